@@ -1,0 +1,81 @@
+#include "mot_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "files.h"
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}
+
+bool MotFile::open(const std::string& path) {
+  close();
+  m_error.clear();
+  m_file = kv::openForReading(path, m_error);
+  if (!m_file) {
+    return false;
+  }
+  m_buffer.resize(kBufferSize);
+  m_pos = m_len = 0;
+  return true;
+}
+
+bool MotFile::refill() {
+  m_pos = 0;
+  m_len = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+  if (m_len == 0 && std::ferror(m_file)) {
+    m_error = std::strerror(errno);
+  }
+  return m_len > 0;
+}
+
+MotFile::ReadResult MotFile::readLine(std::string& line) {
+  line.clear();
+  if (!m_file) {
+    return ReadResult::Error;
+  }
+  for (;;) {
+    if (m_pos == m_len && !refill()) {
+      if (std::ferror(m_file)) {
+        return ReadResult::Error;
+      }
+      return line.empty() ? ReadResult::End : ReadResult::Line;
+    }
+    const char* start = m_buffer.data() + m_pos;
+    const size_t available = m_len - m_pos;
+    const void* lf = std::memchr(start, '\n', available);
+    if (!lf) {
+      line.append(start, available);
+      m_pos = m_len;
+      continue;
+    }
+    const size_t n = static_cast<size_t>(static_cast<const char*>(lf) - start);
+    line.append(start, n);
+    m_pos += n + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    return ReadResult::Line;
+  }
+}
+
+bool MotFile::rewind() {
+  if (!m_file) {
+    return false;
+  }
+  m_pos = m_len = 0;
+  std::clearerr(m_file);
+  if (std::fseek(m_file, 0, SEEK_SET) != 0) {
+    m_error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void MotFile::close() {
+  if (m_file) {
+    std::fclose(m_file);
+    m_file = nullptr;
+  }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// One poll of the port: query the status and, when bytes wait, read at most one
+// chunk of them into a zeroed buffer. Shared by the exchanges and the wait for
+// the device's verdict.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "protocol.h"
+#include "update_job.h"
+
+struct ReceiveChunk {
+  std::array<uint8_t, protocol::kReadChunk + 1> bytes{};  // always zero-terminated
+  size_t count = 0;
+};
+
+// Returns the number of bytes read (0 when none were waiting).
+inline size_t pollPort(UpdateJob& job, ReceiveChunk& chunk) {
+  chunk.bytes.fill(0);
+  chunk.count = 0;
+  if (!job.m_hComm) {
+    return 0;
+  }
+  job.m_hComm->queryStatus(job.m_comStat, job.m_dwCommErrors);
+  if (job.m_comStat.cbInQue == 0) {
+    return 0;
+  }
+  size_t wanted = job.m_comStat.cbInQue;
+  if (wanted > protocol::kReadChunk) {
+    wanted = protocol::kReadChunk;
+  }
+  // The rest stays queued for the next poll. What the read reports is what we
+  // scan: a short read must not turn into zero bytes from the device.
+  chunk.count = job.m_hComm->read(chunk.bytes.data(), wanted);
+  return chunk.count;
+}
+
+inline bool portGone(const UpdateJob& job) {
+  return !job.m_hComm || job.m_hComm->lastError() == kv::PortError::Disconnected;
+}

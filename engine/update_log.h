@@ -1,0 +1,39 @@
+#pragma once
+// The update log: a trace of every exchange with the device, written byte for
+// byte. Each write is one entry with nothing added; an LF is stored as CR LF, a
+// CR as it is. Writes are buffered and reach the disk when the buffer fills
+// and at the close.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+inline constexpr char kDefaultLogName[] = "KVuploader_Log.txt";
+
+class UpdateLog {
+ public:
+  UpdateLog() = default;
+  ~UpdateLog() { close(); }
+  UpdateLog(const UpdateLog&) = delete;
+  UpdateLog& operator=(const UpdateLog&) = delete;
+
+  // Creates the file anew (truncating an old one), held exclusively.
+  bool create(const std::string& path);
+  // One entry. A failed write is remembered, never fatal: the update goes on.
+  void write(std::string_view text);
+  // One entry of a received or sent buffer: its bytes up to the first zero.
+  void writeText(const uint8_t* bytes, size_t maxLength);
+  void writeText(const char* text) { write(std::string_view(text)); }
+  void close();
+  bool isOpen() const { return m_file != nullptr; }
+  // True when any write or the close failed since create() (disk full, ...).
+  bool writeFailed() const { return m_writeFailed; }
+  const std::string& errorText() const { return m_error; }
+
+ private:
+  std::FILE* m_file = nullptr;
+  bool m_writeFailed = false;
+  std::string m_error;
+};

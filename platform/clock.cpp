@@ -1,0 +1,35 @@
+#include "clock.h"
+
+#include <ctime>
+#include <thread>
+
+namespace kv {
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  std::chrono::nanoseconds now() override {
+    return std::chrono::steady_clock::now().time_since_epoch();
+  }
+  void sleepFor(std::chrono::milliseconds duration) override {
+    if (duration.count() > 0) {
+      std::this_thread::sleep_for(duration);
+    }
+  }
+  int64_t calendarSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
+};
+
+SystemClock g_systemClock;
+Clock* g_current = &g_systemClock;
+
+}  // namespace
+
+Clock& clock() {
+  return *g_current;
+}
+
+void setClock(Clock* replacement) {
+  g_current = replacement ? replacement : &g_systemClock;
+}
+
+}  // namespace kv

@@ -1,0 +1,18 @@
+#pragma once
+// File access that differs between platforms: paths are UTF-8 everywhere in the
+// program and become wide paths on Windows; the log is held exclusively.
+
+#include <cstdio>
+#include <string>
+
+namespace kv {
+
+// Opens an existing file for reading bytes; nullptr on failure, `error` says why.
+std::FILE* openForReading(const std::string& path, std::string& error);
+// Creates or truncates `path` for writing and holds it exclusively, so that a
+// second program (or a second instance) cannot open it while it is open. An
+// existing file is truncated only once the lock is ours.
+std::FILE* createExclusive(const std::string& path, std::string& error);
+bool removeFile(const std::string& path, std::string& error);
+
+}  // namespace kv

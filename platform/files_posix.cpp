@@ -1,0 +1,54 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "files.h"
+
+namespace kv {
+
+std::FILE* openForReading(const std::string& path, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) {
+    error = std::strerror(errno);
+  }
+  return file;
+}
+
+std::FILE* createExclusive(const std::string& path, std::string& error) {
+  // No O_TRUNC here: a second instance must not wipe the log of the first
+  // before it finds the lock taken.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? "the file is in use by another program" : std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    error = std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+bool removeFile(const std::string& path, std::string& error) {
+  if (std::remove(path.c_str()) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kv

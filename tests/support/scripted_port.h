@@ -1,0 +1,73 @@
+#pragma once
+// A serial port that plays a device from a script, in virtual time: bytes
+// become available at given times, or in answer to what the uploader writes.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "serial_port.h"
+#include "virtual_clock.h"
+
+namespace kvtest {
+
+using namespace std::chrono_literals;
+
+class ScriptedPort final : public kv::SerialPort {
+ public:
+  // Called for every successful write with the bytes written; the device's
+  // answer is scheduled through the port passed in.
+  using Responder = std::function<void(const std::string& written, ScriptedPort& port)>;
+
+  explicit ScriptedPort(VirtualClock& clock) : m_clock(clock) {}
+
+  // Bytes that arrive `after` the current virtual time, as one chunk.
+  void arrive(const std::string& bytes, std::chrono::nanoseconds after = 0ns);
+  // Chunks that become available at absolute virtual times.
+  void arriveAt(std::chrono::nanoseconds when, const std::string& bytes);
+  void setResponder(Responder responder) { m_responder = std::move(responder); }
+  // Limits how many bytes one read hands out (to split replies across reads).
+  void setMaxReadChunk(size_t bytes) { m_maxRead = bytes; }
+  void failWrites(bool fail) { m_failWrites = fail; }
+  void disconnect() { m_error = kv::PortError::Disconnected; }
+
+  const std::vector<std::string>& writes() const { return m_writes; }
+  std::string allWritten() const;
+  int statusQueries() const { return m_statusQueries; }
+  kv::LineSettings settings() const { return m_settings; }
+  bool purged() const { return m_purged; }
+
+  bool getSettings(kv::LineSettings& settings) override;
+  bool setSettings(const kv::LineSettings& settings) override;
+  bool purge() override;
+  bool write(const uint8_t* data, size_t length) override;
+  bool queryStatus(kv::PortStatus& status, uint32_t& errors) override;
+  size_t read(uint8_t* buffer, size_t capacity) override;
+  bool waitReadable(std::chrono::milliseconds timeout) override;
+  void close() override { m_open = false; }
+  bool isOpen() const override { return m_open; }
+  kv::PortError lastError() const override { return m_error; }
+  std::string lastErrorText() const override { return kv::portErrorName(m_error); }
+
+ private:
+  void deliverDue();
+
+  VirtualClock& m_clock;
+  std::multimap<int64_t, std::string> m_pending;  // arrival time (ns) -> bytes
+  std::deque<uint8_t> m_received;
+  std::vector<std::string> m_writes;
+  Responder m_responder;
+  kv::LineSettings m_settings{9600, 7, 2, 2};
+  size_t m_maxRead = SIZE_MAX;
+  bool m_failWrites = false;
+  bool m_open = true;
+  bool m_purged = false;
+  int m_statusQueries = 0;
+  kv::PortError m_error = kv::PortError::None;
+};
+
+}  // namespace kvtest
