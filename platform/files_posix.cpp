@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +31,9 @@ std::FILE* createExclusive(const std::string& path, std::string& error) {
     ::close(fd);
     return nullptr;
   }
-  if (::ftruncate(fd, 0) != 0) {
+  // Only a regular file has contents to drop (the log may also be a device).
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
     error = std::strerror(errno);
     ::close(fd);
     return nullptr;

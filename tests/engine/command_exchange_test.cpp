@@ -1,0 +1,201 @@
+// The exchange of one command or image line with the device, in virtual time.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "log_markers.h"
+
+namespace kvtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Chunk {
+  int64_t atMs;
+  std::string bytes;
+};
+
+struct ExchangeCase {
+  const char* name;
+  std::string command;
+  std::vector<Chunk> device;
+  int result;
+  int ackDelta;
+  int64_t virtualMs;
+};
+
+// 16 bytes with its CR: past the short-write pause.
+const std::string kLine = "S1130000000102030405060708090A0B0C0D0E0F\r\n";
+const std::string kShortLine = "S9030000FC\r\n";  // 11 characters: the pause applies
+
+void PrintTo(const ExchangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ExchangeTable : public EngineTest, public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(ExchangeTable, ResultAckCountAndTime) {
+  const ExchangeCase& c = GetParam();
+  openLog();
+  for (const Chunk& chunk : c.device) {
+    m_port->arriveAt(std::chrono::milliseconds(chunk.atMs), chunk.bytes);
+  }
+  g_job.m_nAckLine = 5;
+  // Image lines go out without their LF, as the transfer sends them.
+  int length = static_cast<int>(c.command.size());
+  if (c.command.size() > 1 && c.command.back() == '\n') {
+    --length;
+  }
+  EXPECT_EQ(g_job.SendCommand(c.command.c_str(), length), c.result);
+  EXPECT_EQ(g_job.m_nAckLine - 5, c.ackDelta);
+  EXPECT_EQ(elapsedMs(), c.virtualMs);
+  ASSERT_EQ(m_port->writes().size(), 1u);
+  EXPECT_EQ(m_port->writes()[0], c.command.substr(0, static_cast<size_t>(length)));
+}
+
+const std::string kLong(300, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchange, ExchangeTable,
+    ::testing::Values(
+        // Attention: a poll every 500 ms, 120 of them.
+        ExchangeCase{"AtOkInOneRead", "at\r", {{0, "OK\r\n"}}, 1, 0, 500},
+        ExchangeCase{"AtOkInTwoReads", "at\r", {{0, "O"}, {700, "K\r\n"}}, 1, 0, 1000},
+        ExchangeCase{"AtOkWithoutCrLfTimesOut", "at\r", {{0, "OK"}}, 0, 0, 60000},
+        ExchangeCase{"AtSilentTimesOut", "at\r", {}, 0, 0, 60000},
+        ExchangeCase{"AtDoesNotCountDots", "at\r", {{0, ".OK\r\n"}}, 1, 0, 500},
+        // Short-write pause: 4 to 15 bytes written.
+        ExchangeCase{"ThreeBytesNoPause", "ab\r", {{0, "."}}, 1, 1, 0},
+        ExchangeCase{"FourBytesPause", "abc\r", {{0, "."}}, 1, 1, 400},
+        ExchangeCase{"FifteenBytesPause", "abcdefghijklmn\r", {{0, "."}}, 1, 1, 400},
+        ExchangeCase{"SixteenBytesNoPause", "abcdefghijklmno\r", {{0, "."}}, 1, 1, 0},
+        ExchangeCase{
+            "DownloadUpdateReady", "!!download2cf\r", {{0, "UPDATE READY\r\n"}}, 1, 0, 600},
+        ExchangeCase{"ResetOk", "!!reset\r", {{100, "OK\r\n"}}, 1, 0, 400},
+        ExchangeCase{"ThreeDots", kLine, {{3, "..."}}, 1, 3, 3},
+        ExchangeCase{"DotThenSumError", kLine, {{0, ".SUM ERROR\r\n"}}, 3, 1, 0},
+        ExchangeCase{"SumErrorNeverError", kLine, {{0, "SUM ERROR\r\n"}}, 3, 0, 0},
+        ExchangeCase{"DownloadErrorIsError", kLine, {{0, "DOWNLOAD ERROR\r\n"}}, 4, 0, 0},
+        ExchangeCase{"OkThenError", kLine, {{0, "OK\r\nERROR\r\n"}}, 1, 0, 0},
+        ExchangeCase{"ErrorThenOk", kLine, {{0, "ERROR\r\nOK\r\n"}}, 4, 0, 0},
+        ExchangeCase{"BookCompletes", kLine, {{0, "BOOK\r\n"}}, 1, 0, 0},
+        ExchangeCase{"SectWriteWithoutEraseWaits", kLine, {{0, "Sect Write\r\n"}}, 0, 0, 5000},
+        ExchangeCase{"NoLineEndNeverCompletes", kLine, {{0, "abc"}, {4000, "def"}}, 0, 0, 9000},
+        ExchangeCase{"SilenceTimesOut", kLine, {}, 0, 0, 5000},
+        ExchangeCase{"SilenceAfterShortWrite", kShortLine, {}, 0, 0, 5400},
+        // Erase: 200 ms after every poll; 1000 empty polls in a row end it.
+        ExchangeCase{"EraseHangs", kLine, {{0, "Sect Erase\r\n"}}, 7, 0, 200200},
+        ExchangeCase{
+            "EraseThenWrite", kLine, {{0, "Sect Erase\r\n"}, {5000, "Sect Write\r\n"}}, 1, 0, 7000},
+        ExchangeCase{"EraseThenDot", kLine, {{0, "Sect Erase\r\n"}, {1000, "."}}, 1, 1, 1000},
+        ExchangeCase{"EraseWriteThenLineErasesAgain",
+                     kLine,
+                     {{0, "Sect Erase\r\n"}, {1000, "Sect Write\r\nfoo\r\n"}},
+                     7,
+                     0,
+                     1000 + 2000 + 200 * 1001},
+        ExchangeCase{"EraseWriteLineThenDot",
+                     kLine,
+                     {{0, "Sect Erase\r\n"}, {1000, "Sect Write\r\nfoo\r\n"}, {9000, "."}},
+                     1,
+                     1,
+                     9000},
+        // Text past the buffer's size: the newest bytes still count.
+        ExchangeCase{
+            "ErrorAfterLongText", kLine, {{0, kLong}, {10, kLong + "\r\nSUM ERROR\r\n"}}, 3, 0, 10},
+        ExchangeCase{"OkAfterLongLine", kLine, {{0, kLong + kLong + "OK\r\n"}}, 1, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, AttentionLogMatchesByteForByte) {
+  openLog();
+  m_port->arrive("OK\r\n");
+  ASSERT_EQ(g_job.SendCommand("at\r", 3), 1);
+  EXPECT_EQ(logBytes(),
+            "****[SEND_DATA]****\r\nat\r****[RECIEVE_DATA rcvbuf]****\r\nOK\r\r\n"
+            "****[RECIEVE_DATA chkbuf]****\r\nOK\r\r\n");
+}
+
+TEST_F(EngineTest, SilenceLogsIntervalOverWithTheLastRead) {
+  openLog();
+  m_port->arrive("abc");
+  ASSERT_EQ(g_job.SendCommand(kLine.c_str(), static_cast<int>(kLine.size()) - 1), 0);
+  EXPECT_EQ(logBytes(), onDisk(std::string(logmark::kSendData) + kLine + logmark::kReceiveRcvbuf +
+                               "abc" + logmark::kIntervalOver + "abc"));
+}
+
+TEST_F(EngineTest, EraseLogsItsMarkers) {
+  openLog();
+  m_port->arrive("Sect Erase\r\n");
+  m_port->arrive("Sect Write\r\n", 1s);
+  ASSERT_EQ(g_job.SendCommand(kLine.c_str(), static_cast<int>(kLine.size()) - 1), 1);
+  const std::string expected = std::string(logmark::kSendData) + kLine + logmark::kReceiveRcvbuf +
+                               "Sect Erase\r\n" + logmark::kReceiveChkbuf + "Sect Erase\r\n" +
+                               logmark::kSectErase + logmark::kReceiveRcvbuf + "Sect Write\r\n" +
+                               logmark::kReceiveChkbuf + "Sect Erase\r\nSect Write\r" +
+                               logmark::kWait2Sec;
+  EXPECT_EQ(logBytes(), onDisk(expected));
+}
+
+TEST_F(EngineTest, ZeroByteEndsTheLoggedTextOfARead) {
+  openLog();
+  m_port->arrive(std::string("ab\0cd.", 6));
+  ASSERT_EQ(g_job.SendCommand(kLine.c_str(), static_cast<int>(kLine.size()) - 1), 1);
+  EXPECT_EQ(logBytes(),
+            onDisk(std::string(logmark::kSendData) + kLine + logmark::kReceiveRcvbuf + "ab"));
+}
+
+TEST_F(EngineTest, FailedWriteReturnsZeroAtOnce) {
+  openLog();
+  m_port->failWrites(true);
+  m_port->arrive(".");
+  EXPECT_EQ(g_job.SendCommand("!!reset\r", 8), 0);
+  EXPECT_EQ(elapsedMs(), 400);  // the short-write pause, and no wait for a reply
+  EXPECT_EQ(g_job.m_nAckLine, 0);
+  EXPECT_EQ(logBytes(), onDisk(logmark::kSendData));
+}
+
+TEST_F(EngineTest, ReplySplitIntoOneByteReads) {
+  openLog();
+  m_port->setMaxReadChunk(1);
+  m_port->arrive("UPDATE READY\r\n");
+  EXPECT_EQ(g_job.SendCommand("!!download2cf\r", 14), 1);
+  EXPECT_EQ(elapsedMs(), 600);
+}
+
+TEST_F(EngineTest, ReadAsksForAtMost255Bytes) {
+  openLog();
+  m_port->arrive(std::string(600, 'x') + ".");
+  EXPECT_EQ(g_job.SendCommand(kLine.c_str(), static_cast<int>(kLine.size()) - 1), 1);
+  // 255 + 255 + 91: three reads, each logged on its own.
+  const std::string log = logBytes();
+  size_t reads = 0;
+  for (size_t at = log.find("rcvbuf]"); at != std::string::npos; at = log.find("rcvbuf]", at + 1)) {
+    ++reads;
+  }
+  EXPECT_EQ(reads, 3u);
+}
+
+TEST_F(EngineTest, DisconnectedPortEndsTheWaitAtOnce) {
+  openLog();
+  m_port->disconnect();
+  EXPECT_EQ(g_job.SendCommand("at\r", 3), 0);
+  EXPECT_EQ(elapsedMs(), 500);
+  EXPECT_EQ(g_job.SendCommand(kLine.c_str(), static_cast<int>(kLine.size()) - 1), 0);
+  EXPECT_EQ(elapsedMs(), 500);
+}
+
+TEST_F(EngineTest, BytesAfterTheCompletingDotAreKeptForTheVerdict) {
+  openLog();
+  m_port->arrive(".DOWNLOAD SUCCESS\r\n");
+  EXPECT_EQ(g_job.SendCommand(kShortLine.c_str(), 11), 1);
+  EXPECT_EQ(g_job.m_strReplyRest, "DOWNLOAD SUCCESS\r\n");
+  // The next exchange starts with nothing kept.
+  m_port->arrive(".");
+  EXPECT_EQ(g_job.SendCommand(kLine.c_str(), static_cast<int>(kLine.size()) - 1), 1);
+  EXPECT_EQ(g_job.m_strReplyRest, "");
+}
+
+}  // namespace
+}  // namespace kvtest

@@ -1,0 +1,255 @@
+// The transfer of a whole image: acknowledgements, resends, the verdict and the
+// restart, against a scripted device in virtual time.
+
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "fake_device.h"
+#include "log_markers.h"
+
+namespace kvtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kL1 = "S1130000000102030405060708090A0B0C0D0E0F64";
+const std::string kL2 = "S1130010101112131415161718191A1B1C1D1E1F54";
+const std::string kEnd = "S9030000FC";  // 11 bytes with its CR: gets the short-write pause
+
+class TransferTest : public EngineTest {
+ protected:
+  // Writes the image, opens it as a start would, and runs the transfer.
+  int transfer(const std::string& image) {
+    const auto path = m_dir / "image.mot";
+    writeFile(path, image);
+    EXPECT_TRUE(g_job.OpenFiles(path.string(), true));
+    m_port->setResponder(std::ref(m_device));
+    return SendMotData();
+  }
+  std::vector<std::string> writes() const { return m_port->writes(); }
+
+  FakeDevice m_device;
+};
+
+std::string image(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const auto& line : lines) {
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST_F(TransferTest, WholeImageThenVerdictThenReset) {
+  EXPECT_EQ(transfer(image({kL1, kL2, kEnd})), 1);
+  EXPECT_EQ(writes(),
+            (std::vector<std::string>{kL1 + "\r", kL2 + "\r", kEnd + "\r", "at\r", "!!reset\r"}));
+  EXPECT_EQ(g_job.m_nLineNo, 3);
+  // 2 ms of acks, 400 ms short-write pause, one 1 s verdict cycle, 1 s before
+  // the reset, 500 ms attention poll, 400 ms short-write pause.
+  EXPECT_EQ(elapsedMs(), 3302);
+  const std::string log = logBytes();
+  const std::string tail =
+      onDisk(std::string(logmark::kEndMotDataSend) + logmark::kWait1Sec + logmark::kReceiveRcvbuf2 +
+             "DOWNLOAD SUCCESS\r\n" + logmark::kReceiveChkbuf2 + "DOWNLOAD SUCCESS\r" +
+             logmark::kSendReset + logmark::kSendData + "at\r");
+  EXPECT_NE(log.find(tail), std::string::npos) << log;
+  EXPECT_EQ(log.rfind(onDisk(std::string(logmark::kLogStart) + logmark::kMotDataSend +
+                             logmark::kSendData + kL1 + "\r\n"),
+                      0),
+            0u);
+}
+
+TEST_F(TransferTest, EmptyImageGoesStraightToTheVerdictWait) {
+  EXPECT_EQ(transfer(""), 6);
+  EXPECT_TRUE(writes().empty());
+  EXPECT_EQ(elapsedMs(), 10000);
+  std::string expected =
+      std::string(logmark::kLogStart) + logmark::kMotDataSend + logmark::kEndMotDataSend;
+  for (int i = 0; i < 10; ++i) {
+    expected += logmark::kWait1Sec;
+  }
+  EXPECT_EQ(logBytes(), onDisk(expected));
+}
+
+TEST_F(TransferTest, EmptyLineIsSentAsALoneCr) {
+  EXPECT_EQ(transfer(image({kL1, "", kEnd})), 1);
+  EXPECT_EQ(writes()[1], "\r");
+}
+
+TEST_F(TransferTest, LongLineIsSentWhole) {
+  const std::string longLine = "S3" + std::string(400, 'A');
+  EXPECT_EQ(transfer(image({longLine, kEnd})), 1);
+  EXPECT_EQ(writes()[0], longLine + "\r");
+}
+
+TEST_F(TransferTest, ExtraAckIsTakenBackAndNextLineGoesOnce) {
+  m_device.replyToSend[1] = "..";
+  EXPECT_EQ(transfer(image({kL1, kL2, kEnd})), 1);
+  EXPECT_EQ(writes().size(), 5u);
+}
+
+TEST_F(TransferTest, UnacknowledgedLineIsSentTenTimesThenPassedOver) {
+  for (int send = 1; send <= 10; ++send) {
+    m_device.replyToSend[send] = "";
+  }
+  EXPECT_EQ(transfer(image({kL1, kL2, kEnd})), 1);
+  std::vector<std::string> expected(10, kL1 + "\r");
+  // One ack short: the next line goes twice before the counts agree again.
+  expected.insert(expected.end(), {kL2 + "\r", kL2 + "\r", kEnd + "\r", "at\r", "!!reset\r"});
+  EXPECT_EQ(writes(), expected);
+  // Ten silences of 5 s, each followed by the 10 ms resend pause.
+  EXPECT_GE(elapsedMs(), 10 * 5010);
+  EXPECT_LT(elapsedMs(), 10 * 5010 + 5000);
+}
+
+TEST_F(TransferTest, CountLeftFromTheHandshakeOrAnEarlierUpdateSkipsNoLine) {
+  for (int32_t left : {1, 7}) {
+    SCOPED_TRACE(left);
+    g_job.m_nAckLine = left;
+    m_device.imageSends = 0;
+    const size_t before = writes().size();
+    EXPECT_EQ(transfer(image({kL1, kL2, kEnd})), 1);
+    EXPECT_EQ(writes()[before], kL1 + "\r");
+    EXPECT_EQ(writes().size() - before, 5u);
+  }
+}
+
+struct DeviceReportCase {
+  const char* name;
+  std::string reply;
+  int result;
+};
+
+void PrintTo(const DeviceReportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DeviceReport : public TransferTest, public ::testing::WithParamInterface<DeviceReportCase> {};
+
+TEST_P(DeviceReport, EndsTheTransferAtThatLine) {
+  m_device.replyToSend[2] = GetParam().reply;
+  EXPECT_EQ(transfer(image({kL1, kL2, kL1, kEnd})), GetParam().result);
+  EXPECT_EQ(g_job.m_nLineNo, 2);
+  EXPECT_EQ(writes().size(), 2u);
+  EXPECT_EQ(logBytes().find("[END MOTDATA SEND]"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, DeviceReport,
+                         ::testing::Values(DeviceReportCase{"SumError", "SUM ERROR\r\n", 3},
+                                           DeviceReportCase{"Error", "ERROR\r\n", 4},
+                                           DeviceReportCase{"EraseHangs", "Sect Erase\r\n", 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct VerdictCase {
+  const char* name;
+  std::string verdict;
+  std::chrono::milliseconds delay;
+  int result;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Verdict : public TransferTest, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(Verdict, DecidesTheResult) {
+  m_device.verdict = GetParam().verdict;
+  m_device.verdictDelay = GetParam().delay;
+  EXPECT_EQ(transfer(image({kL1, kEnd})), GetParam().result);
+  const bool resetSent = writes().back() == "!!reset\r";
+  EXPECT_EQ(resetSent, GetParam().result == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfer, Verdict,
+    ::testing::Values(
+        VerdictCase{"Success", "DOWNLOAD SUCCESS\r\n", 800ms, 1},
+        VerdictCase{"Error", "DOWNLOAD ERROR\r\n", 800ms, 5}, VerdictCase{"None", "", 800ms, 6},
+        VerdictCase{"SuccessWithoutLineEnd", "DOWNLOAD SUCCESS", 800ms, 6},
+        VerdictCase{"SuccessThenError", "DOWNLOAD SUCCESS\r\nDOWNLOAD ERROR\r\n", 800ms, 1},
+        VerdictCase{"ErrorThenSuccess", "DOWNLOAD ERROR\r\nDOWNLOAD SUCCESS\r\n", 800ms, 5},
+        VerdictCase{"LateAfterOtherLines", "busy\r\n", 800ms, 6},
+        // Sent right behind the last line's '.', read together with it.
+        VerdictCase{"SuccessWithTheLastAck", "DOWNLOAD SUCCESS\r\n", 0ms, 1},
+        VerdictCase{"ErrorWithTheLastAckIsAFailure", "DOWNLOAD ERROR\r\n", 0ms, 4},
+        VerdictCase{"SuccessSplitAroundTheLastAck", "DOWNLOAD SUCC", 0ms, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransferTest, VerdictSplitAcrossTheLastAckIsJoined) {
+  m_device.verdict = "DOWNLOAD SUCC";
+  m_device.verdictDelay = 0ms;
+  m_port->arriveAt(3s, "ESS\r\n");
+  EXPECT_EQ(transfer(image({kL1, kEnd})), 1);
+}
+
+TEST_F(TransferTest, LinesWithoutVerdictKeepTheWaitGoing) {
+  m_device.verdict = "";
+  for (int s = 5; s <= 60; s += 5) {
+    m_port->arriveAt(std::chrono::seconds(s), "busy\r\n");
+  }
+  m_port->arriveAt(64s, "DOWNLOAD SUCCESS\r\n");
+  EXPECT_EQ(transfer(image({kL1, kEnd})), 1);
+  EXPECT_GT(elapsedMs(), 64000);
+}
+
+TEST_F(TransferTest, UnansweredResetCommandGivesTwo) {
+  for (bool attention : {false, true}) {
+    SCOPED_TRACE(attention);
+    m_device.answerAttention = attention;
+    m_device.answerReset = false;
+    EXPECT_EQ(transfer(image({kL1, kEnd})), 2);
+    const std::string log = logBytes();
+    EXPECT_NE(log.find("[AT !!RESET SEND ERROR]\r\n"), std::string::npos);
+    EXPECT_EQ(writes().back(), attention ? "!!reset\r" : "at\r");
+  }
+}
+
+TEST_F(TransferTest, ImageReadErrorIsAFailureWithoutReset) {
+  openLog();
+  // Reading a folder fails after the open succeeded: a read error mid-image.
+  ASSERT_TRUE(g_job.m_motFile.open(m_dir.string()));
+  m_port->setResponder(std::ref(m_device));
+  EXPECT_EQ(SendMotData(), 6);
+  EXPECT_TRUE(writes().empty());
+  EXPECT_NE(g_job.m_strTransferError, "");
+}
+
+TEST_F(TransferTest, DeviceGoneEndsTheTransferPromptly) {
+  m_device.replyToSend[2] = "";
+  m_port->setResponder([this](const std::string& written, ScriptedPort& port) {
+    m_device(written, port);
+    if (m_device.imageSends == 2) {
+      port.disconnect();
+    }
+  });
+  const auto path = m_dir / "image.mot";
+  writeFile(path, image({kL1, kL2, kL1, kL2, kEnd}));
+  ASSERT_TRUE(g_job.OpenFiles(path.string(), true));
+  EXPECT_EQ(SendMotData(), 6);
+  EXPECT_EQ(writes().size(), 2u);
+  EXPECT_LT(elapsedMs(), 100);
+}
+
+TEST_F(TransferTest, StopRequestEndsTheTransferBetweenLines) {
+  m_port->setResponder([this](const std::string& written, ScriptedPort& port) {
+    m_device(written, port);
+    g_job.m_bStopRequested = true;
+  });
+  const auto path = m_dir / "image.mot";
+  writeFile(path, image({kL1, kL2, kEnd}));
+  ASSERT_TRUE(g_job.OpenFiles(path.string(), true));
+  EXPECT_EQ(SendMotData(), 6);
+  EXPECT_EQ(writes().size(), 1u);
+}
+
+TEST_F(TransferTest, FailingLogWritesDoNotStopTheUpdate) {
+  g_job.m_strLogPath = "/dev/full";
+  EXPECT_EQ(transfer(image({kL1, kEnd})), 1);
+  g_job.m_logFile.close();
+  EXPECT_TRUE(g_job.m_logFile.writeFailed());
+}
+
+}  // namespace
+}  // namespace kvtest

@@ -1,0 +1,170 @@
+// The start of an update and the release after it, as both front ends run them.
+
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "fake_device.h"
+#include "update_session.h"
+
+namespace kvtest {
+namespace {
+
+class SessionTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    m_image = m_dir / "image.mot";
+    writeFile(m_image, "S1130000000102030405060708090A0B0C0D0E0F64\nS9030000FC\n");
+    // OpenPort hands out the scripted device the fixture made.
+    m_spare = std::move(g_job.m_hComm);
+    SetPortOpener([this](const std::string& name) {
+      kv::PortOpenResult result;
+      m_openedNames.push_back(name);
+      if (name == "COM1") {
+        result.port = std::move(m_spare);
+      } else {
+        result.error = kv::PortError::NotFound;
+        result.message = "no such device";
+      }
+      return result;
+    });
+    m_port->setResponder(std::ref(m_device));
+  }
+
+  StartOutcome start(std::optional<std::string> port = std::string("COM1")) {
+    return startUpdate(m_image.string(), true, port);
+  }
+
+  std::filesystem::path m_image;
+  std::unique_ptr<kv::SerialPort> m_spare;
+  std::vector<std::string> m_openedNames;
+  FakeDevice m_device;
+};
+
+TEST_F(SessionTest, HandshakeOpensEverythingAndConfiguresThePort) {
+  m_port->setResponder([](const std::string& written, ScriptedPort& port) {
+    port.arrive(written == "at\r" ? "OK\r\n" : "UPDATE READY\r\n");
+  });
+  EXPECT_EQ(start(), StartOutcome::Ready);
+  EXPECT_EQ(m_port->writes(), (std::vector<std::string>{"at\r", "!!download2cf\r"}));
+  EXPECT_EQ(m_port->settings().baudRate, 115200u);
+  EXPECT_EQ(m_port->settings().byteSize, 8);
+  EXPECT_EQ(m_port->settings().parity, 0);
+  EXPECT_EQ(m_port->settings().stopBits, 0);
+  EXPECT_TRUE(m_port->purged());
+  EXPECT_TRUE(g_job.m_motFile.isOpen());
+  EXPECT_TRUE(g_job.m_logFile.isOpen());
+  EXPECT_EQ(g_job.m_strComPort, "COM1");
+  EXPECT_EQ(g_job.m_nLineTotal, 2);
+  // 500 ms attention poll, 400 ms short-write pause, 200 ms ready pause.
+  EXPECT_EQ(elapsedMs(), 1100);
+}
+
+TEST_F(SessionTest, NoImageChosen) {
+  EXPECT_EQ(startUpdate(m_image.string(), false, std::string("COM1")), StartOutcome::NoImage);
+  EXPECT_TRUE(m_openedNames.empty());
+  EXPECT_FALSE(std::filesystem::exists(g_job.m_strLogPath));
+}
+
+TEST_F(SessionTest, NoPortSelectedLeavesTheStartMarkerOnDisk) {
+  EXPECT_EQ(start(std::nullopt), StartOutcome::NoPortSelected);
+  EXPECT_FALSE(g_job.m_motFile.isOpen());
+  EXPECT_FALSE(g_job.m_logFile.isOpen());
+  EXPECT_EQ(readFile(g_job.m_strLogPath).size(), 21u);
+}
+
+TEST_F(SessionTest, PortThatCannotBeOpened) {
+  EXPECT_EQ(start(std::string("COM200")), StartOutcome::PortOpenFailed);
+  EXPECT_EQ(m_openedNames, std::vector<std::string>{"COM200"});
+  EXPECT_FALSE(g_job.m_motFile.isOpen());
+  EXPECT_FALSE(g_job.m_logFile.isOpen());
+  EXPECT_EQ(g_job.m_portOpen.message, "no such device");
+}
+
+TEST_F(SessionTest, SilentDeviceEndsTheStartAfterTheAttentionWait) {
+  m_port->setResponder({});
+  EXPECT_EQ(start(), StartOutcome::CommandFailed);
+  EXPECT_EQ(m_port->writes(), std::vector<std::string>{"at\r"});
+  EXPECT_EQ(elapsedMs(), 60000);
+  EXPECT_FALSE(m_port->isOpen());
+  EXPECT_FALSE(g_job.m_motFile.isOpen());
+  EXPECT_EQ(readFile(g_job.m_strLogPath),
+            "****[LOG START]****\r\n****[SEND_DATA]****\r\nat\r[INTERVAL OVER]\r\n");
+}
+
+TEST_F(SessionTest, DownloadCommandUnanswered) {
+  m_port->setResponder([](const std::string& written, ScriptedPort& port) {
+    if (written == "at\r") {
+      port.arrive("OK\r\n");
+    }
+  });
+  EXPECT_EQ(start(), StartOutcome::CommandFailed);
+  EXPECT_FALSE(m_port->isOpen());
+}
+
+TEST(Messages, StartAndResultTexts) {
+  EXPECT_STREQ(startFailureMessage(StartOutcome::NoImage), "MOTファイルが選択されていません");
+  EXPECT_STREQ(startFailureMessage(StartOutcome::NoPortSelected), "COMポートが開けません");
+  EXPECT_STREQ(startFailureMessage(StartOutcome::CommandFailed), "コマンド送信エラー");
+  EXPECT_EQ(startFailureMessage(StartOutcome::Ready), nullptr);
+  EXPECT_STREQ(resultMessage(3), "MOTデータ送信エラー [SUN ERROR]受信");
+  EXPECT_STREQ(resultMessage(7), "MOTデータ送信エラー Sect Erase処理\xE3\x80\x80タイムアウト");
+  EXPECT_EQ(resultMessage(8), nullptr);
+  EXPECT_EQ(resultMessage(-1), nullptr);
+}
+
+// Runs a whole update the way the progress window does: worker, polls, finish.
+class WorkerTest : public SessionTest {
+ protected:
+  FinishReport runToEnd(std::vector<std::string>& steps) {
+    EXPECT_TRUE(startUploadWorker());
+    while (!uploadWorkerEnded()) {
+      std::this_thread::yield();
+    }
+    return finishUpdate({[&] { steps.push_back("timer"); },
+                         [&](int result) {
+                           steps.push_back("show " + std::to_string(result) +
+                                           (m_port->isOpen() ? " port open" : "") +
+                                           (g_job.m_logFile.isOpen() ? " log open" : ""));
+                         }});
+  }
+};
+
+TEST_F(WorkerTest, SuccessDeletesTheLogAfterTheMessage) {
+  ASSERT_EQ(start(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  const FinishReport report = runToEnd(steps);
+  EXPECT_EQ(report.result, 1);
+  EXPECT_EQ(steps, (std::vector<std::string>{"timer", "show 1 log open"}));
+  EXPECT_TRUE(report.logDeleted);
+  EXPECT_FALSE(std::filesystem::exists(g_job.m_strLogPath));
+  EXPECT_FALSE(g_job.m_motFile.isOpen());
+  EXPECT_EQ(g_hUploadThread, nullptr);
+}
+
+TEST_F(WorkerTest, FailureKeepsTheLog) {
+  m_device.verdict = "DOWNLOAD ERROR\r\n";
+  ASSERT_EQ(start(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  EXPECT_EQ(runToEnd(steps).result, 5);
+  EXPECT_TRUE(std::filesystem::exists(g_job.m_strLogPath));
+  EXPECT_FALSE(g_job.m_logFile.isOpen());
+  EXPECT_FALSE(g_job.m_motFile.isOpen());
+}
+
+TEST_F(WorkerTest, LogThatCannotBeDeletedStillClosesTheImage) {
+  ASSERT_EQ(start(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  // The log's folder goes read-only... unless we are root, whom that does not
+  // stop: then take the file away first, which fails the removal the same way.
+  std::filesystem::remove(g_job.m_strLogPath);
+  const FinishReport report = runToEnd(steps);
+  EXPECT_EQ(report.result, 1);
+  EXPECT_FALSE(report.logDeleted);
+  EXPECT_NE(report.logDeleteError, "");
+  EXPECT_FALSE(g_job.m_motFile.isOpen());
+}
+
+}  // namespace
+}  // namespace kvtest
