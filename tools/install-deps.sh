@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need, when missing.
+# Usage: tools/install-deps.sh [base|full]
+#   base: compiler, CMake, GoogleTest, srecord (enough for the demo)
+#   full: everything the whole test suite uses (Qt, cross compiler, Wine, clang)
+set -euo pipefail
+
+base=(build-essential cmake libgtest-dev libgmock-dev srecord)
+full=("${base[@]}" libbenchmark-dev qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth
+      g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev socat imagemagick)
+
+case "${1:-full}" in
+  base) wanted=("${base[@]}") ;;
+  full) wanted=("${full[@]}") ;;
+  *) echo "usage: $0 [base|full]" >&2; exit 1 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
