@@ -1,0 +1,60 @@
+// Any byte stream from the device, cut into any reads, at any times: the
+// exchange ends with one of its results, within its time limits, and never
+// writes outside its buffers.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "device_stream.h"
+#include "update_job.h"
+
+namespace {
+
+const char* const kCommands[] = {"at\r", "!!download2cf\r", "!!reset\r", "S9030000FC\r\n",
+                                 "S1130000000102030405060708090A0B0C0D0E0F64\r\n"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  kvtest::VirtualClock clock;
+  kv::setClock(&clock);
+  auto owned = std::make_unique<kvtest::ScriptedPort>(clock);
+  kvtest::ScriptedPort& port = *owned;
+  const size_t maxRead = 1 + data[1] % 255;
+  port.setMaxReadChunk(maxRead);
+  g_job.m_hComm = std::move(owned);
+  g_job.m_nAckLine = 0;
+  if (!g_job.m_logFile.isOpen()) {
+    g_job.m_logFile.create("/dev/null");
+  }
+
+  const char* command = kCommands[data[0] % std::size(kCommands)];
+  const kvfuzz::StreamFacts device = kvfuzz::scheduleDevice(data + 2, size - 2, port);
+  int length = static_cast<int>(std::strlen(command));
+  if (command[length - 1] == '\n') {
+    --length;
+  }
+  const int result = g_job.SendCommand(command, length);
+
+  if (result != 0 && result != 1 && result != 3 && result != 4 && result != 7) {
+    std::abort();
+  }
+  // Longest possible: the erase limit after the last chunk, every line end
+  // paying the longest pause, and while erasing 200 ms for every read.
+  const auto reads = static_cast<int64_t>(device.all.size() / maxRead + 1);
+  const auto bound = device.lastArrival + std::chrono::milliseconds(60000 + 400 + 200200 + 5000) +
+                     std::chrono::milliseconds(2200) * static_cast<int64_t>(device.lineEnds) +
+                     std::chrono::milliseconds(200) * reads;
+  if (clock.now() > bound) {
+    std::abort();
+  }
+  if (g_job.m_nAckLine < 0 || static_cast<size_t>(g_job.m_nAckLine) > device.all.size()) {
+    std::abort();
+  }
+  g_job.m_hComm.reset();
+  kv::setClock(nullptr);
+  return 0;
+}

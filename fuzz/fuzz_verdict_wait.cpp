@@ -1,0 +1,59 @@
+// Whatever the device says after the image, the update is reported a success
+// only when the device said "DOWNLOAD SUCCESS" and answered the restart.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "device_stream.h"
+#include "update_job.h"
+
+namespace {
+
+// An image without lines: the transfer goes straight to the wait for the verdict.
+std::string emptyImage() {
+  static std::string path;
+  if (path.empty()) {
+    char name[] = "/tmp/kvfuzz-empty-XXXXXX";
+    std::FILE* file = fdopen(mkstemp(name), "w");
+    std::fclose(file);
+    path = name;
+  }
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) {
+    return 0;
+  }
+  kvtest::VirtualClock clock;
+  kv::setClock(&clock);
+  auto owned = std::make_unique<kvtest::ScriptedPort>(clock);
+  kvtest::ScriptedPort& port = *owned;
+  port.setMaxReadChunk(1 + data[0] % 255);
+  g_job.m_hComm = std::move(owned);
+  if (!g_job.m_logFile.isOpen()) {
+    g_job.m_logFile.create("/dev/null");
+  }
+  g_job.m_motFile.open(emptyImage());
+
+  const kvfuzz::StreamFacts device = kvfuzz::scheduleDevice(data + 1, size - 1, port);
+  const int result = SendMotData();
+
+  if (result < 1 || result > 7) {
+    std::abort();
+  }
+  if (result == 1 && (device.all.find("DOWNLOAD SUCCESS") == std::string::npos ||
+                      port.writes().size() != 2 || port.writes()[1] != "!!reset\r")) {
+    std::abort();
+  }
+  if ((result == 1 || result == 2) && port.writes().empty()) {
+    std::abort();
+  }
+  g_job.m_hComm.reset();
+  g_job.m_motFile.close();
+  kv::setClock(nullptr);
+  return 0;
+}
