@@ -44,6 +44,8 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
 
   virtual bool getSettings(LineSettings& settings) = 0;
+  // Also makes the line carry bytes unchanged both ways (no echo, no CR/LF
+  // translation), which a Windows port always does.
   virtual bool setSettings(const LineSettings& settings) = 0;
   // Aborts pending operations; bytes already buffered by the driver stay.
   virtual bool purge() = 0;
