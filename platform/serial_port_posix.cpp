@@ -195,13 +195,18 @@ bool PosixSerialPort::write(const uint8_t* data, size_t length) {
   return true;
 }
 
-// Without a time limit, as a blocking write would: at 115200 baud without
-// flow control the driver always drains, and a device that goes away shows
-// up as a hang-up.
+// At 115200 baud without flow control the driver always drains, and a device
+// that goes away shows up as a hang-up. With hardware flow control left on by
+// the driver, a device that never lets us send would hold the write for ever:
+// that many seconds without room is a failure.
 bool PosixSerialPort::waitWritable() {
-  const int revents = pollPort(m_fd, POLLOUT, std::nullopt);
+  constexpr auto kWriteStallLimit = std::chrono::seconds(5);
+  const int revents = pollPort(m_fd, POLLOUT, steady_clock::now() + kWriteStallLimit);
   if (revents < 0) {
     return failErrno(errno);
+  }
+  if (revents == 0) {
+    return fail(PortError::Io, m_path + ": no room to send for 5 s (flow control holding?)");
   }
   return !(revents & kHangUpEvents) || hungUp();
 }
