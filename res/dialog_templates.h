@@ -1,0 +1,51 @@
+#pragma once
+// The layouts of the three windows in dialog units (a quarter of the dialog
+// font's average character width across, an eighth of its height down), in
+// tab order, and the string table. The windows are built from these at run
+// time, so they scale with the font the machine really has.
+
+#include <span>
+
+#include "resource.h"
+
+namespace res {
+
+// Ids of the two standard commands.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kNoId = -1;
+
+enum class ControlKind {
+  DefaultButton,  // the button that Enter triggers
+  Button,
+  ReadOnlyEdit,
+  DropDownList,  // a list to choose from, no typing
+  Label,
+  Icon,  // the application icon
+  ProgressBar,
+};
+
+struct ControlTemplate {
+  int id;
+  ControlKind kind;
+  const char* text;  // UTF-8
+  int x, y, cx, cy;
+};
+
+struct DialogTemplate {
+  int id;
+  const char* caption;
+  const char* fontFamily;
+  int pointSize;
+  int cx, cy;
+  std::span<const ControlTemplate> controls;
+};
+
+const DialogTemplate& mainDialog();
+const DialogTemplate& aboutDialog();
+const DialogTemplate& progressDialog();
+
+// A string of the string table; "" for an id it does not hold.
+const char* loadString(int id);
+
+}  // namespace res
