@@ -1,0 +1,15 @@
+#pragma once
+// The texts of the progress window, apart from the window so that they can be
+// checked on their own (UTF-8).
+
+#include <cstdint>
+#include <string>
+
+// Lines taken up against the image's lines, in whole percent, truncated. An
+// image without lines counts as complete.
+int percentDone(int32_t lineNo, int32_t lineTotal);
+// "<percent>%転送完了"
+std::string percentText(int percent);
+// "経過時間 MM:SS": minutes within the hour and seconds, as a clock's face
+// shows them.
+std::string elapsedText(int64_t elapsedSeconds);
