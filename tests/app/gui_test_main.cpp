@@ -1,0 +1,40 @@
+// Runs the window tests under one QApplication. With a class name as the first
+// argument only that class runs (CTest registers one entry per class); the
+// remaining arguments go to Qt Test.
+
+#include <QApplication>
+#include <QTest>
+#include <cstring>
+#include <vector>
+
+#include "gui_test_registry.h"
+
+std::vector<GuiTestEntry>& guiTests() {
+  static std::vector<GuiTestEntry> entries;
+  return entries;
+}
+
+int registerGuiTest(const char* name, GuiTestFactory factory) {
+  guiTests().push_back({name, std::move(factory)});
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
+  std::vector<char*> testArgs{argv[0]};
+  for (int i = only ? 2 : 1; i < argc; ++i) {
+    testArgs.push_back(argv[i]);
+  }
+  int failures = 0;
+  bool ran = false;
+  for (const GuiTestEntry& entry : guiTests()) {
+    if (only && std::strcmp(only, entry.name) != 0) {
+      continue;
+    }
+    ran = true;
+    const auto test = entry.factory();
+    failures += QTest::qExec(test.get(), static_cast<int>(testArgs.size()), testArgs.data());
+  }
+  return ran ? failures : 1;
+}

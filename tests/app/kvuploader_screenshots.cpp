@@ -1,0 +1,176 @@
+// Writes pictures of the windows for the documentation: main.png, about.png,
+// progress.png (an update under way) and result.png (its outcome). Run by
+// tools/screenshots.sh on a real X display (Xvfb), so that the pictures show
+// the fonts a user gets.
+//
+//   kvuploader_screenshots OUTDIR [--port COMn] [--desktop]
+//
+// With --port the update runs against that port (the simulator); without it,
+// against a scripted device in virtual time. --desktop also writes
+// main-desktop.png, the whole screen with the main window.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "about_dlg.h"
+#include "gui_sandbox.h"
+#include "kvuploader_dlg.h"
+#include "progres.h"
+#include "scripted_device.h"
+#include "update_job.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kImageLines = 400;
+constexpr int kShownPercent = 45;
+
+struct Options {
+  QDir out;
+  QString port;  // empty: the scripted device
+  bool desktop = false;
+};
+
+bool save(QWidget& window, const Options& options, const char* name) {
+  const QString path = options.out.filePath(QString::fromUtf8(name));
+  const bool saved = window.grab().save(path);
+  std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+  return saved;
+}
+
+void settle(QWidget& window) {
+  window.show();
+  (void)QTest::qWaitForWindowExposed(&window);
+  QTest::qWait(300);
+}
+
+// The image goes where a user might keep it, so that the path box shows a
+// plain path rather than a temporary folder's random name.
+QString writeShownImage(const kvtest::GuiSandbox& sandbox) {
+  const QString folder = QDir::temp().filePath(QStringLiteral("firmware"));
+  const QString path = QDir(folder).filePath(QStringLiteral("stellan-kq_v1.1.mot"));
+  QDir().mkpath(folder);
+  QFile::remove(path);
+  QFile::copy(sandbox.writeImage(kImageLines), path);
+  return path;
+}
+
+bool shootMainAndAbout(CKVuploaderDlg& dlg, kvtest::GuiSandbox& sandbox, const Options& options) {
+  sandbox.m_openAnswer = writeShownImage(sandbox);
+  dlg.OnBnClickedOpen();
+  dlg.m_comboComPort->setCurrentIndex(0);
+  settle(dlg);
+  bool ok = save(dlg, options, "main.png");
+  if (options.desktop) {
+    ok = QGuiApplication::primaryScreen()->grabWindow(0).save(
+             options.out.filePath(QStringLiteral("main-desktop.png"))) &&
+         ok;
+  }
+  CAboutDlg about(&dlg);
+  settle(about);
+  ok = save(about, options, "about.png") && ok;
+  about.close();
+  return ok;
+}
+
+// The result box as a user sees it, photographed and closed again.
+void shootResult(const kvui::MessageBoxCall& call, const Options& options, bool& ok) {
+  QMessageBox box(call.icon, call.caption, call.text, QMessageBox::Ok, call.owner);
+  settle(box);
+  ok = save(box, options, "result.png") && ok;
+  box.close();
+}
+
+// Photographs the progress window once the transfer has come far enough; the
+// scripted device waits there until the picture is taken.
+bool shootProgress(CKVuploaderDlg& dlg, kvtest::GuiSandbox& sandbox, const Options& options,
+                   kvtest::ScriptedDevice* device, kvtest::VirtualClock* clock) {
+  bool ok = true;
+  bool shot = false;
+  sandbox.m_onMessage = [&](const kvui::MessageBoxCall& call) { shootResult(call, options, ok); };
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<PROGRES*>(QApplication::activeModalWidget());
+    const bool farEnough =
+        device ? device->holding() : g_job.m_nLineNo.load() * 100 >= kShownPercent * kImageLines;
+    if (!window || !farEnough) {
+      return;
+    }
+    watch.stop();
+    if (clock) {
+      clock->advance(83s);  // as if the device had been slow: a believable elapsed time
+    }
+    QTest::qWait(300);  // a few ticks
+    shot = save(*window, options, "progress.png");
+    if (device) {
+      device->release();
+    }
+  });
+  watch.start(10);
+  dlg.m_comboComPort->setCurrentIndex(
+      options.port.isEmpty() ? 0 : dlg.m_comboComPort->findText(options.port));
+  dlg.OnBnClickedStart();  // returns when the update has finished
+  if (sandbox.m_messages.empty()) {
+    std::printf("the update did not start or end as expected\n");
+    return false;
+  }
+  std::printf("result: %s\n", qPrintable(sandbox.m_messages.back().text));
+  return shot && ok;
+}
+
+std::optional<Options> parse(const QStringList& args) {
+  Options options;
+  if (args.size() < 2) {
+    return std::nullopt;
+  }
+  options.out = QDir(args[1]);
+  for (int i = 2; i < args.size(); ++i) {
+    if (args[i] == QStringLiteral("--port") && i + 1 < args.size()) {
+      options.port = args[++i];
+    } else if (args[i] == QStringLiteral("--desktop")) {
+      options.desktop = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const std::optional<Options> options = parse(QApplication::arguments());
+  if (!options) {
+    std::fprintf(stderr, "usage: kvuploader_screenshots OUTDIR [--port COMn] [--desktop]\n");
+    return 2;
+  }
+  options->out.mkpath(QStringLiteral("."));
+  QApplication::setWindowIcon(kvui::applicationIcon());
+  kvtest::GuiSandbox sandbox;
+  std::unique_ptr<kvtest::ScopedVirtualClock> clock;
+  std::unique_ptr<kvtest::ScriptedDevice> device;
+  if (options->port.isEmpty()) {
+    clock = std::make_unique<kvtest::ScopedVirtualClock>();
+    device = std::make_unique<kvtest::ScriptedDevice>(
+        **clock, kvtest::DeviceScript{kImageLines, true, kvtest::Verdict::Success,
+                                      kImageLines * kShownPercent / 100 + 1, true});
+  }
+  CKVuploaderDlg dlg;
+  dlg.OnInitDialog();
+  bool ok = shootMainAndAbout(dlg, sandbox, *options);
+  ok = shootProgress(dlg, sandbox, *options, device.get(), clock ? &**clock : nullptr) && ok;
+  QFile::remove(QString::fromStdString(g_job.m_strMotPath));
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,321 @@
+// The progress window: its texts, whole updates through the main window
+// against a scripted device, the result boxes, the keys while the worker runs,
+// a worker that cannot start and a log that cannot be deleted.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "gui_sandbox.h"
+#include "gui_test_registry.h"
+#include "kvuploader_dlg.h"
+#include "messages.h"
+#include "progres.h"
+#include "progress_text.h"
+#include "scripted_device.h"
+#include "update_job.h"
+#include "update_session.h"
+#include "worker_thread.h"
+
+using kvtest::controlById;
+
+namespace {
+
+// What the progress window showed while its result box was up.
+struct SeenAtResult {
+  bool fromProgressWindow = false;
+  bool portOpen = true;
+  bool logOnDisk = false;
+  QString percent;
+};
+
+// Runs one update from the main window: Open, COM1, Start.
+void runUpdate(kvtest::GuiSandbox& sandbox, int imageLines) {
+  CKVuploaderDlg dlg;
+  dlg.OnInitDialog();
+  dlg.show();
+  sandbox.m_openAnswer = sandbox.writeImage(imageLines);
+  QTest::mouseClick(controlById<QPushButton>(dlg, IDC_OPEN), Qt::LeftButton);
+  dlg.m_comboComPort->setCurrentIndex(0);
+  // Returns once the progress window has finished.
+  QTest::mouseClick(controlById<QPushButton>(dlg, IDC_START), Qt::LeftButton);
+  QVERIFY(dlg.isVisible());
+  QCOMPARE(dlg.m_comboComPort->currentText(), QStringLiteral("COM1"));
+  QVERIFY(g_job.m_bMotChosen);  // a second Start needs no new choice
+}
+
+std::atomic<int> g_fakeResult{0};
+std::atomic<bool> g_fakeHold{false};
+
+unsigned storeFakeResult(void*) {
+  while (g_fakeHold.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  g_uploadResult = g_fakeResult.load();
+  return 0;
+}
+
+// A worker that ends with a chosen result code, at once or when let go.
+bool startFakeWorker() {
+  g_uploadResult = 0;
+  g_hUploadThread = kv::startWorker(storeFakeResult, nullptr, &g_dwUploadThreadId);
+  return g_hUploadThread != nullptr;
+}
+
+}  // namespace
+
+class ProgressWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void percentText_data() {
+    QTest::addColumn<int>("lineNo");
+    QTest::addColumn<int>("lineTotal");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("29 of 100") << 29 << 100 << QStringLiteral("28%転送完了");
+    QTest::newRow("57 of 100") << 57 << 100 << QStringLiteral("56%転送完了");
+    QTest::newRow("58 of 100") << 58 << 100 << QStringLiteral("57%転送完了");
+    QTest::newRow("1 of 3") << 1 << 3 << QStringLiteral("33%転送完了");
+    QTest::newRow("2 of 3") << 2 << 3 << QStringLiteral("66%転送完了");
+    QTest::newRow("7 of 7") << 7 << 7 << QStringLiteral("100%転送完了");
+    QTest::newRow("0 of 5") << 0 << 5 << QStringLiteral("0%転送完了");
+    QTest::newRow("image without lines") << 0 << 0 << QStringLiteral("100%転送完了");
+  }
+  void percentText() {
+    QFETCH(int, lineNo);
+    QFETCH(int, lineTotal);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(::percentText(percentDone(lineNo, lineTotal))), text);
+  }
+
+  void elapsedText_data() {
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("59 s") << qint64(59) << QStringLiteral("経過時間 00:59");
+    QTest::newRow("7 min 5 s") << qint64(425) << QStringLiteral("経過時間 07:05");
+    QTest::newRow("1 h 2 min 3 s") << qint64(3723) << QStringLiteral("経過時間 02:03");
+    QTest::newRow("clock set back") << qint64(-5) << QStringLiteral("経過時間 00:00");
+  }
+  void elapsedText() {
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(::elapsedText(seconds)), text);
+  }
+
+  void wholeUpdate_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<bool>("logKept");
+
+    const QString success = QStringLiteral("更新が完了しました。再起動します。");
+    const QString title = QStringLiteral("Stellan-KQ F/Wアップローダー");
+    QTest::newRow("success") << 5 << int(kvtest::Verdict::Success) << success << title
+                             << int(QMessageBox::NoIcon) << false;
+    QTest::newRow("download error")
+        << 5 << int(kvtest::Verdict::DownloadError)
+        << QStringLiteral("MOTデータ送信エラー [DOWNLOAD ERROR]受信")
+        << QStringLiteral(KV_TEST_PROGRAM_NAME) << int(QMessageBox::Warning) << true;
+    QTest::newRow("image without lines") << 0 << int(kvtest::Verdict::Success) << success << title
+                                         << int(QMessageBox::NoIcon) << false;
+  }
+
+  void wholeUpdate() {
+    QFETCH(int, lines);
+    QFETCH(int, verdict);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    QFETCH(bool, logKept);
+
+    kvtest::GuiSandbox sandbox;
+    kvtest::ScopedVirtualClock clock;
+    kvtest::ScriptedDevice device(*clock, {lines, true, kvtest::Verdict(verdict), 0, true});
+    SeenAtResult seen;
+    sandbox.m_onMessage = [&](const kvui::MessageBoxCall& call) {
+      auto* window = qobject_cast<PROGRES*>(call.owner);
+      seen.fromProgressWindow = window && window->isVisible();
+      seen.portOpen = device.port()->isOpen();
+      seen.logOnDisk = sandbox.logExists();
+      if (window) {
+        seen.percent = window->m_staticPercent->text();
+      }
+    };
+    runUpdate(sandbox, lines);
+
+    QCOMPARE(sandbox.m_messages.size(), size_t(1));
+    QCOMPARE(sandbox.m_messages[0].text, message);
+    QCOMPARE(sandbox.m_messages[0].caption, caption);
+    QCOMPARE(int(sandbox.m_messages[0].icon), icon);
+    QVERIFY(seen.fromProgressWindow);
+    QVERIFY(!seen.portOpen);  // closed before the box
+    QVERIFY(seen.logOnDisk);  // deleted only after it
+    QCOMPARE(seen.percent, QStringLiteral("100%転送完了"));
+
+    QCOMPARE(sandbox.logExists(), logKept);
+    QVERIFY(!g_job.m_logFile.isOpen());
+    QVERIFY(!g_job.m_motFile.isOpen());
+    QVERIFY(g_hUploadThread == nullptr);
+    if (logKept) {
+      QVERIFY(sandbox.logBytes().contains("DOWNLOAD ERROR"));
+    } else {
+      QVERIFY(device.port()->allWritten().find("!!reset\r") != std::string::npos);
+    }
+  }
+
+  void escapeAndEnterDoNothingWhileTheWorkerRuns() {
+    kvtest::GuiSandbox sandbox;
+    kvtest::ScopedVirtualClock clock;
+    kvtest::ScriptedDevice device(*clock, {5, true, kvtest::Verdict::Success, 2, true});
+    bool tried = false;
+    bool stayedOpen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* window = qobject_cast<PROGRES*>(QApplication::activeModalWidget());
+      if (!window || !device.holding()) {
+        return;
+      }
+      poll.stop();
+      for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(window, key);
+      }
+      window->close();  // as the window manager's close would
+      QTest::qWait(150);
+      tried = true;
+      stayedOpen = window->isVisible();
+      device.release();
+    });
+    poll.start(5);
+    runUpdate(sandbox, 5);
+
+    QVERIFY(tried);
+    QVERIFY(stayedOpen);
+    // The update ran to its end and was reported as usual.
+    QCOMPARE(sandbox.m_messages.size(), size_t(1));
+    QCOMPARE(sandbox.m_messages[0].text, QStringLiteral("更新が完了しました。再起動します。"));
+    QVERIFY(!sandbox.logExists());
+  }
+
+  void resultBoxes_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");  // empty: no box
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("logKept");
+    const QString program = QStringLiteral(KV_TEST_PROGRAM_NAME);
+    QTest::newRow("0") << 0 << QStringLiteral("MOTデータ送信エラー タイムアウト") << program
+                       << true;
+    QTest::newRow("1") << 1 << QStringLiteral("更新が完了しました。再起動します。")
+                       << QStringLiteral("Stellan-KQ F/Wアップローダー") << false;
+    QTest::newRow("2") << 2 << QStringLiteral("!!reset送信エラー") << program << true;
+    QTest::newRow("7") << 7
+                       << QStringLiteral("MOTデータ送信エラー Sect Erase処理\u3000タイムアウト")
+                       << program << true;
+    QTest::newRow("8") << 8 << QString() << QString() << true;
+    QTest::newRow("-1") << -1 << QString() << QString() << true;
+  }
+
+  void resultBoxes() {
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    QFETCH(bool, logKept);
+
+    kvtest::GuiSandbox sandbox;
+    kvtest::ScopedVirtualClock clock;
+    kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict::Success, 0, true});
+    QCOMPARE(startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1"), StartOutcome::Ready);
+    g_fakeResult = result;
+    PROGRES window(nullptr, startFakeWorker);
+    QCOMPARE(window.DoModal(), 0);
+
+    QCOMPARE(sandbox.m_messages.size(), size_t(message.isEmpty() ? 0 : 1));
+    if (!message.isEmpty()) {
+      QCOMPARE(sandbox.m_messages[0].text, message);
+      QCOMPARE(sandbox.m_messages[0].caption, caption);
+      QCOMPARE(sandbox.m_messages[0].owner, &window);
+    }
+    QVERIFY(!device.port()->isOpen());
+    QVERIFY(!g_job.m_logFile.isOpen());
+    QVERIFY(!g_job.m_motFile.isOpen());
+    QCOMPARE(sandbox.logExists(), logKept);
+    QCOMPARE(window.m_progress->value(), 0);
+  }
+
+  void elapsedTimeRunsOnTheEngineClock() {
+    kvtest::GuiSandbox sandbox;
+    kvtest::ScopedVirtualClock clock;
+    kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict::Success, 0, true});
+    QCOMPARE(startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1"), StartOutcome::Ready);
+    g_fakeResult = 1;
+    g_fakeHold = true;
+    PROGRES window(nullptr, startFakeWorker);
+    QString shown;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      if (!window.isVisible()) {
+        return;
+      }
+      poll.stop();
+      clock->advance(std::chrono::seconds(3723));
+      QTest::qWait(250);
+      shown = window.m_staticElapsed->text();
+      g_fakeHold = false;
+    });
+    poll.start(5);
+    window.DoModal();
+    QCOMPARE(shown, QStringLiteral("経過時間 02:03"));
+  }
+
+  void workerThatCannotStartIsReportedAndReleased() {
+    kvtest::GuiSandbox sandbox;
+    kvtest::ScopedVirtualClock clock;
+    kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict::Success, 0, true});
+    QCOMPARE(startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1"), StartOutcome::Ready);
+    PROGRES window(nullptr, [] {
+      g_uploadResult = 0;
+      return false;
+    });
+    QCOMPARE(window.DoModal(), 0);
+
+    QCOMPARE(sandbox.m_messages.size(), size_t(1));
+    QCOMPARE(sandbox.m_messages[0].text, QStringLiteral("転送を開始できません"));
+    QCOMPARE(sandbox.m_messages[0].icon, QMessageBox::Warning);
+    QVERIFY(!device.port()->isOpen());
+    QVERIFY(!g_job.m_logFile.isOpen());
+    QVERIFY(!g_job.m_motFile.isOpen());
+    QVERIFY(sandbox.logExists());  // the trace of the handshake stays
+  }
+
+  void logThatCannotBeDeletedDoesNotStopTheFinish() {
+    kvtest::GuiSandbox sandbox;
+    kvtest::ScopedVirtualClock clock;
+    kvtest::ScriptedDevice device(*clock, {2, true, kvtest::Verdict::Success, 0, true});
+    // While the success box is up, a folder that is not empty takes the log's
+    // name, so the deletion after the box fails.
+    sandbox.m_onMessage = [&](const kvui::MessageBoxCall&) {
+      QVERIFY(QFile::rename(sandbox.logPath(), sandbox.logPath() + ".moved"));
+      QVERIFY(QDir().mkpath(sandbox.logPath() + "/held"));
+    };
+    runUpdate(sandbox, 2);
+
+    QCOMPARE(sandbox.m_messages.size(), size_t(1));
+    QVERIFY(QFileInfo(sandbox.logPath()).isDir());
+    QVERIFY(!g_job.m_motFile.isOpen());  // the step after the deletion still ran
+    QVERIFY(!g_job.m_logFile.isOpen());
+  }
+};
+
+KV_GUI_TEST(ProgressWindowTest);
+
+#include "progress_window_test.moc"

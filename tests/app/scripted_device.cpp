@@ -1,0 +1,84 @@
+#include "scripted_device.h"
+
+#include <memory>
+
+#include "update_job.h"
+
+namespace kvtest {
+namespace {
+
+// The device checks the whole image before it answers. Longer than the pause
+// after a short line (the closing S9 record): a verdict read together with the
+// last '.' would be taken for that line's reply.
+constexpr auto kVerdictDelay = std::chrono::milliseconds(700);
+
+}  // namespace
+
+ScriptedDevice::ScriptedDevice(VirtualClock& clock, DeviceScript script)
+    : m_clock(clock), m_script(script) {
+  SetPortOpener([this](const std::string& name) {
+    m_names.push_back(name);
+    kv::PortOpenResult result;
+    result.devicePath = "scripted:" + name;
+    if (!m_script.portOpens) {
+      result.error = kv::PortError::NotFound;
+      result.message = "no such device";
+      return result;
+    }
+    auto port = std::make_unique<ScriptedPort>(m_clock);
+    port->setResponder(
+        [this](const std::string& written, ScriptedPort& self) { answer(written, self); });
+    m_port = port.get();
+    result.port = std::move(port);
+    return result;
+  });
+}
+
+ScriptedDevice::~ScriptedDevice() {
+  release();
+  SetPortOpener({});
+}
+
+void ScriptedDevice::release() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_releasedFlag = true;
+  }
+  m_released.notify_all();
+}
+
+void ScriptedDevice::holdIfAsked(int line) {
+  if (line != m_script.holdAtLine) {
+    return;
+  }
+  std::unique_lock lock(m_mutex);
+  m_holding = true;
+  m_released.wait(lock, [this] { return m_releasedFlag; });
+  m_holding = false;
+}
+
+void ScriptedDevice::answer(const std::string& written, ScriptedPort& port) {
+  const std::string verdict =
+      m_script.verdict == Verdict::Success ? "\r\nDOWNLOAD SUCCESS\r\n" : "\r\nDOWNLOAD ERROR\r\n";
+  if (written == "at\r") {
+    if (m_script.answersAttention) {
+      port.arrive("OK\r\n");
+    }
+  } else if (written == "!!download2cf\r") {
+    port.arrive("OK\r\n");
+    if (m_script.imageLines == 0) {
+      port.arrive(verdict, kVerdictDelay);  // nothing to wait for
+    }
+  } else if (written == "!!reset\r") {
+    port.arrive("OK\r\n");
+  } else if (!written.empty() && written.back() == '\r') {
+    const int line = ++m_linesSeen;
+    holdIfAsked(line);
+    port.arrive(".");
+    if (line == m_script.imageLines) {
+      port.arrive(verdict, kVerdictDelay);
+    }
+  }
+}
+
+}  // namespace kvtest
