@@ -1,0 +1,77 @@
+#!/bin/sh
+# Writes pictures of kvuploader's windows: main.png, about.png, progress.png
+# and result.png, under Xvfb, with the simulated device mapped to COM1.
+#
+#   tools/screenshots.sh [BUILD_DIR [OUT_DIR]]     (defaults: build, docs/screenshots)
+#
+# Builds nothing: BUILD_DIR must hold tests/app/kvuploader_screenshots (and
+# sim/kvsim for a real update over a pseudo-terminal; without it a scripted
+# device stands in). Needs xvfb-run. If a window manager (openbox, xfwm4,
+# metacity, twm) is installed it is started too, and main-desktop.png shows the
+# whole screen with the window's frame.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+out=${2:-$root/docs/screenshots}
+shooter=$build/tests/app/kvuploader_screenshots
+sim=$build/sim/kvsim
+
+if [ ! -x "$shooter" ]; then
+  echo "missing $shooter; build it first: cmake --build $build --target kvuploader_screenshots" >&2
+  exit 1
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+port_args=
+if [ -x "$sim" ]; then
+  mkdir -p "$work/ports"
+  # A little processing time per line keeps the progress window up long
+  # enough to be photographed mid-transfer.
+  "$sim" --link "$work/ports/COM1" --line-latency-us 3000 >"$work/kvsim.out" 2>&1 &
+  sim_pid=$!
+  tries=0
+  while [ ! -e "$work/ports/COM1" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 50 ] || ! kill -0 "$sim_pid" 2>/dev/null; then
+      echo "kvsim did not come up:" >&2
+      cat "$work/kvsim.out" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  export KVUPLOADER_PORTS="$work/ports"
+  port_args="--port COM1"
+  echo "device: kvsim on $(head -n 1 "$work/kvsim.out") as COM1"
+else
+  echo "device: no $sim; a scripted device stands in"
+fi
+
+wm=
+for candidate in openbox xfwm4 metacity twm; do
+  if command -v "$candidate" >/dev/null 2>&1; then
+    wm=$candidate
+    break
+  fi
+done
+
+# The log goes to the working directory: keep it out of the tree.
+cd "$work"
+# shellcheck disable=SC2016,SC2086  # the inner script expands its own; port_args: two words or none
+xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" sh -c '
+  wm=$1; shift
+  if [ -n "$wm" ]; then "$wm" >/dev/null 2>&1 & sleep 1; set -- "$@" --desktop; fi
+  QT_QPA_PLATFORM=xcb "$@"
+' sh "$wm" "$shooter" "$out" $port_args
