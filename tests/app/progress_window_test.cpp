@@ -268,7 +268,9 @@ class ProgressWindowTest : public QObject {
       }
       poll.stop();
       clock->advance(std::chrono::seconds(3723));
-      QTest::qWait(250);
+      // A tick or two later the window shows it (or never, if it keeps its own time).
+      (void)QTest::qWaitFor(
+          [&] { return window.m_staticElapsed->text() == QStringLiteral("経過時間 02:03"); }, 2000);
       shown = window.m_staticElapsed->text();
       g_fakeHold = false;
     });
