@@ -187,6 +187,7 @@ class ProgressWindowTest : public QObject {
         return;
       }
       poll.stop();
+      QVERIFY(!(window->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
       for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
         QTest::keyClick(window, key);
       }
