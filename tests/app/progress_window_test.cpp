@@ -180,6 +180,7 @@ class ProgressWindowTest : public QObject {
     kvtest::ScriptedDevice device(*clock, {5, true, kvtest::Verdict::Success, 2, true});
     bool tried = false;
     bool stayedOpen = false;
+    Qt::WindowFlags flags;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
       auto* window = qobject_cast<PROGRES*>(QApplication::activeModalWidget());
@@ -187,7 +188,7 @@ class ProgressWindowTest : public QObject {
         return;
       }
       poll.stop();
-      QVERIFY(!(window->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
+      flags = window->windowFlags();
       for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
         QTest::keyClick(window, key);
       }
@@ -202,6 +203,7 @@ class ProgressWindowTest : public QObject {
 
     QVERIFY(tried);
     QVERIFY(stayedOpen);
+    QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
     // The update ran to its end and was reported as usual.
     QCOMPARE(sandbox.m_messages.size(), size_t(1));
     QCOMPARE(sandbox.m_messages[0].text, QStringLiteral("更新が完了しました。再起動します。"));
