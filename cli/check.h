@@ -1,0 +1,74 @@
+#pragma once
+// --check: the image's S-records looked over line by line, before anything is
+// sent. The engine sends lines unparsed, so this is where a broken image is
+// caught without a device.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class MotFile;
+
+namespace kvcli {
+
+// The updater's line buffer held 254 characters; longer lines are sent whole,
+// but a device may not expect them.
+inline constexpr size_t kLongLine = 254;
+
+enum class Severity { Fault, Warning };
+
+struct Finding {
+  int64_t line = 0;  // 1-based
+  Severity severity = Severity::Fault;
+  std::string text;
+};
+
+struct CheckSummary {
+  int64_t lines = 0;
+  int64_t dataRecords = 0;
+  uint64_t dataBytes = 0;
+  int64_t faults = 0;
+  int64_t warnings = 0;
+};
+
+// Looks at one line after another (without line ends) and reports each
+// finding as it is found, so that an image of any size streams through.
+class ImageCheck {
+ public:
+  using Report = std::function<void(const Finding&)>;
+  explicit ImageCheck(Report report) : m_report(std::move(report)) {}
+
+  void line(std::string_view text);
+  // The checks that need the whole file: called after the last line.
+  void end();
+  const CheckSummary& summary() const { return m_summary; }
+
+ private:
+  void fault(std::string text) { add(Severity::Fault, std::move(text)); }
+  void warn(std::string text) { add(Severity::Warning, std::move(text)); }
+  void add(Severity severity, std::string text);
+  void dataRecord(int type, size_t bytes);
+  void countRecord(uint32_t count);
+  void terminationRecord(int type);
+
+  Report m_report;
+  CheckSummary m_summary;
+  int64_t m_records = 0;
+  int64_t m_terminationLine = 0;
+  bool m_afterEndSeen = false;
+  bool m_brokenBefore = false;  // a line that is no record at all came already
+  int m_dataType = 0;           // type of the first data record
+  bool m_mixedTypesSeen = false;
+};
+
+// Reads the whole image through `file` (already open) into `check`. False on
+// a read error, with the file's error text left in `file`.
+bool checkImageFile(MotFile& file, ImageCheck& check);
+
+// "IMAGE:LINE: fault: text"
+std::string formatFinding(std::string_view image, const Finding& finding);
+// "IMAGE: 8195 lines, 8192 data records (262144 bytes); no faults, no warnings"
+std::string formatSummary(std::string_view image, const CheckSummary& summary);
+
+}  // namespace kvcli

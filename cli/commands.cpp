@@ -1,0 +1,61 @@
+// The commands besides the update, and the choice between them.
+
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "list_ports.h"
+#include "mot_file.h"
+#include "report.h"
+#include "run.h"
+
+namespace kvcli {
+
+int runCheck(const Options& options, Console& console) {
+  MotFile file;
+  if (!file.open(options.image)) {
+    console.err << "cannot read the image " << options.image << ": " << file.errorText() << '\n';
+    return exitstatus::kNoImage;
+  }
+  ImageCheck check([&](const Finding& finding) {
+    console.out << formatFinding(options.image, finding) << '\n';
+  });
+  if (!checkImageFile(file, check)) {
+    console.err << "reading the image " << options.image << " failed after line "
+                << check.summary().lines << ": " << file.errorText() << '\n';
+    return exitstatus::kNoImage;
+  }
+  console.out << formatSummary(options.image, check.summary()) << '\n';
+  return check.summary().faults > 0 ? exitstatus::kCheckFaults : 0;
+}
+
+int runListPorts(Console& console) {
+  console.out << formatPortList(listSerialDevices(), listPortMappings(), mappingHint());
+  return 0;
+}
+
+int runMain(std::span<const std::string_view> args, Console& console) {
+  const ParsedOptions parsed = parseOptions(args);
+  if (!parsed.options) {
+    console.err << "kvuploader-cli: " << parsed.error << '\n' << usageHint() << '\n';
+    return exitstatus::kUsage;
+  }
+  const Options& options = *parsed.options;
+  switch (options.mode) {
+    case Mode::Help:
+      console.out << usageText();
+      return 0;
+    case Mode::Version:
+      console.out << versionText();
+      return 0;
+    case Mode::Check:
+      return runCheck(options, console);
+    case Mode::ListPorts:
+      return runListPorts(console);
+    case Mode::Update:
+      break;
+  }
+  return runUpdate(options, console);
+}
+
+}  // namespace kvcli

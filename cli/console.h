@@ -1,0 +1,18 @@
+#pragma once
+// What the command line needs of its console: whether stderr is a terminal,
+// how wide it is, and Ctrl-C. One implementation per platform.
+
+#include <functional>
+
+namespace kvcli {
+
+bool stderrIsTerminal();
+// Columns of the terminal on stderr; 80 when it cannot be told.
+int terminalWidth();
+
+// From now on, every Ctrl-C calls `onInterrupt` with the number of Ctrl-Cs so
+// far (1, 2, ...) on a thread of its own, never inside a signal handler, so
+// that it may print and set flags. Call once.
+void watchInterrupts(std::function<void(int count)> onInterrupt);
+
+}  // namespace kvcli

@@ -1,0 +1,14 @@
+// kvuploader-cli: updates a Stellan-KQ device from the command line.
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "run.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  kvcli::Console console{std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth()};
+  return kvcli::runMain(args, console);
+}

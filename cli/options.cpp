@@ -1,0 +1,168 @@
+#include "options.h"
+
+#include <vector>
+
+#include "update_log.h"
+
+namespace kvcli {
+
+namespace {
+
+struct Parser {
+  std::span<const std::string_view> args;
+  size_t next = 0;
+  Options options;
+  std::vector<std::string_view> modes;  // as written, for the error message
+  std::vector<std::string_view> operands;
+  bool updateOnlyFlag = false;
+  std::string error;
+
+  bool fail(std::string message) {
+    error = std::move(message);
+    return false;
+  }
+  // "--name VALUE" or "--name=VALUE".
+  bool value(std::string_view arg, std::string_view name, std::string& out);
+  bool take(std::string_view arg);
+  bool finish();
+};
+
+bool Parser::value(std::string_view arg, std::string_view name, std::string& out) {
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+    out = arg.substr(name.size() + 1);
+  } else if (next < args.size()) {
+    out = args[next++];
+  } else {
+    return fail(std::string(name) + " needs a value");
+  }
+  if (out.empty()) {
+    return fail(std::string(name) + " needs a value");
+  }
+  updateOnlyFlag = true;
+  return true;
+}
+
+bool Parser::take(std::string_view arg) {
+  const auto is = [&](std::string_view name) {
+    return arg == name ||
+           (arg.size() > name.size() && arg.substr(0, name.size() + 1) == std::string(name) + "=");
+  };
+  if (is("--port")) {
+    return value(arg, "--port", options.port);
+  }
+  if (is("--log")) {
+    return value(arg, "--log", options.logPath);
+  }
+  if (arg == "--json" || arg == "--quiet" || arg == "-q") {
+    (arg == "--json" ? options.json : options.quiet) = true;
+    updateOnlyFlag = true;
+    return true;
+  }
+  if (arg == "--check" || arg == "--list-ports" || arg == "--help" || arg == "-h" ||
+      arg == "--version") {
+    modes.push_back(arg);
+    return true;
+  }
+  return fail("unknown option " + std::string(arg));
+}
+
+bool Parser::finish() {
+  if (modes.size() > 1) {
+    return fail(std::string(modes[0]) + " and " + std::string(modes[1]) + " cannot be combined");
+  }
+  const std::string_view mode = modes.empty() ? std::string_view() : modes[0];
+  if (mode == "--help" || mode == "-h") {
+    options.mode = Mode::Help;  // help wins over anything else on the line
+    return true;
+  }
+  if (mode == "--version") {
+    options.mode = Mode::Version;
+    return true;
+  }
+  if (!mode.empty() && updateOnlyFlag) {
+    return fail("--port, --log, --json and --quiet belong to an update, not to " +
+                std::string(mode));
+  }
+  options.mode = mode == "--check"        ? Mode::Check
+                 : mode == "--list-ports" ? Mode::ListPorts
+                                          : Mode::Update;
+  const size_t wanted = options.mode == Mode::ListPorts ? 0 : 1;
+  if (operands.size() != wanted) {
+    return fail(wanted == 0        ? "--list-ports takes no image"
+                : operands.empty() ? "no image given (IMAGE.mot)"
+                                   : "more than one image given");
+  }
+  if (wanted == 1) {
+    options.image = operands[0];
+  }
+  if (options.mode == Mode::Update && options.port.empty()) {
+    return fail("--port is required: a name such as COM3 or a device path");
+  }
+  return true;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(std::span<const std::string_view> args) {
+  Parser parser;
+  parser.args = args;
+  bool operandsOnly = false;
+  while (parser.next < args.size()) {
+    const std::string_view arg = args[parser.next++];
+    if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+      parser.operands.push_back(arg);
+    } else if (arg == "--") {
+      operandsOnly = true;
+    } else if (!parser.take(arg)) {
+      return {std::nullopt, parser.error};
+    }
+  }
+  if (!parser.finish()) {
+    return {std::nullopt, parser.error};
+  }
+  if (parser.options.logPath.empty()) {
+    parser.options.logPath = kDefaultLogName;
+  }
+  return {parser.options, {}};
+}
+
+std::string usageText() {
+  return "Usage:\n"
+         "  kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] IMAGE.mot\n"
+         "  kvuploader-cli --check IMAGE.mot\n"
+         "  kvuploader-cli --list-ports\n"
+         "  kvuploader-cli --help | --version\n"
+         "\n"
+         "Updates the firmware of a Stellan-KQ device over a serial port.\n"
+         "\n"
+         "  --port NAME|PATH  COM1 to COM256, or a device path such as /dev/ttyUSB0.\n"
+         "                    COMn is the entry COMn of the port directory\n"
+         "                    ($KVUPLOADER_PORTS, else $XDG_CONFIG_HOME/kvuploader/ports,\n"
+         "                    else ~/.config/kvuploader/ports), else /dev/ttyS<n-1>.\n"
+         "  --log FILE        the update log (default KVuploader_Log.txt in the working\n"
+         "                    directory); deleted after a successful update, kept otherwise\n"
+         "  --json            print one JSON object on stdout instead of the messages:\n"
+         "                    outcome, result, exitStatus, message, detail, image, port,\n"
+         "                    device, linesSent, linesTotal, seconds, log (null when none)\n"
+         "  --quiet, -q       no progress bar\n"
+         "  --check           check the image's records without sending anything\n"
+         "  --list-ports      list serial devices and the port directory's COMn entries\n"
+         "\n"
+         "Ctrl-C once warns; twice stops the update after the current exchange\n"
+         "(the device then needs a new update).\n"
+         "\n"
+         "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
+         "3 port cannot be opened; 4 no answer to the opening commands;\n"
+         "10 + result for the failed results 0 and 2 to 7; 20 --check found faults;\n"
+         "130 stopped with Ctrl-C.\n";
+}
+
+std::string usageHint() {
+  return "Try 'kvuploader-cli --help' for more information.";
+}
+
+std::string versionText() {
+  return "kvuploader-cli " KV_VERSION "\n";
+}
+
+}  // namespace kvcli

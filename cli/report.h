@@ -1,0 +1,48 @@
+#pragma once
+// The outcome of one run of the command line: its exit status and the record
+// that --json prints.
+
+#include <optional>
+#include <string>
+
+#include "messages.h"
+
+namespace kvcli {
+
+namespace exitstatus {
+inline constexpr int kUpdated = 0;
+inline constexpr int kUsage = 1;
+inline constexpr int kNoImage = 2;  // image or log cannot be opened
+inline constexpr int kPortOpen = 3;
+inline constexpr int kNoAnswer = 4;     // an opening command got no answer
+inline constexpr int kResultBase = 10;  // + the worker's result, 0 and 2 to 7
+inline constexpr int kCheckFaults = 20;
+inline constexpr int kStopped = 130;  // as a shell reports a program ended by SIGINT
+}  // namespace exitstatus
+
+int exitStatusFor(StartOutcome outcome);
+int exitStatusForResult(int result, bool stoppedByUser);
+
+struct UpdateReport {
+  std::string outcome;        // "updated", "port-open-failed", ...: see outcomeName()
+  std::optional<int> result;  // the worker's result; none when the start failed
+  int exitStatus = 0;
+  std::string message;  // the system's text for the outcome
+  std::string detail;   // what failed, naming the file or port; empty on success
+  std::string image;
+  std::string port;
+  std::string device;  // what the port name resolved to
+  int linesSent = 0;
+  int linesTotal = 0;
+  double seconds = 0;
+  std::optional<std::string> log;  // the kept log's path
+};
+
+const char* outcomeName(StartOutcome outcome);
+const char* outcomeNameForResult(int result, bool stoppedByUser);
+
+// One line of JSON, ending in LF.
+std::string toJson(const UpdateReport& report);
+std::string jsonString(std::string_view text);
+
+}  // namespace kvcli

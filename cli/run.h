@@ -1,0 +1,30 @@
+#pragma once
+// The command line's commands. Each prints to the streams it is given and
+// returns the exit status.
+
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "options.h"
+
+namespace kvcli {
+
+// Where a command prints, and whether stderr is a terminal (for the bar).
+struct Console {
+  std::ostream& out;
+  std::ostream& err;
+  bool terminal = false;
+  int width = 80;
+};
+
+// One firmware update through the engine, from the opening steps to the
+// release after the transfer.
+int runUpdate(const Options& options, Console& console);
+int runCheck(const Options& options, Console& console);
+int runListPorts(Console& console);
+
+// The whole program: `args` without the program name.
+int runMain(std::span<const std::string_view> args, Console& console);
+
+}  // namespace kvcli

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "report.h"
+
+namespace kvcli {
+namespace {
+
+TEST(Report, ExitStatusForEveryOutcome) {
+  EXPECT_EQ(exitStatusFor(StartOutcome::NoImage), 2);
+  EXPECT_EQ(exitStatusFor(StartOutcome::NoPortSelected), 3);
+  EXPECT_EQ(exitStatusFor(StartOutcome::PortOpenFailed), 3);
+  EXPECT_EQ(exitStatusFor(StartOutcome::CommandFailed), 4);
+  const int expected[] = {10, 0, 12, 13, 14, 15, 16, 17};
+  for (int result = 0; result <= 7; ++result) {
+    EXPECT_EQ(exitStatusForResult(result, false), expected[result]) << result;
+  }
+  // A stop that came too late to bite leaves a finished update.
+  EXPECT_EQ(exitStatusForResult(1, true), 0);
+  EXPECT_EQ(exitStatusForResult(6, true), 130);
+}
+
+TEST(Report, JsonStringsAreEscapedAndUtf8Passes) {
+  EXPECT_EQ(jsonString("a\"b\\c\n\r\t\x01"), "\"a\\\"b\\\\c\\n\\r\\t\\u0001\"");
+  EXPECT_EQ(jsonString("更新が完了しました。"), "\"更新が完了しました。\"");
+}
+
+TEST(Report, JsonIsOneLineWithNullsForWhatIsMissing) {
+  UpdateReport report;
+  report.outcome = "image-or-log-unavailable";
+  report.exitStatus = 2;
+  report.message = "MOTファイルが選択されていません";
+  report.detail = "cannot read the image a.mot: No such file or directory";
+  report.image = "a.mot";
+  report.port = "COM1";
+  report.seconds = 0.04;
+  EXPECT_EQ(toJson(report),
+            "{\"outcome\":\"image-or-log-unavailable\",\"result\":null,\"exitStatus\":2,"
+            "\"message\":\"MOTファイルが選択されていません\","
+            "\"detail\":\"cannot read the image a.mot: No such file or directory\","
+            "\"image\":\"a.mot\",\"port\":\"COM1\",\"device\":null,\"linesSent\":0,"
+            "\"linesTotal\":0,\"seconds\":0.0,\"log\":null}\n");
+  report.result = 1;
+  report.detail.clear();
+  report.log = "/w/KVuploader_Log.txt";
+  const std::string json = toJson(report);
+  EXPECT_NE(json.find("\"result\":1,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"detail\":null,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"log\":\"/w/KVuploader_Log.txt\"}"), std::string::npos) << json;
+}
+
+}  // namespace
+}  // namespace kvcli
