@@ -288,7 +288,7 @@ PortOpenResult openFailure(PortOpenResult result, int fd, PortError kind, std::s
 PortOpenResult openSerialPort(const std::string& name) {
   PortOpenResult result;
   result.devicePath = resolvePortName(name);
-  const std::string& path = result.devicePath;
+  const std::string path = result.devicePath;  // a copy: result is moved while messages are built
   if (path.empty()) {
     return openFailure(std::move(result), -1, PortError::InvalidName,
                        "\"" + name + "\" is not a port name (COM1 to COM256) or a device path");
