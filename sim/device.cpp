@@ -81,6 +81,9 @@ Reply Device::handleCommand(std::string_view line) {
     startDownload();
     emit(reply, m_options.downloadReplyOk ? kOk : "UPDATE READY\r\n");
   } else if (line == "!!reset") {
+    if (m_options.ignoreReset) {
+      return reply;
+    }
     m_downloading = false;
     reply.flashed = true;
     emit(reply, kOk);

@@ -38,6 +38,7 @@ struct DeviceOptions {
   bool eraseHang = false;
   bool noVerdict = false;
   bool downloadError = false;
+  bool ignoreReset = false;  // take the image, then never answer "!!reset"
   int hangupAt = 0;
 };
 

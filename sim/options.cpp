@@ -134,6 +134,7 @@ const std::vector<Option>& table() {
       deviceFlag("--erase-hang", &DeviceOptions::eraseHang),
       deviceFlag("--no-verdict", &DeviceOptions::noVerdict),
       deviceFlag("--download-error", &DeviceOptions::downloadError),
+      deviceFlag("--ignore-reset", &DeviceOptions::ignoreReset),
   };
   return kOptions;
 }
@@ -212,6 +213,7 @@ Faults (image lines count from 1; a resent line keeps its number):
   --erase-hang            announce the erase and never finish it
   --no-verdict            no DOWNLOAD line after the last record
   --download-error        always "DOWNLOAD ERROR"
+  --ignore-reset          take the image, then never answer "!!reset"
   --hangup-at N           hang up and exit when line N arrives
 )";
 }
