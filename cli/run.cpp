@@ -84,7 +84,8 @@ std::string resultDetail(int result, const Options& options) {
     case 0:
       return "the upload worker could not be started";
     case 2:
-      return port + ": the device took the image but did not answer \"at\" and \"!!reset\"";
+      return port +
+             ": the device took the image, but the restart (\"at\", \"!!reset\") got no answer";
     case 3:
       return port + ": the device reported SUM ERROR for " + line;
     case 4:

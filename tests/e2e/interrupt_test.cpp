@@ -1,0 +1,129 @@
+// Ctrl-C during a transfer, and the progress bar that shows it, with the
+// updater's stderr on a terminal.
+
+#include <signal.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "e2e_fixture.h"
+#include "messages.h"
+
+namespace kve2e {
+namespace {
+
+constexpr char kWarning[] = "press Ctrl-C again to stop it after the current exchange";
+
+class Interrupt : public E2eTest {
+ protected:
+  // A transfer of a few seconds, paced as on a real line.
+  void SetUp() override {
+    E2eTest::SetUp();
+    startDevice({"--baud", "115200", "--sector-size", "0"});
+    m_image = makeImage(400);
+  }
+  void startCli(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"--port", "COM1", m_image};
+    args.insert(args.end(), extra.begin(), extra.end());
+    m_setup = cliSetup(args, "run");
+    m_setup.stderrFd = m_terminal.slave();
+    ASSERT_TRUE(m_cli.start(m_setup));
+    m_terminal.closeSlave();
+  }
+  // Waits for the bar to show lines going out: the transfer is under way.
+  void awaitTransfer() {
+    const std::string& seen = m_terminal.readUntil("lines", milliseconds(20'000));
+    ASSERT_NE(seen.find("lines"), std::string::npos) << seen;
+  }
+  int finish() {
+    const int status = m_cli.wait(milliseconds(60'000));
+    m_terminal.readUntil("\x04", milliseconds(2000));  // what is left, until the pty closes
+    return status;
+  }
+
+  std::string m_image;
+  Terminal m_terminal;
+  ChildSetup m_setup;
+  ChildProcess m_cli;
+};
+
+TEST_F(Interrupt, OneCtrlCWarnsAndTheUpdateGoesOn) {
+  startCli();
+  awaitTransfer();
+  m_cli.signal(SIGINT);
+  EXPECT_EQ(finish(), 0);
+  const std::string& shown = m_terminal.received();
+  EXPECT_NE(shown.find(kWarning), std::string::npos) << shown;
+  EXPECT_EQ(readFile(m_setup.stdoutPath), std::string(resultMessage(1)) + "\n");
+  EXPECT_TRUE(sameImage(m_image, flashedPath()));
+  EXPECT_FALSE(fileExists(logPath()));
+}
+
+TEST_F(Interrupt, SecondCtrlCStopsAfterTheCurrentExchangeAndKeepsTheLog) {
+  startCli();
+  awaitTransfer();
+  m_cli.signal(SIGINT);
+  m_terminal.readUntil(kWarning, milliseconds(5000));
+  m_cli.signal(SIGINT);
+  EXPECT_EQ(finish(), 130);
+  const std::string& shown = m_terminal.received();
+  EXPECT_NE(shown.find(resultMessage(6)), std::string::npos) << shown;
+  EXPECT_NE(shown.find("stopped by the user at line"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("log kept: " + logPath()), std::string::npos) << shown;
+  EXPECT_TRUE(fileExists(logPath()));
+  EXPECT_FALSE(fileExists(flashedPath())) << "a stopped update must not restart the device";
+}
+
+TEST_F(Interrupt, ProgressBarOnATerminal) {
+  startCli();
+  EXPECT_EQ(finish(), 0);
+  const std::string& shown = m_terminal.received();
+  // Redrawn in place, the last drawing at 100% left on its own line.
+  EXPECT_GT(std::count(shown.begin(), shown.end(), '\r'), 5) << shown;
+  const size_t last = shown.rfind('\r', shown.rfind("100%"));
+  ASSERT_NE(last, std::string::npos) << shown;
+  const std::string final = shown.substr(last + 1);
+  for (const char* part : {"100% [", "402/402 lines", " elapsed", "00:00 left", "/s"}) {
+    EXPECT_NE(final.find(part), std::string::npos) << part << " in " << final;
+  }
+  EXPECT_NE(final.find('\n'), std::string::npos);
+}
+
+TEST_F(Interrupt, QuietShowsNoBar) {
+  startCli({"--quiet"});
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(m_terminal.received(), "");
+}
+
+}  // namespace
+}  // namespace kve2e
+
+namespace kve2e {
+namespace {
+
+TEST_F(E2eTest, TwoCtrlCsDuringTheOpeningCommandsEndAtOnce) {
+  startDevice({"--silent"});  // "at" would wait a minute for an answer
+  Terminal terminal;
+  ChildSetup setup = cliSetup({"--port", "COM1", makeImage(2)}, "run");
+  setup.stderrFd = terminal.slave();
+  ChildProcess cli;
+  ASSERT_TRUE(cli.start(setup));
+  terminal.closeSlave();
+  // The log exists once the opening steps have begun, Ctrl-C handling with them.
+  for (int i = 0; i < 500 && !fileExists(logPath()); ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  cli.signal(SIGINT);
+  EXPECT_NE(terminal.readUntil("press Ctrl-C again", milliseconds(5000)).find("again"),
+            std::string::npos);
+  cli.signal(SIGINT);
+  EXPECT_EQ(cli.wait(milliseconds(5000)), 130);
+  EXPECT_NE(terminal.readUntil("new update", milliseconds(2000)).find("stopped at once"),
+            std::string::npos)
+      << terminal.received();
+  EXPECT_TRUE(fileExists(logPath()));
+}
+
+}  // namespace
+}  // namespace kve2e
