@@ -224,7 +224,7 @@ PortOpenResult openSerialPort(const std::string& name) {
     result.message = "no port name given";
     return result;
   }
-  result.devicePath = isPath(name) ? name : "\\\\.\\" + name;
+  result.devicePath = resolvePortName(name);
   // No sharing: the open fails while another program holds the port.
   HANDLE handle = CreateFileW(widen(result.devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                               nullptr, OPEN_EXISTING, 0, nullptr);
@@ -238,8 +238,13 @@ PortOpenResult openSerialPort(const std::string& name) {
   return result;
 }
 
+// "COM3" is the device "\\.\COM3": the prefix also reaches ports from COM10 up,
+// which the bare name does not. A path stays as it is.
 std::string resolvePortName(const std::string& name) {
-  return name;
+  if (name.empty() || isPath(name)) {
+    return name;
+  }
+  return "\\\\.\\" + name;
 }
 
 }  // namespace kv
