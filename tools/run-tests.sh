@@ -24,9 +24,9 @@ sanitize() {
 }
 
 windows() {
-  if [ -x tools/build-windows.sh ]; then
-    tools/build-windows.sh
-  fi
+  # The cross build, then its programs under Wine against the simulator.
+  tools/build-windows.sh
+  JOBS="$jobs" tests/wine/run.sh
 }
 
 for stage in "${stages[@]}"; do
