@@ -17,13 +17,13 @@ constexpr char kWarning[] = "press Ctrl-C again to stop it after the current exc
 
 class Interrupt : public E2eTest {
  protected:
-  // A transfer of a few seconds, paced as on a real line.
+  // Paced as on a real line: 200 records take a second or two.
   void SetUp() override {
     E2eTest::SetUp();
     startDevice({"--baud", "115200", "--sector-size", "0"});
-    m_image = makeImage(400);
   }
-  void startCli(const std::vector<std::string>& extra = {}) {
+  void startCli(int records, const std::vector<std::string>& extra = {}) {
+    m_image = makeImage(records);
     std::vector<std::string> args = {"--port", "COM1", m_image};
     args.insert(args.end(), extra.begin(), extra.end());
     m_setup = cliSetup(args, "run");
@@ -49,7 +49,7 @@ class Interrupt : public E2eTest {
 };
 
 TEST_F(Interrupt, OneCtrlCWarnsAndTheUpdateGoesOn) {
-  startCli();
+  startCli(200);
   awaitTransfer();
   m_cli.signal(SIGINT);
   EXPECT_EQ(finish(), 0);
@@ -61,7 +61,7 @@ TEST_F(Interrupt, OneCtrlCWarnsAndTheUpdateGoesOn) {
 }
 
 TEST_F(Interrupt, SecondCtrlCStopsAfterTheCurrentExchangeAndKeepsTheLog) {
-  startCli();
+  startCli(200);
   awaitTransfer();
   m_cli.signal(SIGINT);
   m_terminal.readUntil(kWarning, milliseconds(5000));
@@ -76,7 +76,7 @@ TEST_F(Interrupt, SecondCtrlCStopsAfterTheCurrentExchangeAndKeepsTheLog) {
 }
 
 TEST_F(Interrupt, ProgressBarOnATerminal) {
-  startCli();
+  startCli(200);
   EXPECT_EQ(finish(), 0);
   const std::string& shown = m_terminal.received();
   // Redrawn in place, the last drawing at 100% left on its own line.
@@ -84,14 +84,14 @@ TEST_F(Interrupt, ProgressBarOnATerminal) {
   const size_t last = shown.rfind('\r', shown.rfind("100%"));
   ASSERT_NE(last, std::string::npos) << shown;
   const std::string final = shown.substr(last + 1);
-  for (const char* part : {"100% [", "402/402 lines", " elapsed", "00:00 left", "/s"}) {
+  for (const char* part : {"100% [", "202/202 lines", " elapsed", "00:00 left", "/s"}) {
     EXPECT_NE(final.find(part), std::string::npos) << part << " in " << final;
   }
   EXPECT_NE(final.find('\n'), std::string::npos);
 }
 
 TEST_F(Interrupt, QuietShowsNoBar) {
-  startCli({"--quiet"});
+  startCli(20, {"--quiet"});
   EXPECT_EQ(finish(), 0);
   EXPECT_EQ(m_terminal.received(), "");
 }
