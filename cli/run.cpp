@@ -40,10 +40,20 @@ std::string portLabel(const Options& options) {
                                                   : options.port + " (" + device + ")";
 }
 
+// Paths are UTF-8 throughout; std::filesystem reads a narrow string in the
+// system's code page on Windows, so go through char8_t both ways.
+std::filesystem::path fsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::string absolutePath(const std::string& path) {
   std::error_code error;
-  const auto absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.string();
+  const auto absolute = std::filesystem::absolute(fsPath(path), error);
+  if (error) {
+    return path;
+  }
+  const std::u8string utf8 = absolute.u8string();
+  return std::string(utf8.begin(), utf8.end());
 }
 
 std::string portOpenDetail(const std::string& port, const kv::PortOpenResult& open) {
@@ -133,7 +143,7 @@ int conclude(UpdateReport& report, const Options& options, Console& console) {
   report.exitStatus = exitstatus::kStopped;
   report.message = "stopped by the user";
   std::error_code error;
-  if (std::filesystem::exists(options.logPath, error)) {
+  if (std::filesystem::exists(fsPath(options.logPath), error)) {
     report.log = absolutePath(options.logPath);
   }
   if (options.json) {
@@ -195,7 +205,7 @@ ProgressSample sample(Clock::time_point start, uint64_t imageBytes) {
 
 void watchTransfer(const Options& options, Console& console) {
   std::error_code error;
-  const uint64_t imageBytes = std::filesystem::file_size(options.image, error);
+  const uint64_t imageBytes = std::filesystem::file_size(fsPath(options.image), error);
   const bool showBar = console.terminal && !options.quiet;
   ProgressBar bar(console.err, console.width);
   const auto start = Clock::now();
