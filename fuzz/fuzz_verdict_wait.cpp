@@ -1,28 +1,12 @@
 // Whatever the device says after the image, the update is reported a success
 // only when the device said "DOWNLOAD SUCCESS" and answered the restart.
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "device_stream.h"
+#include "scratch_file.h"
 #include "update_job.h"
-
-namespace {
-
-// An image without lines: the transfer goes straight to the wait for the verdict.
-std::string emptyImage() {
-  static std::string path;
-  if (path.empty()) {
-    char name[] = "/tmp/kvfuzz-empty-XXXXXX";
-    std::FILE* file = fdopen(mkstemp(name), "w");
-    std::fclose(file);
-    path = name;
-  }
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) {
@@ -37,8 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!g_job.m_logFile.isOpen()) {
     g_job.m_logFile.create("/dev/null");
   }
-  g_job.m_motFile.open(emptyImage());
+  // An image without lines: the transfer goes straight to the wait for the verdict.
+  static kvfuzz::ScratchFile emptyImage;
+  g_job.m_motFile.open(emptyImage.path());
 
+  // Every input is an update of its own, and an update begins with the
+  // opening exchanges, which drop what an earlier one read past its reply.
+  g_job.m_strReplyRest.clear();
   const kvfuzz::StreamFacts device = kvfuzz::scheduleDevice(data + 1, size - 1, port);
   const int result = SendMotData();
 

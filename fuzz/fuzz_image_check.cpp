@@ -1,0 +1,95 @@
+// Any bytes as the image of --check: the check reads the whole file, counts
+// what it reports, and its figures agree with a line-by-line parse of its own.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "mot_file.h"
+#include "scratch_file.h"
+#include "srecord.h"
+
+namespace {
+
+struct Expected {
+  int64_t dataRecords = 0;
+  uint64_t dataBytes = 0;
+  std::vector<bool> refused;  // per line: empty or not a record
+};
+
+Expected parseEach(const std::vector<std::string>& lines) {
+  Expected expected;
+  for (const std::string& line : lines) {
+    const kv::srec::ParseResult parsed = kv::srec::parseSRecord(line);
+    expected.refused.push_back(line.empty() || !parsed.ok());
+    if (parsed.ok() && kv::srec::isDataRecord(parsed.record.type)) {
+      ++expected.dataRecords;
+      expected.dataBytes += parsed.record.data.size();
+    }
+  }
+  return expected;
+}
+
+void checkFindings(const std::vector<kvcli::Finding>& findings, const kvcli::CheckSummary& summary,
+                   const Expected& expected) {
+  int64_t faults = 0;
+  int64_t warnings = 0;
+  int64_t previous = 0;
+  std::vector<bool> faulted(expected.refused.size() + 1, false);
+  for (const kvcli::Finding& finding : findings) {
+    if (finding.line < previous || finding.line > summary.lines || finding.text.empty()) {
+      std::abort();
+    }
+    // Line 0 only for the empty image, whose fault has no line to name.
+    if (finding.line == 0 && summary.lines != 0) {
+      std::abort();
+    }
+    previous = finding.line;
+    const bool fault = finding.severity == kvcli::Severity::Fault;
+    (fault ? faults : warnings) += 1;
+    faulted[static_cast<size_t>(finding.line)] =
+        faulted[static_cast<size_t>(finding.line)] || fault;
+    (void)kvcli::formatFinding("image.mot", finding);
+  }
+  if (faults != summary.faults || warnings != summary.warnings) {
+    std::abort();
+  }
+  for (size_t i = 0; i < expected.refused.size(); ++i) {
+    if (expected.refused[i] && !faulted[i + 1]) {
+      std::abort();  // a line that is no record passed without a fault
+    }
+  }
+  if (summary.lines == 0 && summary.faults == 0) {
+    std::abort();  // an empty image is never fit to send
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static kvfuzz::ScratchFile image;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> lines = kvfuzz::splitLines(bytes);
+  const Expected expected = parseEach(lines);
+
+  // One reader for all inputs, as the program keeps one: a fresh 64 KiB buffer
+  // for every input would cost more than the check itself.
+  static MotFile file;
+  if (!file.open(image.write(bytes))) {
+    std::abort();
+  }
+  std::vector<kvcli::Finding> findings;
+  kvcli::ImageCheck check([&](const kvcli::Finding& finding) { findings.push_back(finding); });
+  if (!kvcli::checkImageFile(file, check)) {
+    std::abort();
+  }
+  const kvcli::CheckSummary& summary = check.summary();
+  if (summary.lines != static_cast<int64_t>(lines.size()) ||
+      summary.dataRecords != expected.dataRecords || summary.dataBytes != expected.dataBytes) {
+    std::abort();
+  }
+  checkFindings(findings, summary, expected);
+  (void)kvcli::formatSummary("image.mot", summary);
+  return 0;
+}
