@@ -100,8 +100,9 @@ TEST_F(FaultSlow, DeviceSilentDuringTheEraseIsResult7AfterTheEraseLimit) {
   const TimedRun run = this->run({"--port", "COM1", image}, 300);
   EXPECT_EQ(run.status, 17);
   EXPECT_EQ(run.err.rfind(failureStart(7), 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("the device began a sector erase at line 2 of " + image + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("the device began a sector erase at line 2 of " + image + " and did not end it"),
+      std::string::npos)
       << run.err;
   EXPECT_GE(run.seconds, 200);
   EXPECT_LT(run.seconds, 240);

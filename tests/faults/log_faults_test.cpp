@@ -135,6 +135,7 @@ TEST_P(LogDiskFillsUp, UpdateEndsAsTheDeviceDecidesAndSaysTheLogFailed) {
   EXPECT_NE(run.err.find(logWriteFailure("small/log.txt", "No space left on device")),
             std::string::npos)
       << run.err;
+  EXPECT_EQ(run.out, c.status == 0 ? std::string(resultMessage(1)) + "\n" : "");
   EXPECT_EQ(fileExists(flashedPath()), c.status == 0);
   if (c.status == 0) {
     EXPECT_FALSE(fileExists(path("small/log.txt")));
