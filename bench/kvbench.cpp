@@ -1,0 +1,179 @@
+// kvbench [--rounds N] [--quick] [--keep]: the end-to-end figures of
+// docs/performance.md. kvuploader-cli updates kvsim devices on this machine,
+// with a probe inside it that times the image phase; every figure is a ratio
+// or a rate taken within one round, and each round runs the scenarios side by
+// side. Prints the table (Markdown) on stdout and the progress on stderr;
+// exits 0 when every goal was met, 3 when one was missed, 1 on a failure.
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine_figures.h"
+#include "images.h"
+#include "machine.h"
+#include "report.h"
+#include "scenarios.h"
+
+namespace {
+
+using namespace kvbench;
+
+constexpr double kBaud = 115200;
+constexpr int kParallel = 8;
+const std::vector<std::string> kPaced = {"--baud", "115200", "--sector-size", "0"};
+const std::vector<std::string> kUnpaced = {"--sector-size", "0"};
+// The window's run keeps the erase and its 2 s pause: the tick must not mind.
+const std::vector<std::string> kPacedWithErase = {"--baud", "115200"};
+
+struct Options {
+  int rounds = 3;
+  bool quick = false;  // small images, to try the set-up; not for the table
+  bool keep = false;   // keep the scratch folder
+};
+
+struct Images {
+  Image paced, unpaced, gui, small, big;
+};
+
+[[noreturn]] void die(const std::string& why) {
+  std::fprintf(stderr, "kvbench: %s\n", why.c_str());
+  std::exit(1);
+}
+
+void say(const std::string& text) {
+  std::fprintf(stderr, "kvbench: %s\n", text.c_str());
+}
+
+std::string describe(const Image& image) {
+  const int64_t kib = image.dataBytes / 1024;
+  return (kib >= 1024 ? std::to_string(kib / 1024) + " MiB" : std::to_string(kib) + " KiB") + " (" +
+         std::to_string(image.lines) + " lines)";
+}
+
+Images makeImages(const std::string& dir, bool quick) {
+  Images images;
+  std::string error;
+  const auto make = [&](const char* name, int64_t bytes, Image& image) {
+    if (!makeImage(dir, name, bytes, image, error)) {
+      die(error);
+    }
+  };
+  make("paced.mot", quick ? 16 * 1024 : 256 * 1024, images.paced);
+  make("unpaced.mot", dataBytesForLines(quick ? 2000 : 20000), images.unpaced);
+  make("gui.mot", quick ? 16 * 1024 : 96 * 1024, images.gui);
+  make("small.mot", 1 << 20, images.small);
+  make("big.mot", quick ? 8 << 20 : 64 << 20, images.big);
+  return images;
+}
+
+UpdateRun checked(UpdateRun run) {
+  if (!run.ok()) {
+    die(run.error);
+  }
+  return run;
+}
+
+void pacedScenarios(Scenarios& bench, const Images& images, const std::string& r, Results& out) {
+  const UpdateRun single = checked(bench.update(images.paced, kPaced, "single-" + r));
+  out.wire.push_back(wireRatio(single.notes, kBaud));
+  out.turnaroundMicros.push_back(turnaroundMicrosPerLine(single.notes));
+  out.turnaroundShare.push_back(turnaroundShare(single.notes, kBaud));
+  out.cpuWhole.push_back(single.cpuSeconds / single.wallSeconds);
+  out.cpuPhase.push_back(phaseCpuShare(single.notes));
+  out.singleWall.push_back(single.wallSeconds);
+  out.floorWire.push_back(
+      wireRatio(checked(bench.floor(images.paced, kPaced, "floor-" + r)).notes, kBaud));
+  double wall = 0;
+  double worstWire = 0;
+  double worstCpu = 0;
+  for (const UpdateRun& run :
+       bench.updateAtOnce(kParallel, images.paced, kPaced, "par-" + r, wall)) {
+    checked(run);
+    worstWire = std::max(worstWire, wireRatio(run.notes, kBaud));
+    worstCpu = std::max(worstCpu, run.cpuSeconds / run.wallSeconds);
+  }
+  out.parallelWall.push_back(wall);
+  out.parallelWorstWire.push_back(worstWire);
+  out.parallelWorstCpu.push_back(worstCpu);
+}
+
+void round(Scenarios& bench, const Images& images, int number, Results& out) {
+  const std::string r = std::to_string(number);
+  out.load.push_back(loadAverage());
+  const CpuTimes start = readCpuTimes();
+  pacedScenarios(bench, images, r, out);
+  const UpdateRun unpaced = checked(bench.update(images.unpaced, kUnpaced, "unpaced-" + r));
+  out.linesPerSecond.push_back(linesPerSecond(unpaced.notes));
+  out.cpuMicrosPerLine.push_back(cpuMicrosPerLine(unpaced.notes));
+  std::string error;
+  if (!bench.guiTicks(images.gui, kPacedWithErase, out.ticks, error)) {
+    die(error);
+  }
+  out.busy.push_back(busyShare(start, readCpuTimes()));
+  say("round " + r + ": wire " + std::to_string(out.wire.back()) + ", floor " +
+      std::to_string(out.floorWire.back()) + ", parallel " +
+      std::to_string(out.parallelWall.back() / out.singleWall.back()) + ", load " +
+      std::to_string(out.load.back()));
+}
+
+void memory(Scenarios& bench, const Images& images, Results& out) {
+  const CpuTimes start = readCpuTimes();
+  const UpdateRun small = checked(bench.update(images.small, kUnpaced, "small"));
+  const UpdateRun big = checked(bench.update(images.big, kUnpaced, "big"));
+  out.memoryBusy = busyShare(start, readCpuTimes());
+  out.rssSmallMiB = double(small.maxRssKiB) / 1024;
+  out.rssBigMiB = double(big.maxRssKiB) / 1024;
+  out.memoryImages = describe(images.small) + " / " + describe(images.big);
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rounds" && i + 1 < argc) {
+      options.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--quick") {
+      options.quick = true;
+      options.rounds = 1;
+    } else if (arg == "--keep") {
+      options.keep = true;
+    } else {
+      die("usage: kvbench [--rounds N] [--quick] [--keep]");
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parseOptions(argc, argv);
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvbench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    die("cannot make a scratch folder");
+  }
+  const std::string dir = pattern;
+  say("images and logs in " + dir);
+  const Images images = makeImages(dir, options.quick);
+  Scenarios bench({KVBENCH_KVSIM, KVBENCH_CLI, KVBENCH_PROBE, KVBENCH_FLOOR, KVBENCH_GUI}, dir);
+  Results results;
+  results.rounds = options.rounds;
+  results.parallelCount = kParallel;
+  results.pacedImage = describe(images.paced);
+  results.unpacedImage = std::to_string(images.unpaced.lines) + " lines";
+  results.guiImage = describe(images.gui) + " with erase";
+  for (int r = 1; r <= options.rounds; ++r) {
+    round(bench, images, r, results);
+  }
+  memory(bench, images, results);
+  say("the engine in-process");
+  engineFigures(KVBENCH_ENGINE, dir, results.engineMicrosPerLine, results.engineLinesPerSecond);
+  const bool met = printTable(results);
+  if (!options.keep) {
+    std::filesystem::remove_all(dir);
+  }
+  return met ? 0 : 3;
+}

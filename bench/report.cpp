@@ -1,0 +1,137 @@
+#include "report.h"
+
+#include <cstdio>
+
+#include "machine.h"
+
+namespace kvbench {
+namespace {
+
+std::string number(double value, int decimals) {
+  if (std::isnan(value)) {
+    return "n/a";
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string each(const std::vector<double>& values, int decimals) {
+  std::string text;
+  for (double value : values) {
+    text += (text.empty() ? "" : ", ") + number(value, decimals);
+  }
+  return text;
+}
+
+std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> out;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    out.push_back(a[i] / b[i]);
+  }
+  return out;
+}
+
+struct Row {
+  std::string figure;
+  std::string value;
+  std::string rounds;
+  std::string goal;
+  int met = -1;  // -1: no goal
+};
+
+void print(const Row& row) {
+  const char* met = row.met < 0 ? "" : row.met ? "yes" : "**no**";
+  std::printf("| %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.value.c_str(),
+              row.rounds.c_str(), row.goal.c_str(), met);
+}
+
+// Rows of a figure that has a value per round: its median and every round.
+Row perRound(std::string figure, const std::vector<double>& values, int decimals,
+             std::string goal = {}, int met = -1) {
+  return {std::move(figure), number(median(values), decimals), each(values, decimals),
+          std::move(goal), met};
+}
+
+std::vector<Row> wireRows(const Results& r) {
+  const double wire = median(r.wire);
+  const double cpu = median(r.cpuWhole);
+  return {
+      perRound("1. Wire ratio, kvuploader-cli, " + r.pacedImage + ", 115200 baud", r.wire, 3,
+               "<= 1.02", wire <= 1.02),
+      perRound("1a. Wire ratio of the floor client (write, poll, read; nothing else)", r.floorWire,
+               3),
+      perRound("1b. Updater against the floor: 1 / 1a", ratios(r.wire, r.floorWire), 3),
+      perRound("1c. Updater's turnaround per line ('.' read to next line written), us",
+               r.turnaroundMicros, 1),
+      perRound("1d. Turnaround / wire time (what the updater itself adds)", r.turnaroundShare, 4),
+      perRound("2. CPU share of the updater, whole run (getrusage / wall)", r.cpuWhole, 4,
+               "<= 0.02", cpu <= 0.02),
+      perRound("2a. CPU share, image phase only (first line to restart)", r.cpuPhase, 4),
+  };
+}
+
+std::vector<Row> costRows(const Results& r) {
+  const double rssGap = r.rssBigMiB - r.rssSmallMiB;
+  return {
+      perRound("3. Lines per second without pacing, " + r.unpacedImage, r.linesPerSecond, 0),
+      perRound("3a. Updater CPU per line without pacing, us", r.cpuMicrosPerLine, 1),
+      {"3b. Engine in-process (Google Benchmark, virtual time), us per line",
+       number(r.engineMicrosPerLine, 2) + " (" + number(r.engineLinesPerSecond, 0) + " lines/s)",
+       "median of 5", "", -1},
+      {"4. Peak resident memory, " + r.memoryImages + " image, MiB",
+       number(r.rssSmallMiB, 2) + " / " + number(r.rssBigMiB, 2) + " (difference " +
+           number(rssGap, 2) + ")",
+       "once", "same within 1 MiB", std::abs(rssGap) <= 1.0},
+  };
+}
+
+std::vector<Row> parallelRows(const Results& r) {
+  const std::vector<double> parallel = ratios(r.parallelWall, r.singleWall);
+  const double median5 = median(parallel);
+  const double low = percentile(r.ticks, 0.0);
+  const double high = percentile(r.ticks, 1.0);
+  const std::string n = std::to_string(r.parallelCount);
+  return {
+      perRound("5. " + n + " updates at once / one alone, wall time", parallel, 3, "<= 1.10",
+               median5 <= 1.10),
+      perRound("5a. Worst wire ratio among the " + n, r.parallelWorstWire, 3),
+      perRound("5b. Highest CPU share among the " + n + " (whole run)", r.parallelWorstCpu, 4),
+      {"6. Progress window tick spacing, ms (min / median / p99 / max), " + r.guiImage,
+       number(low, 1) + " / " + number(median(r.ticks), 1) + " / " +
+           number(percentile(r.ticks, 0.99), 1) + " / " + number(high, 1),
+       std::to_string(r.ticks.size()) + " spacings", "100 +- 20", low >= 80 && high <= 120},
+  };
+}
+
+}  // namespace
+
+bool printTable(const Results& r) {
+  std::printf("| Figure | Median | Each round | Goal | Met |\n|---|---|---|---|---|\n");
+  bool allMet = true;
+  for (const auto& rows : {wireRows(r), costRows(r), parallelRows(r)}) {
+    for (const Row& row : rows) {
+      print(row);
+      allMet &= row.met != 0;
+    }
+  }
+  std::printf(
+      "\nLoad: %d processors; 1-minute load average at the start of each round: %s; "
+      "processors busy during each round (all processes, ours included): %s%%; "
+      "during the memory runs: %s%%.\n",
+      processors(), each(r.load, 2).c_str(),
+      each(
+          [&] {
+            std::vector<double> percent;
+            for (double b : r.busy) {
+              percent.push_back(100 * b);
+            }
+            return percent;
+          }(),
+          0)
+          .c_str(),
+      number(100 * r.memoryBusy, 0).c_str());
+  return allMet;
+}
+
+}  // namespace kvbench

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build-bench/) and prints the table of
+# docs/performance.md: kvuploader-cli against simulated devices on this
+# machine, the progress window's tick, and the engine's own cost in-process.
+# About a quarter of an hour with the default three rounds; not part of CI.
+# Needs srecord (srec_cat) and, for the in-process figure, libbenchmark-dev.
+# Usage: tools/bench.sh [--rounds N] [--quick] [--keep]
+#   --quick  small images and one round: checks the set-up, not for the table
+#   --keep   keep the scratch folder (images, logs, the probe's notes)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${KV_BENCH_BUILD:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=ON \
+  >/dev/null
+cmake --build "$build" -j"${JOBS:-2}" --target kvbench >/dev/null
+
+echo "$(nproc) processors, $(uname -sr); load average before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+exec "$build/bench/kvbench" "$@"
