@@ -171,6 +171,8 @@ int SendMotData() {
   // a count left by an earlier update must not pass over the first line.
   job.m_nAckLine = 0;
   job.m_strTransferError.clear();
+  // Only what an image line's exchange kept may be the device's early verdict.
+  job.m_strReplyRest.clear();
   if (int result = sendLines(job)) {
     return result;
   }

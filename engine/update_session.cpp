@@ -61,8 +61,9 @@ FinishReport finishUpdate(const FinishSteps& steps) {
     steps.showResult(report.result);
   }
   g_job.m_logFile.close();
-  if (report.result == 1) {
-    // A log that cannot go (another program holds it) must not stop the rest.
+  // A log that cannot go (another program holds it) must not stop the rest.
+  // Only a plain file is removed: a log sent to a device (/dev/null) stays.
+  if (report.result == 1 && kv::isRegularFile(g_job.m_strLogPath)) {
     report.logDeleted = kv::removeFile(g_job.m_strLogPath, report.logDeleteError);
   }
   g_job.m_motFile.close();

@@ -14,5 +14,7 @@ std::FILE* openForReading(const std::string& path, std::string& error);
 // existing file is truncated only once the lock is ours.
 std::FILE* createExclusive(const std::string& path, std::string& error);
 bool removeFile(const std::string& path, std::string& error);
+// True for a plain file (following links); false for a device, folder or nothing.
+bool isRegularFile(const std::string& path);
 
 }  // namespace kv

@@ -54,4 +54,9 @@ bool removeFile(const std::string& path, std::string& error) {
   return true;
 }
 
+bool isRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace kv

@@ -72,6 +72,12 @@ TEST_F(TransferTest, EmptyImageGoesStraightToTheVerdictWait) {
   EXPECT_EQ(logBytes(), onDisk(expected));
 }
 
+TEST_F(TransferTest, OnlyAnImageLineHandsItsKeptBytesToTheVerdictWait) {
+  // Kept by the handshake's last exchange: not an answer to the image.
+  g_job.m_strReplyRest = "DOWNLOAD SUCCESS\r\n";
+  EXPECT_EQ(transfer(""), 6);
+}
+
 TEST_F(TransferTest, EmptyLineIsSentAsALoneCr) {
   EXPECT_EQ(transfer(image({kL1, "", kEnd})), 1);
   EXPECT_EQ(writes()[1], "\r");

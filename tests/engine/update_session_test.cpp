@@ -1,5 +1,8 @@
 // The start of an update and the release after it, as both front ends run them.
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <string>
 #include <vector>
 
@@ -153,17 +156,28 @@ TEST_F(WorkerTest, FailureKeepsTheLog) {
   EXPECT_FALSE(g_job.m_motFile.isOpen());
 }
 
-TEST_F(WorkerTest, LogThatCannotBeDeletedStillClosesTheImage) {
+TEST_F(WorkerTest, LogAlreadyGoneAfterASuccessIsNoFailure) {
   ASSERT_EQ(start(), StartOutcome::Ready);
   std::vector<std::string> steps;
-  // The log's folder goes read-only... unless we are root, whom that does not
-  // stop: then take the file away first, which fails the removal the same way.
   std::filesystem::remove(g_job.m_strLogPath);
   const FinishReport report = runToEnd(steps);
   EXPECT_EQ(report.result, 1);
   EXPECT_FALSE(report.logDeleted);
-  EXPECT_NE(report.logDeleteError, "");
+  EXPECT_EQ(report.logDeleteError, "");
   EXPECT_FALSE(g_job.m_motFile.isOpen());
+}
+
+TEST_F(WorkerTest, LogSentToADeviceIsNotRemovedAfterASuccess) {
+  // A private copy of /dev/null, so that a regression cannot take the real one.
+  const auto device = m_dir / "null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "mknod needs root";
+  }
+  g_job.m_strLogPath = device.string();
+  ASSERT_EQ(start(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  EXPECT_EQ(runToEnd(steps).result, 1);
+  EXPECT_TRUE(std::filesystem::is_character_file(device));
 }
 
 }  // namespace
