@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -48,6 +49,15 @@ void watchInterrupts(std::function<void(int count)> onInterrupt) {
     return;  // Ctrl-C then ends the program at once, as it would anyway
   }
   g_wakeWrite = fds[1];
+  // The watcher must not take SIGINT itself: a handler run on the thread that
+  // waits in read() for the handler's own byte can leave it waiting. It is
+  // started with the signal blocked (threads inherit the mask), the caller's
+  // mask is then put back.
+  sigset_t sigint;
+  sigset_t previous;
+  sigemptyset(&sigint);
+  sigaddset(&sigint, SIGINT);
+  ::pthread_sigmask(SIG_BLOCK, &sigint, &previous);
   std::thread([readEnd = fds[0], onInterrupt = std::move(onInterrupt)] {
     char byte;
     int count = 0;
@@ -60,6 +70,7 @@ void watchInterrupts(std::function<void(int count)> onInterrupt) {
       }
     }
   }).detach();
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   struct sigaction action {};
   action.sa_handler = onSigint;
   sigemptyset(&action.sa_mask);
