@@ -14,6 +14,7 @@
 #include "engine_figures.h"
 #include "images.h"
 #include "machine.h"
+#include "processes.h"
 #include "report.h"
 #include "scenarios.h"
 
@@ -76,16 +77,19 @@ UpdateRun checked(UpdateRun run) {
   return run;
 }
 
-void pacedScenarios(Scenarios& bench, const Images& images, const std::string& r, Results& out) {
+void singleScenario(Scenarios& bench, const Images& images, const std::string& r, Results& out) {
+  const CpuTimes start = readCpuTimes();
   const UpdateRun single = checked(bench.update(images.paced, kPaced, "single-" + r));
+  out.busy.push_back(busyShare(start, readCpuTimes()));
   out.wire.push_back(wireRatio(single.notes, kBaud));
   out.turnaroundMicros.push_back(turnaroundMicrosPerLine(single.notes));
   out.turnaroundShare.push_back(turnaroundShare(single.notes, kBaud));
   out.cpuWhole.push_back(single.cpuSeconds / single.wallSeconds);
   out.cpuPhase.push_back(phaseCpuShare(single.notes));
   out.singleWall.push_back(single.wallSeconds);
-  out.floorWire.push_back(
-      wireRatio(checked(bench.floor(images.paced, kPaced, "floor-" + r)).notes, kBaud));
+}
+
+void parallelScenario(Scenarios& bench, const Images& images, const std::string& r, Results& out) {
   double wall = 0;
   double worstWire = 0;
   double worstCpu = 0;
@@ -100,11 +104,23 @@ void pacedScenarios(Scenarios& bench, const Images& images, const std::string& r
   out.parallelWorstCpu.push_back(worstCpu);
 }
 
+// What the machine adds: the floor client on the same set-up, and the same
+// update again while no processor is ever idle.
+void machineScenarios(Scenarios& bench, const Images& images, const std::string& r, Results& out) {
+  out.floorWire.push_back(
+      wireRatio(checked(bench.floor(images.paced, kPaced, "floor-" + r)).notes, kBaud));
+  const IdleSpinners spinners(processors());
+  const UpdateRun awake = checked(bench.update(images.paced, kPaced, "awake-" + r));
+  out.awakeWire.push_back(wireRatio(awake.notes, kBaud));
+  out.awakeCpu.push_back(awake.cpuSeconds / awake.wallSeconds);
+}
+
 void round(Scenarios& bench, const Images& images, int number, Results& out) {
   const std::string r = std::to_string(number);
   out.load.push_back(loadAverage());
-  const CpuTimes start = readCpuTimes();
-  pacedScenarios(bench, images, r, out);
+  singleScenario(bench, images, r, out);
+  parallelScenario(bench, images, r, out);
+  machineScenarios(bench, images, r, out);
   const UpdateRun unpaced = checked(bench.update(images.unpaced, kUnpaced, "unpaced-" + r));
   out.linesPerSecond.push_back(linesPerSecond(unpaced.notes));
   out.cpuMicrosPerLine.push_back(cpuMicrosPerLine(unpaced.notes));
@@ -112,7 +128,6 @@ void round(Scenarios& bench, const Images& images, int number, Results& out) {
   if (!bench.guiTicks(images.gui, kPacedWithErase, out.ticks, error)) {
     die(error);
   }
-  out.busy.push_back(busyShare(start, readCpuTimes()));
   say("round " + r + ": wire " + std::to_string(out.wire.back()) + ", floor " +
       std::to_string(out.floorWire.back()) + ", parallel " +
       std::to_string(out.parallelWall.back() / out.singleWall.back()) + ", load " +

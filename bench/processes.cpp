@@ -1,6 +1,7 @@
 #include "processes.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -118,6 +119,30 @@ void Device::stop() {
   if (m_child.running()) {
     m_child.signal(SIGTERM);
     m_child.wait();
+  }
+}
+
+IdleSpinners::IdleSpinners(int count) {
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      sched_param param{};
+      ::sched_setscheduler(0, SCHED_IDLE, &param);
+      volatile uint64_t spins = 0;
+      for (;;) {
+        spins = spins + 1;
+      }
+    }
+    if (pid > 0) {
+      m_pids.push_back(pid);
+    }
+  }
+}
+
+IdleSpinners::~IdleSpinners() {
+  for (pid_t pid : m_pids) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
   }
 }
 

@@ -63,6 +63,20 @@ class Device {
   std::string m_port;
 };
 
+// One busy loop per processor at the idle scheduling class: it runs only when
+// nothing else wants the processor, so it keeps the processors out of their
+// idle state without taking time from anyone. Stopped when destroyed.
+class IdleSpinners {
+ public:
+  explicit IdleSpinners(int count);
+  ~IdleSpinners();
+  IdleSpinners(const IdleSpinners&) = delete;
+  IdleSpinners& operator=(const IdleSpinners&) = delete;
+
+ private:
+  std::vector<pid_t> m_pids;
+};
+
 std::string readFile(const std::string& path);
 
 }  // namespace kvbench

@@ -32,6 +32,14 @@ std::vector<double> ratios(const std::vector<double>& a, const std::vector<doubl
   return out;
 }
 
+std::vector<double> percents(const std::vector<double>& shares) {
+  std::vector<double> out;
+  for (double share : shares) {
+    out.push_back(100 * share);
+  }
+  return out;
+}
+
 struct Row {
   std::string figure;
   std::string value;
@@ -65,9 +73,11 @@ std::vector<Row> wireRows(const Results& r) {
       perRound("1c. Updater's turnaround per line ('.' read to next line written), us",
                r.turnaroundMicros, 1),
       perRound("1d. Turnaround / wire time (what the updater itself adds)", r.turnaroundShare, 4),
+      perRound("1e. Wire ratio, processors kept out of idle (idle-class spinners)", r.awakeWire, 3),
       perRound("2. CPU share of the updater, whole run (getrusage / wall)", r.cpuWhole, 4,
                "<= 0.02", cpu <= 0.02),
       perRound("2a. CPU share, image phase only (first line to restart)", r.cpuPhase, 4),
+      perRound("2b. CPU share, processors kept out of idle, whole run", r.awakeCpu, 4),
   };
 }
 
@@ -100,7 +110,8 @@ std::vector<Row> parallelRows(const Results& r) {
       {"6. Progress window tick spacing, ms (min / median / p99 / max), " + r.guiImage,
        number(low, 1) + " / " + number(median(r.ticks), 1) + " / " +
            number(percentile(r.ticks, 0.99), 1) + " / " + number(high, 1),
-       std::to_string(r.ticks.size()) + " spacings", "100 +- 20", low >= 80 && high <= 120},
+       std::to_string(r.ticks.size()) + " spacings", "100 +- 20",
+       r.ticks.empty() ? -1 : int(low >= 80 && high <= 120)},
   };
 }
 
@@ -117,19 +128,9 @@ bool printTable(const Results& r) {
   }
   std::printf(
       "\nLoad: %d processors; 1-minute load average at the start of each round: %s; "
-      "processors busy during each round (all processes, ours included): %s%%; "
+      "processors busy during the single update (1, 2) of each round, all processes: %s%%; "
       "during the memory runs: %s%%.\n",
-      processors(), each(r.load, 2).c_str(),
-      each(
-          [&] {
-            std::vector<double> percent;
-            for (double b : r.busy) {
-              percent.push_back(100 * b);
-            }
-            return percent;
-          }(),
-          0)
-          .c_str(),
+      processors(), each(r.load, 2).c_str(), each(percents(r.busy), 0).c_str(),
       number(100 * r.memoryBusy, 0).c_str());
   return allMet;
 }

@@ -15,13 +15,16 @@ struct Results {
   int parallelCount = 0;
   // One value per round.
   std::vector<double> load;  // 1-minute load average at the round's start
-  std::vector<double> busy;  // share of all processors busy during the round
+  std::vector<double> busy;  // share of all processors busy during the single update
   std::vector<double> wire;
   std::vector<double> floorWire;
   std::vector<double> turnaroundMicros;  // per line
   std::vector<double> turnaroundShare;   // of the wire time
   std::vector<double> cpuWhole;
   std::vector<double> cpuPhase;
+  // The same update with the processors kept out of idle by idle-class spinners.
+  std::vector<double> awakeWire;
+  std::vector<double> awakeCpu;
   std::vector<double> singleWall;
   std::vector<double> parallelWall;
   std::vector<double> parallelWorstWire;
