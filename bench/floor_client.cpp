@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,12 +21,6 @@
 namespace {
 
 constexpr int kReplyLimitMs = 5000;
-
-int64_t monotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -83,7 +76,7 @@ bool sendLines(int fd, std::ifstream& image, kvbench::PhaseNotes& notes) {
       line.pop_back();
     }
     line += '\r';
-    const int64_t now = monotonicNs();
+    const int64_t now = kvbench::clockNs();
     if (notes.writes++ == 0) {
       notes.firstLineNs = now;
     } else {
@@ -98,7 +91,7 @@ bool sendLines(int fd, std::ifstream& image, kvbench::PhaseNotes& notes) {
                     [](const std::string& r) { return r.find('.') != std::string::npos; })) {
       return false;
     }
-    notes.lastAckNs = monotonicNs();
+    notes.lastAckNs = kvbench::clockNs();
     for (char c : reply) {
       notes.dots += c == '.';
     }
@@ -137,6 +130,6 @@ int main(int argc, char** argv) {
                  static_cast<long long>(notes.writes));
     return 1;
   }
-  notes.endNs = monotonicNs();
+  notes.endNs = kvbench::clockNs();
   return kvbench::writeNotes(argv[3], notes) ? 0 : 1;
 }

@@ -10,7 +10,6 @@
 
 #include <dlfcn.h>
 #include <sys/types.h>
-#include <time.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -25,12 +24,6 @@ Phase g_phase = Phase::Handshake;
 int g_port = -1;
 bool g_acked = false;  // a '.' came since the last line went out
 kvbench::PhaseNotes g_notes;
-
-int64_t nanos(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
 
 bool same(const void* data, size_t size, const char* text) {
   return size == std::strlen(text) && std::memcmp(data, text, size) == 0;
@@ -57,11 +50,11 @@ void noteWrite(int fd, const void* data, size_t size, ssize_t written, int64_t n
     }
   } else if (same(data, size, "at\r")) {
     n.endNs = now;
-    n.cpuEndNs = nanos(CLOCK_PROCESS_CPUTIME_ID);
+    n.cpuEndNs = kvbench::clockNs(CLOCK_PROCESS_CPUTIME_ID);
     g_phase = Phase::Done;
   } else {
     if (n.writes++ == 0) {
-      n.cpuFirstNs = nanos(CLOCK_PROCESS_CPUTIME_ID);
+      n.cpuFirstNs = kvbench::clockNs(CLOCK_PROCESS_CPUTIME_ID);
       n.firstLineNs = now;
     }
     if (g_acked) {
@@ -84,7 +77,7 @@ void noteRead(int fd, const void* data, ssize_t count) {
   }
   if (dots > 0) {
     g_notes.dots += dots;
-    g_notes.lastAckNs = nanos(CLOCK_MONOTONIC);
+    g_notes.lastAckNs = kvbench::clockNs();
     g_acked = true;
   }
 }
@@ -98,7 +91,7 @@ __attribute__((destructor)) void report() {
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   // Stamped before the bytes go: the line is on its way from this moment.
-  const int64_t now = fd == g_port ? nanos(CLOCK_MONOTONIC) : 0;
+  const int64_t now = fd == g_port ? kvbench::clockNs() : 0;
   const ssize_t written = real(fd, data, size);
   noteWrite(fd, data, size, written, now);
   return written;

@@ -3,12 +3,22 @@
 // image phase of one update, and the plain "key value" file that carries it
 // to kvbench.
 
+#include <time.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
 namespace kvbench {
+
+// Nanoseconds on `clock`: CLOCK_MONOTONIC for the times of the notes, which
+// kvbench compares with its own, CLOCK_PROCESS_CPUTIME_ID for the CPU time.
+inline int64_t clockNs(clockid_t clock = CLOCK_MONOTONIC) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
 
 struct PhaseNotes {
   int64_t firstLineNs = 0;  // CLOCK_MONOTONIC when the first image line was written

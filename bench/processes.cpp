@@ -4,13 +4,14 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "probe_notes.h"
 
 namespace kvbench {
 namespace {
@@ -43,12 +44,6 @@ int exitStatus(int status) {
 
 }  // namespace
 
-int64_t monotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
 double Ended::cpuSeconds() const {
   const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -67,7 +62,7 @@ bool Child::start(const Spawn& spawn) {
     argv.push_back(const_cast<char*>(arg.c_str()));
   }
   argv.push_back(nullptr);
-  m_startNs = monotonicNs();
+  m_startNs = clockNs();
   m_pid = ::fork();
   if (m_pid == 0) {
     becomeChild(spawn, argv.data());
@@ -87,7 +82,7 @@ Ended Child::wait() {
   if (m_pid > 0 && ::wait4(m_pid, &status, 0, &ended.usage) == m_pid) {
     ended.status = exitStatus(status);
   }
-  ended.endNs = monotonicNs();
+  ended.endNs = clockNs();
   m_pid = -1;
   return ended;
 }

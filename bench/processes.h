@@ -12,8 +12,6 @@
 
 namespace kvbench {
 
-int64_t monotonicNs();
-
 struct Spawn {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::vector<std::string> env;   // KEY=VALUE put over ours
