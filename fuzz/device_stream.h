@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 #include "scripted_port.h"
+#include "update_job.h"
 
 namespace kvfuzz {
 
@@ -38,5 +41,34 @@ inline StreamFacts scheduleDevice(const uint8_t* data, size_t size, kvtest::Scri
   }
   return facts;
 }
+
+// One input's device: a scripted port in virtual time behind g_job, and the
+// log sent nowhere; everything is put back when the input is done.
+class FuzzDevice {
+ public:
+  explicit FuzzDevice(size_t maxRead) {
+    kv::setClock(&m_clock);
+    auto port = std::make_unique<kvtest::ScriptedPort>(m_clock);
+    m_port = port.get();
+    m_port->setMaxReadChunk(maxRead);
+    g_job.m_hComm = std::move(port);
+    if (!g_job.m_logFile.isOpen()) {
+      g_job.m_logFile.create("/dev/null");
+    }
+  }
+  ~FuzzDevice() {
+    g_job.m_hComm.reset();
+    kv::setClock(nullptr);
+  }
+  FuzzDevice(const FuzzDevice&) = delete;
+  FuzzDevice& operator=(const FuzzDevice&) = delete;
+
+  kvtest::VirtualClock& clock() { return m_clock; }
+  kvtest::ScriptedPort& port() { return *m_port; }
+
+ private:
+  kvtest::VirtualClock m_clock;
+  kvtest::ScriptedPort* m_port = nullptr;
+};
 
 }  // namespace kvfuzz

@@ -19,17 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) {
     return 0;
   }
-  kvtest::VirtualClock clock;
-  kv::setClock(&clock);
-  auto owned = std::make_unique<kvtest::ScriptedPort>(clock);
-  kvtest::ScriptedPort& port = *owned;
   const size_t maxRead = 1 + data[1] % 255;
-  port.setMaxReadChunk(maxRead);
-  g_job.m_hComm = std::move(owned);
+  kvfuzz::FuzzDevice fuzzDevice(maxRead);
+  kvtest::ScriptedPort& port = fuzzDevice.port();
   g_job.m_nAckLine = 0;
-  if (!g_job.m_logFile.isOpen()) {
-    g_job.m_logFile.create("/dev/null");
-  }
 
   const char* command = kCommands[data[0] % std::size(kCommands)];
   const kvfuzz::StreamFacts device = kvfuzz::scheduleDevice(data + 2, size - 2, port);
@@ -48,13 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto bound = device.lastArrival + std::chrono::milliseconds(60000 + 400 + 200200 + 5000) +
                      std::chrono::milliseconds(2200) * static_cast<int64_t>(device.lineEnds) +
                      std::chrono::milliseconds(200) * reads;
-  if (clock.now() > bound) {
+  if (fuzzDevice.clock().now() > bound) {
     std::abort();
   }
   if (g_job.m_nAckLine < 0 || static_cast<size_t>(g_job.m_nAckLine) > device.all.size()) {
     std::abort();
   }
-  g_job.m_hComm.reset();
-  kv::setClock(nullptr);
   return 0;
 }

@@ -12,15 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) {
     return 0;
   }
-  kvtest::VirtualClock clock;
-  kv::setClock(&clock);
-  auto owned = std::make_unique<kvtest::ScriptedPort>(clock);
-  kvtest::ScriptedPort& port = *owned;
-  port.setMaxReadChunk(1 + data[0] % 255);
-  g_job.m_hComm = std::move(owned);
-  if (!g_job.m_logFile.isOpen()) {
-    g_job.m_logFile.create("/dev/null");
-  }
+  kvfuzz::FuzzDevice fuzzDevice(1 + data[0] % 255);
+  kvtest::ScriptedPort& port = fuzzDevice.port();
   // An image without lines: the transfer goes straight to the wait for the verdict.
   static kvfuzz::ScratchFile emptyImage;
   g_job.m_motFile.open(emptyImage.path());
@@ -41,8 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((result == 1 || result == 2) && port.writes().empty()) {
     std::abort();
   }
-  g_job.m_hComm.reset();
   g_job.m_motFile.close();
-  kv::setClock(nullptr);
   return 0;
 }
