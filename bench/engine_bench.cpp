@@ -9,15 +9,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "fake_device.h"
 #include "scripted_port.h"
-#include "srecord.h"
+#include "test_image.h"
 #include "update_job.h"
 #include "virtual_clock.h"
 
@@ -27,19 +25,12 @@ namespace fs = std::filesystem;
 
 // S0, S3 records of 32 bytes, S5, S7: `lines` lines in all.
 void writeImage(const fs::path& path, int lines) {
-  std::ofstream out(path, std::ios::binary);
-  const uint8_t header[] = {'b', 'e', 'n', 'c', 'h'};
-  out << kv::srec::formatSRecord(0, 0, header) << "\r\n";
-  std::vector<uint8_t> data(32);
-  const int records = lines - 3;
-  for (int i = 0; i < records; ++i) {
-    for (size_t j = 0; j < data.size(); ++j) {
-      data[j] = static_cast<uint8_t>(i * 31 + static_cast<int>(j) * 7);
-    }
-    out << kv::srec::formatSRecord(3, 32 * static_cast<uint32_t>(i), data) << "\r\n";
-  }
-  out << kv::srec::formatSRecord(5, static_cast<uint32_t>(records), {}) << "\r\n";
-  out << kv::srec::formatSRecord(7, 0, {}) << "\r\n";
+  kvtest::TestImage image;
+  image.header = "bench";
+  image.records = lines - 3;
+  image.countRecord = true;
+  image.lineEnd = "\r\n";
+  kvtest::writeImage(path.string(), image);
 }
 
 class ScratchDir {

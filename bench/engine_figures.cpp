@@ -12,10 +12,11 @@ bool engineFigures(const std::string& program, const std::string& dir, double& m
     return false;
   }
   const std::string json = dir + "/engine.json";
-  Child child;
+  ChildProcess child;
   if (!child.start(
           {{program, "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
             "--benchmark_out_format=json", "--benchmark_out=" + json},
+           {},
            {},
            {},
            dir + "/engine.err"}) ||

@@ -32,13 +32,14 @@ bool makeImage(const std::string& dir, const std::string& name, int64_t dataByte
   image.dataBytes = dataBytes;
   char end[32];
   std::snprintf(end, sizeof end, "0x%llX", static_cast<unsigned long long>(dataBytes));
-  Spawn spawn{{"/usr/bin/env", "srec_cat", "-generate", "0", end, "-repeat-string",
-               "KVuploader bench", "-header", "KVuploader bench", "-execution-start-address", "0",
-               "-o", image.path, "-Motorola", "-address-length=4", "-obs=32"},
-              {},
-              {},
-              dir + "/srec_cat.err"};
-  Child child;
+  ChildSetup spawn{{"/usr/bin/env", "srec_cat", "-generate", "0", end, "-repeat-string",
+                    "KVuploader bench", "-header", "KVuploader bench", "-execution-start-address",
+                    "0", "-o", image.path, "-Motorola", "-address-length=4", "-obs=32"},
+                   {},
+                   {},
+                   {},
+                   dir + "/srec_cat.err"};
+  ChildProcess child;
   if (!child.start(spawn) || child.wait().status != 0) {
     error = "srec_cat failed to make " + image.path + ": " + readFile(spawn.stderrPath);
     return false;

@@ -16,6 +16,10 @@ double seconds(int64_t nanos) {
   return double(nanos) / 1e9;
 }
 
+double seconds(kvtest::ChildClock::duration span) {
+  return std::chrono::duration<double>(span).count();
+}
+
 std::vector<std::string> withExit(std::vector<std::string> simArgs) {
   simArgs.push_back("--exit-after-reset");
   return simArgs;
@@ -61,21 +65,22 @@ std::string Scenarios::file(const std::string& kind, const std::string& tag) con
 }
 
 // The updater as a user runs it, with the probe loaded into it.
-bool Scenarios::startUpdater(Child& child, const std::string& port, const Image& image,
+bool Scenarios::startUpdater(ChildProcess& child, const std::string& port, const Image& image,
                              const std::string& tag) const {
   const std::string notes = file("notes", tag);
   std::remove(notes.c_str());
   return child.start(
       {{m_tools.cli, "--port", port, "--log", file("log", tag), "--json", "--quiet", image.path},
        {"LD_PRELOAD=" + m_tools.probe, "KVBENCH_PROBE_OUT=" + notes},
+       {},
        file("cli-out", tag),
        file("cli-err", tag)});
 }
 
-UpdateRun Scenarios::updaterEnded(const Child& child, const Ended& ended,
+UpdateRun Scenarios::updaterEnded(const ChildProcess& child, const ChildExit& ended,
                                   const std::string& tag) const {
   UpdateRun run;
-  run.wallSeconds = seconds(ended.endNs - child.startNs());
+  run.wallSeconds = seconds(ended.ended - child.started());
   run.cpuSeconds = ended.cpuSeconds();
   run.maxRssKiB = ended.maxRssKiB();
   const std::string out = readFile(file("cli-out", tag));
@@ -97,14 +102,14 @@ UpdateRun Scenarios::update(const Image& image, const std::vector<std::string>& 
 std::vector<UpdateRun> Scenarios::updateAtOnce(int count, const Image& image,
                                                const std::vector<std::string>& simArgs,
                                                const std::string& tag, double& wallSeconds) {
-  std::vector<std::unique_ptr<Device>> devices;
-  std::vector<std::unique_ptr<Child>> updaters;
+  std::vector<std::unique_ptr<KvsimChild>> devices;
+  std::vector<std::unique_ptr<ChildProcess>> updaters;
   std::vector<UpdateRun> runs(static_cast<size_t>(count));
   std::string error;
   for (int i = 0; i < count && error.empty(); ++i) {
-    devices.push_back(std::make_unique<Device>());
-    devices.back()->start(m_tools.kvsim, withExit(simArgs), m_dir, tag + "-" + std::to_string(i),
-                          error);
+    devices.push_back(std::make_unique<KvsimChild>());
+    startDevice(*devices.back(), m_tools.kvsim, withExit(simArgs), m_dir,
+                tag + "-" + std::to_string(i), error);
   }
   if (!error.empty()) {
     runs.front().error = error;
@@ -112,41 +117,44 @@ std::vector<UpdateRun> Scenarios::updateAtOnce(int count, const Image& image,
   }
   // Every device is up before the first updater starts.
   for (int i = 0; i < count; ++i) {
-    updaters.push_back(std::make_unique<Child>());
-    if (!startUpdater(*updaters.back(), devices[size_t(i)]->port(), image,
+    updaters.push_back(std::make_unique<ChildProcess>());
+    if (!startUpdater(*updaters.back(), devices[size_t(i)]->slavePath(), image,
                       tag + "-" + std::to_string(i))) {
       runs[size_t(i)].error = "cannot start " + m_tools.cli;
     }
   }
-  int64_t lastEnd = 0;
+  kvtest::ChildClock::time_point lastEnd{};
   for (int i = 0; i < count; ++i) {
     if (!runs[size_t(i)].ok()) {
       continue;
     }
-    const Ended ended = updaters[size_t(i)]->wait();
-    lastEnd = std::max(lastEnd, ended.endNs);
+    const ChildExit ended = updaters[size_t(i)]->wait();
+    lastEnd = std::max(lastEnd, ended.ended);
     runs[size_t(i)] = updaterEnded(*updaters[size_t(i)], ended, tag + "-" + std::to_string(i));
   }
-  wallSeconds = seconds(lastEnd - updaters.front()->startNs());
+  wallSeconds = seconds(lastEnd - updaters.front()->started());
   return runs;
 }
 
 UpdateRun Scenarios::floor(const Image& image, const std::vector<std::string>& simArgs,
                            const std::string& tag) {
   UpdateRun run;
-  Device device;
-  if (!device.start(m_tools.kvsim, simArgs, m_dir, tag, run.error)) {
+  KvsimChild device;
+  if (!startDevice(device, m_tools.kvsim, simArgs, m_dir, tag, run.error)) {
     return run;
   }
   const std::string notes = file("notes", tag);
-  Child child;
-  if (!child.start(
-          {{m_tools.floor, device.port(), image.path, notes}, {}, {}, file("floor", tag)})) {
+  ChildProcess child;
+  if (!child.start({{m_tools.floor, device.slavePath(), image.path, notes},
+                    {},
+                    {},
+                    {},
+                    file("floor", tag)})) {
     run.error = "cannot start " + m_tools.floor;
     return run;
   }
-  const Ended ended = child.wait();
-  run.wallSeconds = seconds(ended.endNs - child.startNs());
+  const ChildExit ended = child.wait();
+  run.wallSeconds = seconds(ended.ended - child.started());
   if (ended.status != 0 || !readNotes(notes.c_str(), run.notes)) {
     run.error = "the floor client failed: " + readFile(file("floor", tag));
   }
@@ -158,15 +166,16 @@ bool Scenarios::guiTicks(const Image& image, const std::vector<std::string>& sim
   if (m_tools.gui.empty()) {
     return true;  // the window program is not built here
   }
-  Device device;
-  if (!device.start(m_tools.kvsim, withExit(simArgs), m_dir, "gui", error)) {
+  KvsimChild device;
+  if (!startDevice(device, m_tools.kvsim, withExit(simArgs), m_dir, "gui", error)) {
     return false;
   }
   const std::string ticks = file("ticks", "gui");
-  Child child;
-  if (!child.start({{m_tools.gui, "--port", device.port(), "--image", image.path, "--log",
+  ChildProcess child;
+  if (!child.start({{m_tools.gui, "--port", device.slavePath(), "--image", image.path, "--log",
                      file("log", "gui"), "--out", ticks},
                     {"QT_QPA_PLATFORM=offscreen"},
+                    {},
                     {},
                     file("gui", "err")}) ||
       child.wait().status != 0) {

@@ -8,11 +8,9 @@
 
 #include "images.h"
 #include "probe_notes.h"
+#include "processes.h"
 
 namespace kvbench {
-
-class Child;
-struct Ended;
 
 struct Tools {
   std::string kvsim;
@@ -65,9 +63,10 @@ class Scenarios {
 
  private:
   std::string file(const std::string& kind, const std::string& tag) const;
-  bool startUpdater(Child& child, const std::string& port, const Image& image,
+  bool startUpdater(ChildProcess& child, const std::string& port, const Image& image,
                     const std::string& tag) const;
-  UpdateRun updaterEnded(const Child& child, const Ended& ended, const std::string& tag) const;
+  UpdateRun updaterEnded(const ChildProcess& child, const ChildExit& ended,
+                         const std::string& tag) const;
 
   Tools m_tools;
   std::string m_dir;

@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
+#include "image_check.h"
 #include "list_ports.h"
 #include "mot_file.h"
 #include "report.h"
 #include "run.h"
 
 namespace kvcli {
+
+using kv::image::Finding;
+using kv::image::ImageCheck;
 
 int runCheck(const Options& options, Console& console) {
   MotFile file;

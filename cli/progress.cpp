@@ -5,20 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "progress_text.h"
+
 namespace kvcli {
 
 namespace {
 constexpr int kMinBar = 10;
 constexpr int kMaxBar = 40;
 }  // namespace
-
-int progressPercent(int32_t done, int32_t total) {
-  if (total <= 0) {
-    return 100;
-  }
-  // Divided first, multiplied second: 29 of 100 shows 28, as in the window.
-  return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
-}
 
 std::string formatClock(double seconds) {
   const auto whole = static_cast<long long>(std::max(0.0, seconds));
@@ -60,7 +54,7 @@ double secondsLeft(const ProgressSample& sample) {
 }
 
 std::string formatProgressLine(const ProgressSample& sample, int width) {
-  const int percent = progressPercent(sample.linesDone, sample.linesTotal);
+  const int percent = percentDone(sample.linesDone, sample.linesTotal);
   const double left = secondsLeft(sample);
   const double rate = sample.seconds > 0 ? bytesSent(sample) / sample.seconds : 0;
   char figures[160];

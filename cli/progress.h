@@ -15,9 +15,6 @@ struct ProgressSample {
   uint64_t imageBytes = 0;  // size of the image file
 };
 
-// Percent of lines taken up, truncated as the window shows it; 100 for an
-// image without lines.
-int progressPercent(int32_t done, int32_t total);
 // "07:05" below an hour, "1:02:03" from an hour on.
 std::string formatClock(double seconds);
 // "950 B/s", "9.4 KiB/s", "1.2 MiB/s".

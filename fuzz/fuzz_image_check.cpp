@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
+#include "image_check.h"
 #include "mot_file.h"
 #include "scratch_file.h"
 #include "srecord.h"
@@ -31,13 +31,13 @@ Expected parseEach(const std::vector<std::string>& lines) {
   return expected;
 }
 
-void checkFindings(const std::vector<kvcli::Finding>& findings, const kvcli::CheckSummary& summary,
-                   const Expected& expected) {
+void checkFindings(const std::vector<kv::image::Finding>& findings,
+                   const kv::image::CheckSummary& summary, const Expected& expected) {
   int64_t faults = 0;
   int64_t warnings = 0;
   int64_t previous = 0;
   std::vector<bool> faulted(expected.refused.size() + 1, false);
-  for (const kvcli::Finding& finding : findings) {
+  for (const kv::image::Finding& finding : findings) {
     if (finding.line < previous || finding.line > summary.lines || finding.text.empty()) {
       std::abort();
     }
@@ -46,11 +46,11 @@ void checkFindings(const std::vector<kvcli::Finding>& findings, const kvcli::Che
       std::abort();
     }
     previous = finding.line;
-    const bool fault = finding.severity == kvcli::Severity::Fault;
+    const bool fault = finding.severity == kv::image::Severity::Fault;
     (fault ? faults : warnings) += 1;
     faulted[static_cast<size_t>(finding.line)] =
         faulted[static_cast<size_t>(finding.line)] || fault;
-    (void)kvcli::formatFinding("image.mot", finding);
+    (void)kv::image::formatFinding("image.mot", finding);
   }
   if (faults != summary.faults || warnings != summary.warnings) {
     std::abort();
@@ -79,17 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file.open(image.write(bytes))) {
     std::abort();
   }
-  std::vector<kvcli::Finding> findings;
-  kvcli::ImageCheck check([&](const kvcli::Finding& finding) { findings.push_back(finding); });
-  if (!kvcli::checkImageFile(file, check)) {
+  std::vector<kv::image::Finding> findings;
+  kv::image::ImageCheck check(
+      [&](const kv::image::Finding& finding) { findings.push_back(finding); });
+  if (!kv::image::checkImageFile(file, check)) {
     std::abort();
   }
-  const kvcli::CheckSummary& summary = check.summary();
+  const kv::image::CheckSummary& summary = check.summary();
   if (summary.lines != static_cast<int64_t>(lines.size()) ||
       summary.dataRecords != expected.dataRecords || summary.dataBytes != expected.dataBytes) {
     std::abort();
   }
   checkFindings(findings, summary, expected);
-  (void)kvcli::formatSummary("image.mot", summary);
+  (void)kv::image::formatSummary("image.mot", summary);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "test_image.h"
 #include "update_job.h"
 
 namespace kvtest {
@@ -33,34 +34,16 @@ GuiSandbox::~GuiSandbox() {
 }
 
 QString GuiSandbox::writeImage(int lines, const QString& name) const {
+  // Data records of 16 bytes and a closing S9, so that a device that checks
+  // them (the simulator) accepts the image.
+  TestImage image;
+  image.dataType = 1;
+  image.records = lines - 1;
+  image.recordBytes = 16;
+  image.lineEnd = "\r\n";
+  image.byte = [](int record, size_t index) { return static_cast<uint8_t>(record + index); };
   const QString path = m_dir.filePath(name);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return {};
-  }
-  // Data records of 16 bytes and a closing S9, checksums right, so that a
-  // device that checks them (the simulator) accepts the image.
-  for (int i = 0; i < lines; ++i) {
-    const bool last = i == lines - 1;
-    QByteArray record(3, '\0');
-    record[0] = char(last ? 3 : 3 + 16);
-    record[1] = char((i * 16) >> 8);
-    record[2] = char(i * 16);
-    if (last) {
-      record[1] = record[2] = 0;
-    } else {
-      for (int b = 0; b < 16; ++b) {
-        record.append(char(i + b));
-      }
-    }
-    unsigned sum = 0;
-    for (char byte : record) {
-      sum += uchar(byte);
-    }
-    record.append(char(~sum));
-    file.write((last ? "S9" : "S1") + record.toHex().toUpper() + "\r\n");
-  }
-  return path;
+  return kvtest::writeImage(path.toStdString(), image) ? path : QString();
 }
 
 QString GuiSandbox::logPath() const {

@@ -5,12 +5,14 @@
 #include <sstream>
 #include <vector>
 
-#include "check.h"
+#include "image_check.h"
 #include "run.h"
 #include "srecord.h"
 
 namespace kvcli {
 namespace {
+
+using namespace kv::image;
 
 using Lines = std::vector<std::string>;
 

@@ -3,10 +3,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
-#include "srecord.h"
+#include "test_image.h"
 
 namespace kve2e {
 
@@ -19,8 +17,7 @@ void E2eTest::SetUp() {
 
 void E2eTest::TearDown() {
   for (auto& device : m_devices) {
-    device->signal(SIGTERM);
-    device->wait(milliseconds(5000));
+    device->terminate();
   }
   m_devices.clear();
   if (HasFailure()) {
@@ -36,33 +33,25 @@ void E2eTest::startDevice(const std::vector<std::string>& args, const std::strin
                    {},
                    m_dir,
                    out,
-                   path("kvsim-" + port + ".err")};
+                   path("kvsim-" + port + ".err"),
+                   -1,
+                   true};
   setup.argv.insert(setup.argv.end(), args.begin(), args.end());
-  auto device = std::make_unique<ChildProcess>();
+  auto device = std::make_unique<kvtest::KvsimChild>();
   ASSERT_TRUE(device->start(setup));
   m_devices.push_back(std::move(device));
   // kvsim prints its terminal's path once the link is in place.
-  for (int i = 0; i < 500 && readFile(out).find('\n') == std::string::npos; ++i) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
   ASSERT_NE(readFile(out).find('\n'), std::string::npos)
       << readFile(path("kvsim-" + port + ".err"));
 }
 
 std::string E2eTest::makeImage(int records, const std::string& name) {
   const std::string file = path(name);
-  std::ofstream out(file, std::ios::binary);
-  const uint8_t header[] = {'e', '2', 'e'};
-  out << kv::srec::formatSRecord(0, 0, header) << "\n";
-  constexpr uint32_t kBase = 0x10000;
-  for (int i = 0; i < records; ++i) {
-    std::vector<uint8_t> data(32);
-    for (size_t j = 0; j < data.size(); ++j) {
-      data[j] = static_cast<uint8_t>(i * 31 + static_cast<int>(j) * 7);
-    }
-    out << kv::srec::formatSRecord(3, kBase + 32 * static_cast<uint32_t>(i), data) << "\n";
-  }
-  out << kv::srec::formatSRecord(7, kBase, {}) << "\n";
+  kvtest::TestImage image;
+  image.header = "e2e";
+  image.base = 0x10000;
+  image.records = records;
+  kvtest::writeImage(file, image);
   return file;
 }
 
@@ -71,13 +60,17 @@ ChildSetup E2eTest::cliSetup(const std::vector<std::string>& args, const std::st
                    {"KVUPLOADER_PORTS=" + path("ports")},
                    m_dir,
                    path("cli-" + tag + ".out"),
-                   path("cli-" + tag + ".err")};
+                   path("cli-" + tag + ".err"),
+                   -1,
+                   true};
   setup.argv.insert(setup.argv.end(), args.begin(), args.end());
   return setup;
 }
 
-CliRun E2eTest::runCli(const std::vector<std::string>& args, int limitSeconds) {
-  const ChildSetup setup = cliSetup(args, "run");
+CliRun E2eTest::runCli(const std::vector<std::string>& args, int limitSeconds,
+                       const std::vector<std::string>& prefix) {
+  ChildSetup setup = cliSetup(args, "run");
+  setup.argv.insert(setup.argv.begin(), prefix.begin(), prefix.end());
   ChildProcess cli;
   CliRun run;
   if (!cli.start(setup)) {
@@ -85,6 +78,7 @@ CliRun E2eTest::runCli(const std::vector<std::string>& args, int limitSeconds) {
     return run;
   }
   run.status = cli.wait(std::chrono::seconds(limitSeconds));
+  run.seconds = std::chrono::duration<double>(kvtest::ChildClock::now() - cli.started()).count();
   EXPECT_NE(run.status, -1) << "kvuploader-cli still ran after " << limitSeconds << " s";
   run.out = readFile(setup.stdoutPath);
   run.err = readFile(setup.stderrPath);

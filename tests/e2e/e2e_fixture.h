@@ -10,13 +10,23 @@
 #include <vector>
 
 #include "child_process.h"
+#include "kvsim_child.h"
 
 namespace kve2e {
+
+using kvtest::ChildProcess;
+using kvtest::ChildSetup;
+using kvtest::fileExists;
+using kvtest::milliseconds;
+using kvtest::readFile;
+using kvtest::runProgram;
+using kvtest::Terminal;
 
 struct CliRun {
   int status = -1;
   std::string out;
   std::string err;
+  double seconds = 0;  // wall time of the run
 };
 
 class E2eTest : public testing::Test {
@@ -30,8 +40,10 @@ class E2eTest : public testing::Test {
   // An image of S0, `records` S3 records of 32 bytes and S7, in the scratch
   // directory; its path.
   std::string makeImage(int records, const std::string& name = "image.mot");
-  // Runs kvuploader-cli with `args` in the scratch directory to its end.
-  CliRun runCli(const std::vector<std::string>& args, int limitSeconds = 60);
+  // Runs kvuploader-cli with `args` in the scratch directory to its end;
+  // `prefix` (another user) goes in front when given.
+  CliRun runCli(const std::vector<std::string>& args, int limitSeconds = 60,
+                const std::vector<std::string>& prefix = {});
   ChildSetup cliSetup(const std::vector<std::string>& args, const std::string& tag) const;
 
   std::string path(const std::string& name) const { return m_dir + "/" + name; }
@@ -43,7 +55,7 @@ class E2eTest : public testing::Test {
   bool sameImage(const std::string& a, const std::string& b) const;
 
   std::string m_dir;
-  std::vector<std::unique_ptr<ChildProcess>> m_devices;
+  std::vector<std::unique_ptr<kvtest::KvsimChild>> m_devices;
 };
 
 }  // namespace kve2e

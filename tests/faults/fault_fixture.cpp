@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstring>
 
 #include "child_process.h"
@@ -58,27 +56,12 @@ void FaultTest::startTracedDevice(std::vector<std::string> args) {
 
 TimedRun FaultTest::run(const std::vector<std::string>& args, int limitSeconds,
                         const std::vector<std::string>& prefix) {
-  kve2e::ChildSetup setup = cliSetup(args, "run");
-  setup.argv.insert(setup.argv.begin(), prefix.begin(), prefix.end());
-  TimedRun result;
-  kve2e::ChildProcess cli;
-  const auto start = std::chrono::steady_clock::now();
-  if (!cli.start(setup)) {
-    ADD_FAILURE() << "kvuploader-cli did not start";
-    return result;
-  }
-  result.status = cli.wait(std::chrono::seconds(limitSeconds));
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_NE(result.status, -1) << "kvuploader-cli still ran after " << limitSeconds << " s";
-  result.out = readFile(setup.stdoutPath);
-  result.err = readFile(setup.stderrPath);
-  return result;
+  return runCli(args, limitSeconds, prefix);
 }
 
 void FaultTest::stopDevice() {
   for (auto& device : m_devices) {
-    device->signal(SIGTERM);
-    device->wait(std::chrono::milliseconds(5000));
+    device->terminate();
   }
 }
 

@@ -12,9 +12,8 @@
 
 namespace kvfaults {
 
-struct TimedRun : kve2e::CliRun {
-  double seconds = 0;
-};
+// A run with its wall time, as every run of the end-to-end fixture has it.
+using TimedRun = kve2e::CliRun;
 
 class FaultTest : public kve2e::E2eTest {
  protected:

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "child_process.h"
 #include "log_markers.h"
 #include "log_reader.h"
+#include "test_files.h"
 #include "update_log.h"
 
 namespace kvfaults {
@@ -32,7 +32,7 @@ TEST(LogReader, ReadsBackTheBytesOfEveryReadAsTheDeviceSentThem) {
   log.writeText("DOWNLOAD ERROR\r\n");
   log.close();
 
-  const std::vector<LogEntry> entries = readLogEntries(kve2e::readFile(path));
+  const std::vector<LogEntry> entries = readLogEntries(kvtest::readFile(path));
   std::filesystem::remove(path);
   ASSERT_EQ(entries.size(), 8u);
   EXPECT_EQ(entries[0].marker, logmark::kLogStart);

@@ -2,35 +2,26 @@
 // kvsim as a child process, and a minimal client on its pseudo-terminal, for
 // the tests that run the real program end to end.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kvsim_child.h"
+
 namespace kv::simtest {
 
+using kvtest::readFile;
 using std::chrono::milliseconds;
 
-class KvsimProcess {
+// kvsim with `args`, its output in a scratch folder of its own.
+class KvsimProcess : public kvtest::KvsimChild {
  public:
-  // Starts kvsim and reads the terminal path it prints; empty path on failure.
   explicit KvsimProcess(const std::vector<std::string>& args);
   ~KvsimProcess();
-  KvsimProcess(const KvsimProcess&) = delete;
-  KvsimProcess& operator=(const KvsimProcess&) = delete;
-
-  const std::string& slavePath() const { return m_slavePath; }
-  // Sends SIGTERM and waits: the exit status, -1 if it did not end in time.
-  int terminate();
-  // Waits for the process to end by itself: the exit status, -1 on time-out.
-  int waitExit(milliseconds limit);
 
  private:
-  pid_t m_pid = -1;
-  int m_exitStatus = -1;
-  std::string m_slavePath;
+  std::string m_dir;
 };
 
 class PtyClient {
@@ -54,7 +45,6 @@ class PtyClient {
 
 // Runs a shell command line; its exit status.
 int runCommand(const std::string& command);
-std::string readFile(const std::string& path);
 // A fresh directory for one test's files.
 std::string makeTempDir();
 

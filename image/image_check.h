@@ -1,7 +1,7 @@
 #pragma once
-// --check: the image's S-records looked over line by line, before anything is
-// sent. The engine sends lines unparsed, so this is where a broken image is
-// caught without a device.
+// The image's S-records looked over line by line, before anything is sent
+// (kvuploader-cli --check). The engine sends lines unparsed, so this is where
+// a broken image is caught without a device.
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +10,7 @@
 
 class MotFile;
 
-namespace kvcli {
+namespace kv::image {
 
 // The updater's line buffer held 254 characters; longer lines are sent whole,
 // but a device may not expect them.
@@ -71,4 +71,4 @@ std::string formatFinding(std::string_view image, const Finding& finding);
 // "IMAGE: 8195 lines, 8192 data records (262144 bytes); no faults, no warnings"
 std::string formatSummary(std::string_view image, const CheckSummary& summary);
 
-}  // namespace kvcli
+}  // namespace kv::image

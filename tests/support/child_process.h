@@ -1,16 +1,21 @@
 #pragma once
-// A program of ours run as a child process, with its output in files (or its
-// stderr on a pseudo-terminal), for the end-to-end tests.
+// Programs of ours run as child processes by the tests and the benchmark: their
+// output in files (or stderr on a pseudo-terminal), their exit status decoded
+// once, and what they used of the machine.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-namespace kve2e {
+#include "test_files.h"
+
+namespace kvtest {
 
 using std::chrono::milliseconds;
+using ChildClock = std::chrono::steady_clock;
 
 struct ChildSetup {
   std::vector<std::string> argv;  // argv[0] is the program's path
@@ -19,6 +24,17 @@ struct ChildSetup {
   std::string stdoutPath;         // empty: /dev/null
   std::string stderrPath;         // empty: /dev/null, unless stderrFd is set
   int stderrFd = -1;              // e.g. a pseudo-terminal's slave
+  // A group of its own keeps a Ctrl-C meant for the child (the updater under
+  // test) away from us; in ours, a Ctrl-C at us ends the child too.
+  bool ownGroup = false;
+};
+
+struct ChildExit {
+  int status = -1;  // exit status, 128 + the signal when killed; -1: not ended
+  ChildClock::time_point ended;
+  rusage usage{};
+  double cpuSeconds() const;
+  long maxRssKiB() const { return usage.ru_maxrss; }
 };
 
 class ChildProcess {
@@ -30,13 +46,22 @@ class ChildProcess {
 
   bool start(const ChildSetup& setup);
   bool running() const { return m_pid > 0; }
+  // True once the child has ended, before it is waited for.
+  bool ended() const;
   void signal(int number);
-  // The exit status (128 + the signal for a killed child); -1 when it did not
-  // end within `limit`, in which case it is killed.
+  // The exit status; -1 when it did not end within `limit`, in which case it
+  // is killed.
   int wait(milliseconds limit);
+  // Blocks until the child ends.
+  ChildExit wait();
+  ChildClock::time_point started() const { return m_started; }
 
  private:
+  bool reap(int flags);
+
   pid_t m_pid = -1;
+  ChildClock::time_point m_started;
+  ChildExit m_exit;
 };
 
 // A pseudo-terminal pair for a child's stderr; we read what it draws.
@@ -60,9 +85,7 @@ class Terminal {
   std::string m_received;
 };
 
-std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
 // The exit status of a program run to its end (no shell).
 int runProgram(const std::vector<std::string>& argv);
 
-}  // namespace kve2e
+}  // namespace kvtest

@@ -1,6 +1,7 @@
 #pragma once
-// The texts of the progress window, apart from the window so that they can be
-// checked on their own (UTF-8).
+// How far an update has come, as the progress window words it (UTF-8). The
+// percent is shared with the command line's progress line, so both show the
+// same figure for the same counts.
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
-#include "check.h"
+#include "image_check.h"
 
 #include <string>
 
 #include "mot_file.h"
 #include "srecord.h"
 
-namespace kvcli {
+namespace kv::image {
 
 namespace srec = kv::srec;
 
@@ -131,4 +131,4 @@ std::string formatSummary(std::string_view image, const CheckSummary& summary) {
          plural(summary.faults, "fault") + ", " + plural(summary.warnings, "warning");
 }
 
-}  // namespace kvcli
+}  // namespace kv::image

@@ -5,21 +5,19 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
 
-namespace kve2e {
+namespace kvtest {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ChildClock;
 
 // Our environment with the setup's variables put over it.
 std::vector<std::string> environment(const std::vector<std::string>& overrides) {
@@ -55,6 +53,11 @@ void redirect(posix_spawn_file_actions_t& actions, int fd, const std::string& pa
 
 }  // namespace
 
+double ChildExit::cpuSeconds() const {
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 ChildProcess::~ChildProcess() {
   if (m_pid > 0) {
     ::kill(m_pid, SIGKILL);
@@ -77,10 +80,11 @@ bool ChildProcess::start(const ChildSetup& setup) {
   if (!setup.cwd.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
   }
-  // Its own process group: a Ctrl-C aimed at it must not reach the test.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes, setup.ownGroup ? POSIX_SPAWN_SETPGROUP : 0);
+  m_exit = {};
+  m_started = Clock::now();
   const int error = posix_spawn(&m_pid, argv[0].c_str(), &actions, &attributes,
                                 pointers(argv).data(), pointers(env).data());
   posix_spawnattr_destroy(&attributes);
@@ -91,20 +95,33 @@ bool ChildProcess::start(const ChildSetup& setup) {
   return m_pid > 0;
 }
 
+bool ChildProcess::ended() const {
+  siginfo_t info{};
+  return m_pid > 0 &&
+         ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == m_pid;
+}
+
 void ChildProcess::signal(int number) {
   if (m_pid > 0) {
     ::kill(m_pid, number);
   }
 }
 
+bool ChildProcess::reap(int flags) {
+  int status = 0;
+  if (m_pid <= 0 || ::wait4(m_pid, &status, flags, &m_exit.usage) != m_pid) {
+    return false;
+  }
+  m_exit.ended = Clock::now();
+  m_exit.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  m_pid = -1;
+  return true;
+}
+
 int ChildProcess::wait(milliseconds limit) {
   const auto deadline = Clock::now() + limit;
-  while (m_pid > 0) {
-    int status = 0;
-    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_pid = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+  while (m_pid > 0 && !reap(WNOHANG)) {
     if (Clock::now() >= deadline) {
       ::kill(m_pid, SIGKILL);
       ::waitpid(m_pid, nullptr, 0);
@@ -113,7 +130,12 @@ int ChildProcess::wait(milliseconds limit) {
     }
     std::this_thread::sleep_for(milliseconds(10));
   }
-  return -1;
+  return m_exit.status;
+}
+
+ChildExit ChildProcess::wait() {
+  reap(0);
+  return m_exit;
 }
 
 Terminal::Terminal() {
@@ -154,24 +176,12 @@ const std::string& Terminal::readUntil(const std::string& text, milliseconds lim
   return m_received;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-bool fileExists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 int runProgram(const std::vector<std::string>& argv) {
   ChildProcess child;
-  if (!child.start({argv, {}, {}, {}, {}, -1})) {
+  if (!child.start({argv, {}, {}, {}, {}, -1, true})) {
     return -1;
   }
   return child.wait(milliseconds(60'000));
 }
 
-}  // namespace kve2e
+}  // namespace kvtest
