@@ -18,6 +18,7 @@
 #include <cstring>
 #include <optional>
 
+#include "clock.h"
 #include "serial_port.h"
 #include "termios_settings.h"
 
@@ -261,14 +262,41 @@ bool PosixSerialPort::waitReadable(milliseconds timeout) {
   return !(revents & kHangUpEvents) || hungUp();
 }
 
-// The settings go back as they were found; TCSADRAIN lets the last bytes
-// leave at the speed they were written at. Failures are of no use here: the
-// device may already be gone.
+// Bytes the driver still holds for sending; 0 when it cannot say.
+int queuedOutput(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+// The last bytes get time to leave at the speed they were written at, before
+// the original settings change it. What is still queued after that waits on
+// flow control that nobody releases (no CTS: wrong port, device off) and is
+// thrown away: TCSADRAIN or tcdrain() would wait for it for ever, and the
+// kernel's own close for another 30 s. A pseudo-terminal never reports a
+// queue, so what its other side has not read yet stays readable.
+void drainOrDiscardOutput(int fd) {
+  constexpr auto kDrainLimit = milliseconds(1000);
+  constexpr auto kDrainStep = milliseconds(10);
+  Clock& time = kv::clock();
+  const auto deadline = time.now() + kDrainLimit;
+  while (queuedOutput(fd) > 0) {
+    if (time.now() >= deadline) {
+      (void)::tcflush(fd, TCOFLUSH);
+      return;
+    }
+    time.sleepFor(kDrainStep);
+  }
+}
+
+// The settings go back as they were found, for the next program. Failures
+// are of no use here: the device may already be gone.
 void PosixSerialPort::close() {
   if (m_fd < 0) {
     return;
   }
-  (void)::tcsetattr(m_fd, TCSADRAIN, &m_original);
+  drainOrDiscardOutput(m_fd);
+  // TCSANOW: a drain in the driver is unbounded behind a stalled USB adapter.
+  (void)::tcsetattr(m_fd, TCSANOW, &m_original);
   (void)::ioctl(m_fd, TIOCNXCL);
   ::close(m_fd);  // also drops the flock
   m_fd = -1;

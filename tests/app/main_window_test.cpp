@@ -10,10 +10,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "about_dlg.h"
 #include "gui_sandbox.h"
 #include "gui_test_registry.h"
+#include "kvuploader_app.h"
 #include "kvuploader_dlg.h"
 #include "update_job.h"
 
@@ -99,6 +101,62 @@ class MainWindowTest : public QObject {
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
+  }
+
+  // A push button with the focus takes Enter from the default button Open.
+  void enterTriggersTheFocusedButton_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("message");  // the box it leads to; empty: none
+    QTest::addColumn<bool>("stillOpen");
+    QTest::newRow("Start") << IDC_START << QStringLiteral("MOTファイルが選択されていません")
+                           << true;
+    QTest::newRow("Close") << int(res::kIdCancel) << QString() << false;
+  }
+  void enterTriggersTheFocusedButton() {
+    QFETCH(int, button);
+    QFETCH(QString, message);
+    QFETCH(bool, stillOpen);
+    kvtest::GuiSandbox sandbox;
+    CKVuploaderDlg dlg;
+    dlg.OnInitDialog();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto* target = controlById<QPushButton>(dlg, button);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(sandbox.m_openDialogs, 0);  // Open was not triggered
+    QCOMPARE(sandbox.m_messages.size(), size_t(message.isEmpty() ? 0 : 1));
+    if (!message.isEmpty()) {
+      QCOMPARE(sandbox.m_messages[0].text, message);
+    }
+    QCOMPARE(dlg.isVisible(), stillOpen);
+  }
+
+  // The window manager's close box ends the main window's run, and with it
+  // the program.
+  void closeBoxEndsTheProgram() {
+    kvtest::GuiSandbox sandbox;
+    bool closed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<CKVuploaderDlg*>(QApplication::activeModalWidget());
+      if (dlg && dlg->isVisible()) {
+        poll.stop();
+        closed = dlg->close();
+        if (dlg->isVisible()) {
+          dlg->done(QDialog::Accepted);  // so that a failing test still ends
+        }
+      }
+    });
+    poll.start(5);
+    CKVuploaderApp app;
+    QVERIFY(!app.InitInstance());  // false: no message loop of its own follows
+    QVERIFY(closed);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.begin(), windows.end(),
+                         [](QWidget* w) { return qobject_cast<CKVuploaderDlg*>(w) != nullptr; }));
   }
 
   void openTakesThePathAndCancelForgetsIt() {

@@ -71,6 +71,22 @@ bool startFakeWorker() {
   return g_hUploadThread != nullptr;
 }
 
+// A start that got as far as the progress window with a three-line image; the
+// window is then run on the fake worker, which ends with `result`, held until
+// let go when `held`.
+struct StartedUpdate {
+  StartedUpdate(int result, bool held) {
+    started = startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1") == StartOutcome::Ready;
+    g_fakeResult = result;
+    g_fakeHold = held;
+  }
+
+  kvtest::GuiSandbox sandbox;
+  kvtest::ScopedVirtualClock clock;
+  kvtest::ScriptedDevice device{*clock, {3, true, kvtest::Verdict::Success, 0, true}};
+  bool started = false;
+};
+
 }  // namespace
 
 class ProgressWindowTest : public QObject {
@@ -174,6 +190,60 @@ class ProgressWindowTest : public QObject {
     }
   }
 
+  // Start again from the same main window, with the file and port of the
+  // finished update: a new log, counts from zero, the same box.
+  void secondUpdateFromTheSameWindow_data() {
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("success") << int(kvtest::Verdict::Success)
+                             << QStringLiteral("更新が完了しました。再起動します。");
+    QTest::newRow("download error") << int(kvtest::Verdict::DownloadError)
+                                    << QStringLiteral("MOTデータ送信エラー [DOWNLOAD ERROR]受信");
+  }
+  void secondUpdateFromTheSameWindow() {
+    QFETCH(int, verdict);
+    QFETCH(QString, message);
+    const bool success = kvtest::Verdict(verdict) == kvtest::Verdict::Success;
+    kvtest::GuiSandbox sandbox;
+    kvtest::ScopedVirtualClock clock;
+    kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict(verdict), 0, true});
+    QStringList percents;
+    QList<int> linesSent;
+    sandbox.m_onMessage = [&](const kvui::MessageBoxCall& call) {
+      if (auto* window = qobject_cast<PROGRES*>(call.owner)) {
+        percents << window->m_staticPercent->text();
+      }
+      linesSent << g_job.m_nLineNo.load();
+    };
+    CKVuploaderDlg dlg;
+    dlg.OnInitDialog();
+    dlg.show();
+    sandbox.m_openAnswer = sandbox.writeImage(3);
+    QTest::mouseClick(controlById<QPushButton>(dlg, IDC_OPEN), Qt::LeftButton);
+    dlg.m_comboComPort->setCurrentIndex(0);
+    auto* start = controlById<QPushButton>(dlg, IDC_START);
+    QTest::mouseClick(start, Qt::LeftButton);
+    const QByteArray firstLog = sandbox.logBytes();
+    QTest::mouseClick(start, Qt::LeftButton);  // no new choice
+    const QByteArray secondLog = sandbox.logBytes();
+
+    QCOMPARE(sandbox.m_openDialogs, 1);
+    QCOMPARE(device.openedNames(), (std::vector<std::string>{"COM1", "COM1"}));
+    QCOMPARE(sandbox.m_messages.size(), size_t(2));
+    for (const kvui::MessageBoxCall& call : sandbox.m_messages) {
+      QCOMPARE(call.text, message);
+    }
+    QCOMPARE(percents,
+             (QStringList{QStringLiteral("100%転送完了"), QStringLiteral("100%転送完了")}));
+    QCOMPARE(linesSent, (QList<int>{3, 3}));
+    QCOMPARE(sandbox.logExists(), !success);
+    QCOMPARE(firstLog.isEmpty(), success);
+    QCOMPARE(secondLog, firstLog);  // written anew, not appended to
+    QCOMPARE(firstLog.startsWith("****[LOG START]****\r\n"), !success);
+    QVERIFY(device.port()->allWritten().find("S9") != std::string::npos);
+    QCOMPARE(device.port()->allWritten().find("!!reset\r") != std::string::npos, success);
+  }
+
   void escapeAndEnterDoNothingWhileTheWorkerRuns() {
     kvtest::GuiSandbox sandbox;
     kvtest::ScopedVirtualClock clock;
@@ -210,58 +280,92 @@ class ProgressWindowTest : public QObject {
     QVERIFY(!sandbox.logExists());
   }
 
+  // Every text, caption and icon spelled out: the boxes must say exactly this.
   void resultBoxes_data() {
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message");  // empty: no box
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
     QTest::addColumn<bool>("logKept");
     const QString program = QStringLiteral(KV_TEST_PROGRAM_NAME);
+    const int warning = int(QMessageBox::Warning);
     QTest::newRow("0") << 0 << QStringLiteral("MOTデータ送信エラー タイムアウト") << program
-                       << true;
+                       << warning << true;
     QTest::newRow("1") << 1 << QStringLiteral("更新が完了しました。再起動します。")
-                       << QStringLiteral("Stellan-KQ F/Wアップローダー") << false;
-    QTest::newRow("2") << 2 << QStringLiteral("!!reset送信エラー") << program << true;
+                       << QStringLiteral("Stellan-KQ F/Wアップローダー") << int(QMessageBox::NoIcon)
+                       << false;
+    QTest::newRow("2") << 2 << QStringLiteral("!!reset送信エラー") << program << warning << true;
+    QTest::newRow("3") << 3 << QStringLiteral("MOTデータ送信エラー [SUN ERROR]受信") << program
+                       << warning << true;
+    QTest::newRow("4") << 4 << QStringLiteral("MOTデータ送信エラー [ERROR]受信") << program
+                       << warning << true;
+    QTest::newRow("5") << 5 << QStringLiteral("MOTデータ送信エラー [DOWNLOAD ERROR]受信") << program
+                       << warning << true;
+    QTest::newRow("6") << 6 << QStringLiteral("MOTデータ送信エラー DOWNLOAD SUCCESS受信不可")
+                       << program << warning << true;
     QTest::newRow("7") << 7
                        << QStringLiteral("MOTデータ送信エラー Sect Erase処理\u3000タイムアウト")
-                       << program << true;
-    QTest::newRow("8") << 8 << QString() << QString() << true;
-    QTest::newRow("-1") << -1 << QString() << QString() << true;
+                       << program << warning << true;
+    QTest::newRow("8") << 8 << QString() << QString() << 0 << true;
+    QTest::newRow("-1") << -1 << QString() << QString() << 0 << true;
   }
 
   void resultBoxes() {
     QFETCH(int, result);
     QFETCH(QString, message);
     QFETCH(QString, caption);
+    QFETCH(int, icon);
     QFETCH(bool, logKept);
 
-    kvtest::GuiSandbox sandbox;
-    kvtest::ScopedVirtualClock clock;
-    kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict::Success, 0, true});
-    QCOMPARE(startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1"), StartOutcome::Ready);
-    g_fakeResult = result;
+    StartedUpdate update(result, false);
+    QVERIFY(update.started);
     PROGRES window(nullptr, startFakeWorker);
     QCOMPARE(window.DoModal(), 0);
 
-    QCOMPARE(sandbox.m_messages.size(), size_t(message.isEmpty() ? 0 : 1));
+    QCOMPARE(update.sandbox.m_messages.size(), size_t(message.isEmpty() ? 0 : 1));
     if (!message.isEmpty()) {
-      QCOMPARE(sandbox.m_messages[0].text, message);
-      QCOMPARE(sandbox.m_messages[0].caption, caption);
-      QCOMPARE(sandbox.m_messages[0].owner, &window);
+      QCOMPARE(update.sandbox.m_messages[0].text, message);
+      QCOMPARE(update.sandbox.m_messages[0].caption, caption);
+      QCOMPARE(int(update.sandbox.m_messages[0].icon), icon);
+      QCOMPARE(update.sandbox.m_messages[0].owner, &window);
     }
-    QVERIFY(!device.port()->isOpen());
+    QVERIFY(!update.device.port()->isOpen());
     QVERIFY(!g_job.m_logFile.isOpen());
     QVERIFY(!g_job.m_motFile.isOpen());
-    QCOMPARE(sandbox.logExists(), logKept);
+    QCOMPARE(update.sandbox.logExists(), logKept);
     QCOMPARE(window.m_progress->value(), 0);
   }
 
+  // Until the first tick the labels keep the template's placeholder and the
+  // bar stands at 0, whatever the worker has done so far.
+  void placeholdersUntilTheFirstTick() {
+    StartedUpdate update(1, true);
+    QVERIFY(update.started);
+    g_job.m_nLineNo = 2;
+    PROGRES window(nullptr, startFakeWorker);
+    const QString placeholder = QStringLiteral("スタティック");
+    QString elapsed, percent, ticked;
+    int bar = -1;
+    // Posted before the window starts its timer, so it runs ahead of the
+    // first tick.
+    QTimer::singleShot(0, &window, [&] {
+      elapsed = window.m_staticElapsed->text();
+      percent = window.m_staticPercent->text();
+      bar = window.m_progress->value();
+      (void)QTest::qWaitFor([&] { return window.m_progress->value() == 2; }, 2000);
+      ticked = window.m_staticPercent->text();
+      g_fakeHold = false;
+    });
+    window.DoModal();
+    QCOMPARE(elapsed, placeholder);
+    QCOMPARE(percent, placeholder);
+    QCOMPARE(bar, 0);
+    QCOMPARE(ticked, QStringLiteral("66%転送完了"));  // the first tick did come
+  }
+
   void elapsedTimeRunsOnTheEngineClock() {
-    kvtest::GuiSandbox sandbox;
-    kvtest::ScopedVirtualClock clock;
-    kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict::Success, 0, true});
-    QCOMPARE(startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1"), StartOutcome::Ready);
-    g_fakeResult = 1;
-    g_fakeHold = true;
+    StartedUpdate update(1, true);
+    QVERIFY(update.started);
     PROGRES window(nullptr, startFakeWorker);
     QString shown;
     QTimer poll;
@@ -270,7 +374,7 @@ class ProgressWindowTest : public QObject {
         return;
       }
       poll.stop();
-      clock->advance(std::chrono::seconds(3723));
+      update.clock->advance(std::chrono::seconds(3723));
       // A tick or two later the window shows it (or never, if it keeps its own time).
       (void)QTest::qWaitFor(
           [&] { return window.m_staticElapsed->text() == QStringLiteral("経過時間 02:03"); }, 2000);
@@ -283,23 +387,21 @@ class ProgressWindowTest : public QObject {
   }
 
   void workerThatCannotStartIsReportedAndReleased() {
-    kvtest::GuiSandbox sandbox;
-    kvtest::ScopedVirtualClock clock;
-    kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict::Success, 0, true});
-    QCOMPARE(startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1"), StartOutcome::Ready);
+    StartedUpdate update(0, false);
+    QVERIFY(update.started);
     PROGRES window(nullptr, [] {
       g_uploadResult = 0;
       return false;
     });
     QCOMPARE(window.DoModal(), 0);
 
-    QCOMPARE(sandbox.m_messages.size(), size_t(1));
-    QCOMPARE(sandbox.m_messages[0].text, QStringLiteral("転送を開始できません"));
-    QCOMPARE(sandbox.m_messages[0].icon, QMessageBox::Warning);
-    QVERIFY(!device.port()->isOpen());
+    QCOMPARE(update.sandbox.m_messages.size(), size_t(1));
+    QCOMPARE(update.sandbox.m_messages[0].text, QStringLiteral("転送を開始できません"));
+    QCOMPARE(update.sandbox.m_messages[0].icon, QMessageBox::Warning);
+    QVERIFY(!update.device.port()->isOpen());
     QVERIFY(!g_job.m_logFile.isOpen());
     QVERIFY(!g_job.m_motFile.isOpen());
-    QVERIFY(sandbox.logExists());  // the trace of the handshake stays
+    QVERIFY(update.sandbox.logExists());  // the trace of the handshake stays
   }
 
   void logThatCannotBeDeletedDoesNotStopTheFinish() {

@@ -18,6 +18,7 @@ ScriptedDevice::ScriptedDevice(VirtualClock& clock, DeviceScript script)
     : m_clock(clock), m_script(script) {
   SetPortOpener([this](const std::string& name) {
     m_names.push_back(name);
+    m_linesSeen = 0;  // each update talks to the device afresh
     kv::PortOpenResult result;
     result.devicePath = "scripted:" + name;
     if (!m_script.portOpens) {

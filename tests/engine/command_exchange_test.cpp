@@ -117,6 +117,84 @@ TEST_F(EngineTest, AttentionLogMatchesByteForByte) {
             "****[RECIEVE_DATA chkbuf]****\r\nOK\r\r\n");
 }
 
+// The log of whole exchanges, byte for byte as it lands on disk (every LF
+// written as CR LF), spelled out so that no marker or data entry can drift.
+struct LogCase {
+  const char* name;
+  std::string command;  // written without its LF
+  std::vector<std::string> reads;
+  int result;
+  std::string log;
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ExchangeLog : public EngineTest, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(ExchangeLog, IsWrittenByteForByte) {
+  const LogCase& c = GetParam();
+  openLog();
+  int64_t at = 0;
+  for (const std::string& read : c.reads) {
+    m_port->arriveAt(std::chrono::milliseconds(at++), read);
+  }
+  int length = static_cast<int>(c.command.size());
+  if (c.command.back() == '\n') {
+    --length;
+  }
+  EXPECT_EQ(g_job.SendCommand(c.command.c_str(), length), c.result);
+  EXPECT_EQ(logBytes(), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchange, ExchangeLog,
+    ::testing::Values(
+        // The completing LF is not stored, so the reply is logged without it.
+        LogCase{"OkCompletes",
+                "!!reset\r",
+                {"OK\r\n"},
+                1,
+                "****[SEND_DATA]****\r\n!!reset\r****[RECIEVE_DATA rcvbuf]****\r\nOK\r\r\n"
+                "****[RECIEVE_DATA chkbuf]****\r\nOK\r"},
+        LogCase{"SumErrorKeepsItsLf",
+                "S9030000FC\r\n",
+                {"SUM ERROR\r\n"},
+                3,
+                "****[SEND_DATA]****\r\nS9030000FC\r\r\n****[RECIEVE_DATA rcvbuf]****\r\n"
+                "SUM ERROR\r\r\n****[RECIEVE_DATA chkbuf]****\r\nSUM ERROR\r\r\n"},
+        // Completed and failed at the same LF: one entry for each test.
+        LogCase{"OkAndErrorInTheCompletingLine",
+                "S9030000FC\r\n",
+                {"ERROR OK\r\n"},
+                4,
+                "****[SEND_DATA]****\r\nS9030000FC\r\r\n****[RECIEVE_DATA rcvbuf]****\r\n"
+                "ERROR OK\r\r\n****[RECIEVE_DATA chkbuf]****\r\nERROR OK\r"
+                "****[RECIEVE_DATA chkbuf]****\r\nERROR OK\r"},
+        // Each further LF finds "OK" in the same text again.
+        LogCase{"ExtraLfsRepeatTheReply",
+                "!!reset\r",
+                {"OK\r\n\n\n"},
+                1,
+                "****[SEND_DATA]****\r\n!!reset\r****[RECIEVE_DATA rcvbuf]****\r\n"
+                "OK\r\r\n\r\n\r\n****[RECIEVE_DATA chkbuf]****\r\nOK\r"
+                "****[RECIEVE_DATA chkbuf]****\r\nOK\r****[RECIEVE_DATA chkbuf]****\r\nOK\r"},
+        LogCase{"SilenceAfterALine",
+                "S9030000FC\r\n",
+                {},
+                0,
+                "****[SEND_DATA]****\r\nS9030000FC\r\r\n[INTERVAL OVER]\r\n"},
+        LogCase{"SilenceAfterAReadWithoutLineEnd",
+                "S9030000FC\r\n",
+                {"busy"},
+                0,
+                "****[SEND_DATA]****\r\nS9030000FC\r\r\n****[RECIEVE_DATA rcvbuf]****\r\nbusy"
+                "[INTERVAL OVER]\r\nbusy"},
+        LogCase{
+            "AttentionSilence", "at\r", {}, 0, "****[SEND_DATA]****\r\nat\r[INTERVAL OVER]\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EngineTest, SilenceLogsIntervalOverWithTheLastRead) {
   openLog();
   m_port->arrive("abc");

@@ -60,6 +60,18 @@ TEST_F(TransferTest, WholeImageThenVerdictThenReset) {
             0u);
 }
 
+// The verdict is logged as collected: the LF that ended it is not stored yet.
+TEST_F(TransferTest, DownloadErrorEndsTheLogWithoutItsLf) {
+  m_device.verdict = "DOWNLOAD ERROR\r\n";
+  EXPECT_EQ(transfer(image({kL1, kEnd})), 5);
+  const std::string log = logBytes();
+  const std::string tail =
+      "[END MOTDATA SEND]\r\n[WAIT 1SEC]\r\n****[RECIEVE_DATA rcvbuf2]****\r\n"
+      "DOWNLOAD ERROR\r\r\n****[RECIEVE_DATA chkbuf2]****\r\nDOWNLOAD ERROR\r";
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+}
+
 TEST_F(TransferTest, EmptyImageGoesStraightToTheVerdictWait) {
   EXPECT_EQ(transfer(""), 6);
   EXPECT_TRUE(writes().empty());

@@ -1,7 +1,5 @@
 // The POSIX serial port against a real pseudo-terminal: our port holds the
-// slave side, the test plays the device on the master side. On Linux the
-// master's tcgetattr() shows the slave's settings, which lets the test see
-// exactly what the port did to the line.
+// slave side, the test plays the device on the master side.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pty_master.h"
 #include "serial_port.h"
 
 namespace kv {
@@ -36,19 +35,14 @@ std::vector<uint8_t> pattern(size_t length) {
 class PtyPort : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(m_master, 0);
-    ASSERT_EQ(::grantpt(m_master), 0);
-    ASSERT_EQ(::unlockpt(m_master), 0);
-    m_slavePath = ::ptsname(m_master);
+    ASSERT_FALSE(m_pty.slavePath().empty());
+    m_master = m_pty.fd();
+    m_slavePath = m_pty.slavePath();
   }
-  void TearDown() override { closeMaster(); }
 
   void closeMaster() {
-    if (m_master >= 0) {
-      ::close(m_master);
-      m_master = -1;
-    }
+    m_pty.close();
+    m_master = -1;
   }
 
   std::unique_ptr<SerialPort> openPort() {
@@ -68,7 +62,7 @@ class PtyPort : public ::testing::Test {
 
   termios slaveSettings() const {
     termios tio{};
-    EXPECT_EQ(::tcgetattr(m_master, &tio), 0);
+    EXPECT_TRUE(m_pty.slaveSettings(tio));
     return tio;
   }
 
@@ -116,6 +110,7 @@ class PtyPort : public ::testing::Test {
     return got;
   }
 
+  kvtest::PtyMaster m_pty;
   int m_master = -1;
   std::string m_slavePath;
 };
