@@ -237,7 +237,8 @@ class ProgressWindowTest : public QObject {
     kvtest::GuiSandbox sandbox;
     kvtest::ScopedVirtualClock clock;
     kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict::Success, 0, true});
-    QCOMPARE(startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1"), StartOutcome::Ready);
+    QCOMPARE(startUpdate({sandbox.writeImage(3).toStdString(), "COM1", {}}).start,
+             StartOutcome::Ready);
     g_fakeResult = result;
     PROGRES window(nullptr, startFakeWorker);
     QCOMPARE(window.DoModal(), 0);
@@ -259,7 +260,8 @@ class ProgressWindowTest : public QObject {
     kvtest::GuiSandbox sandbox;
     kvtest::ScopedVirtualClock clock;
     kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict::Success, 0, true});
-    QCOMPARE(startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1"), StartOutcome::Ready);
+    QCOMPARE(startUpdate({sandbox.writeImage(3).toStdString(), "COM1", {}}).start,
+             StartOutcome::Ready);
     g_fakeResult = 1;
     g_fakeHold = true;
     PROGRES window(nullptr, startFakeWorker);
@@ -286,7 +288,8 @@ class ProgressWindowTest : public QObject {
     kvtest::GuiSandbox sandbox;
     kvtest::ScopedVirtualClock clock;
     kvtest::ScriptedDevice device(*clock, {3, true, kvtest::Verdict::Success, 0, true});
-    QCOMPARE(startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1"), StartOutcome::Ready);
+    QCOMPARE(startUpdate({sandbox.writeImage(3).toStdString(), "COM1", {}}).start,
+             StartOutcome::Ready);
     PROGRES window(nullptr, [] {
       g_uploadResult = 0;
       return false;
