@@ -13,7 +13,6 @@
 #include "progres.h"
 #include "system_menu.h"
 #include "ui_support.h"
-#include "update_job.h"
 #include "update_session.h"
 
 namespace {
@@ -21,25 +20,27 @@ namespace {
 constexpr int kPortCount = 256;
 
 // The line under a failed start's message: which file or port it was about.
-QString startFailureDetail(StartOutcome outcome) {
-  switch (outcome) {
+QString startFailureDetail(const UpdateRequest& request, const UpdateOutcome& outcome) {
+  switch (outcome.start) {
     case StartOutcome::NoImage:
-      return g_job.m_bMotChosen ? QString::fromStdString(g_job.m_strMotPath) : QString();
+      return QString::fromStdString(request.image.value_or(std::string()));
     case StartOutcome::PortOpenFailed: {
-      QString detail = QString::fromStdString(g_job.m_strComPort);
-      if (!g_job.m_portOpen.devicePath.empty()) {
-        detail += QStringLiteral(" (%1)").arg(QString::fromStdString(g_job.m_portOpen.devicePath));
+      QString detail = QString::fromStdString(request.port.value_or(std::string()));
+      if (!outcome.device.empty()) {
+        detail += QStringLiteral(" (%1)").arg(QString::fromStdString(outcome.device));
       }
-      if (!g_job.m_portOpen.message.empty()) {
-        detail += QStringLiteral(": ") + QString::fromStdString(g_job.m_portOpen.message);
+      if (!outcome.portError.empty()) {
+        detail += QStringLiteral(": ") + QString::fromStdString(outcome.portError);
       }
       return detail;
     }
     case StartOutcome::CommandFailed:
-      return QString::fromStdString(g_job.m_strComPort);
-    default:
+      return QString::fromStdString(request.port.value_or(std::string()));
+    case StartOutcome::Ready:
+    case StartOutcome::NoPortSelected:
       return {};
   }
+  return {};
 }
 
 }  // namespace
@@ -135,22 +136,26 @@ void CKVuploaderDlg::OnBnClickedOpen() {
   m_nComIndex = m_comboComPort->currentIndex();
   m_strMotPathText = chooser.m_strPathName;
   UpdateData(false);
-  g_job.m_strMotPath = chooser.m_strPathName.toStdString();
-  g_job.m_bMotChosen = m_bFileChosen;
+  m_image.reset();
+  if (m_bFileChosen) {
+    m_image = chooser.m_strPathName.toStdString();
+  }
+  noteImageChoice(m_image);
 }
 
 void CKVuploaderDlg::OnBnClickedStart() {
   // The engine opens the files before it looks at the port; reading the
   // selection first changes nothing, as nothing else runs in between.
   UpdateData(true);
-  std::optional<std::string> comPort;
+  UpdateRequest request;
+  request.image = m_image;
   if (m_nComIndex >= 0) {
-    comPort = m_comboComPort->itemText(m_nComIndex).toStdString();
+    request.port = m_comboComPort->itemText(m_nComIndex).toStdString();
   }
-  const StartOutcome outcome = startUpdate(g_job.m_strMotPath, g_job.m_bMotChosen, comPort);
-  if (outcome != StartOutcome::Ready) {
-    kvui::appMessageBox(this, QString::fromUtf8(startFailureMessage(outcome)),
-                        startFailureDetail(outcome));
+  const UpdateOutcome outcome = startUpdate(request);
+  if (outcome.start != StartOutcome::Ready) {
+    kvui::appMessageBox(this, QString::fromUtf8(startFailureMessage(outcome.start)),
+                        startFailureDetail(request, outcome));
     return;
   }
   PROGRES progress(this);

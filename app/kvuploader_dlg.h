@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
+#include <optional>
+#include <string>
 
 #include "dialog_builder.h"
 
@@ -39,6 +41,8 @@ class CKVuploaderDlg : public QDialog {
 
  private:
   void addAboutItem();
+  // The image of the last Open; none when its dialog was cancelled.
+  std::optional<std::string> m_image;
 
   kvui::DialogControls m_controls;
   QLineEdit* m_editMotPath = nullptr;

@@ -93,8 +93,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QString lastBox;
   kvui::setMessageBoxHook([&](const kvui::MessageBoxCall& call) { lastBox = call.text; });
-  g_job.m_strLogPath = args.log;
-  const StartOutcome outcome = startUpdate(args.image, true, args.port);
+  const StartOutcome outcome = startUpdate({args.image, args.port, args.log}).start;
   if (outcome != StartOutcome::Ready) {
     return fail(std::string("the start failed: ") + startFailureMessage(outcome));
   }

@@ -153,7 +153,8 @@ std::string usageText() {
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
          "3 port cannot be opened; 4 no answer to the opening commands;\n"
-         "10 + result for the failed results 0 and 2 to 7; 20 --check found faults;\n"
+         "5 the transfer could not be started; 10 + result for the failed results\n"
+         "2 to 7; 20 --check found faults;\n"
          "130 stopped with Ctrl-C.\n";
 }
 

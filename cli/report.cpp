@@ -19,11 +19,16 @@ int exitStatusFor(StartOutcome outcome) {
   return exitstatus::kUsage;
 }
 
-int exitStatusForResult(int result, bool stoppedByUser) {
-  if (result == 1) {
-    return exitstatus::kUpdated;  // done before the stop could bite
+int exitStatusForResult(UploadResult result, bool stoppedByUser) {
+  switch (endingOf(result)) {
+    case UploadEnding::Updated:
+      return exitstatus::kUpdated;  // done before the stop could bite
+    case UploadEnding::NotStarted:
+      return exitstatus::kWorkerNotStarted;
+    case UploadEnding::Failed:
+      break;
   }
-  return stoppedByUser ? exitstatus::kStopped : exitstatus::kResultBase + result;
+  return stoppedByUser ? exitstatus::kStopped : exitstatus::kResultBase + static_cast<int>(result);
 }
 
 const char* outcomeName(StartOutcome outcome) {
@@ -41,9 +46,14 @@ const char* outcomeName(StartOutcome outcome) {
   return "unknown";
 }
 
-const char* outcomeNameForResult(int result, bool stoppedByUser) {
-  if (result == 1) {
-    return "updated";
+const char* outcomeNameForResult(UploadResult result, bool stoppedByUser) {
+  switch (endingOf(result)) {
+    case UploadEnding::Updated:
+      return "updated";
+    case UploadEnding::NotStarted:
+      return "worker-not-started";
+    case UploadEnding::Failed:
+      break;
   }
   return stoppedByUser ? "stopped" : "transfer-failed";
 }

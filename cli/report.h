@@ -14,14 +14,15 @@ inline constexpr int kUpdated = 0;
 inline constexpr int kUsage = 1;
 inline constexpr int kNoImage = 2;  // image or log cannot be opened
 inline constexpr int kPortOpen = 3;
-inline constexpr int kNoAnswer = 4;     // an opening command got no answer
-inline constexpr int kResultBase = 10;  // + the worker's result, 0 and 2 to 7
+inline constexpr int kNoAnswer = 4;          // an opening command got no answer
+inline constexpr int kWorkerNotStarted = 5;  // no thread could be made for the transfer
+inline constexpr int kResultBase = 10;       // + the worker's result, 0 and 2 to 7
 inline constexpr int kCheckFaults = 20;
 inline constexpr int kStopped = 130;  // as a shell reports a program ended by SIGINT
 }  // namespace exitstatus
 
 int exitStatusFor(StartOutcome outcome);
-int exitStatusForResult(int result, bool stoppedByUser);
+int exitStatusForResult(UploadResult result, bool stoppedByUser);
 
 struct UpdateReport {
   std::string outcome;        // "updated", "port-open-failed", ...: see outcomeName()
@@ -39,7 +40,7 @@ struct UpdateReport {
 };
 
 const char* outcomeName(StartOutcome outcome);
-const char* outcomeNameForResult(int result, bool stoppedByUser);
+const char* outcomeNameForResult(UploadResult result, bool stoppedByUser);
 
 // One line of JSON, ending in LF.
 std::string toJson(const UpdateReport& report);

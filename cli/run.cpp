@@ -34,8 +34,8 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string portLabel(const Options& options) {
-  const std::string& device = g_job.m_portOpen.devicePath;
+std::string portLabel(const Options& options, const UpdateOutcome& outcome) {
+  const std::string& device = outcome.device;
   return device.empty() || device == options.port ? options.port
                                                   : options.port + " (" + device + ")";
 }
@@ -56,26 +56,27 @@ std::string absolutePath(const std::string& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
-std::string portOpenDetail(const std::string& port, const kv::PortOpenResult& open) {
-  if (open.devicePath.empty()) {
-    return "cannot open the port " + port + ": " + open.message;
+std::string portOpenDetail(const std::string& port, const UpdateOutcome& outcome) {
+  if (outcome.device.empty()) {
+    return "cannot open the port " + port + ": " + outcome.portError;
   }
   // The OS's message begins with the device path.
-  return "cannot open the port " + (open.devicePath == port ? "" : port + " -> ") + open.message;
+  return "cannot open the port " + (outcome.device == port ? "" : port + " -> ") +
+         outcome.portError;
 }
 
-std::string startFailureDetail(StartOutcome outcome, const Options& options) {
-  switch (outcome) {
+std::string startFailureDetail(const UpdateOutcome& outcome, const Options& options) {
+  switch (outcome.start) {
     case StartOutcome::NoImage:
-      if (!g_job.m_motFile.errorText().empty()) {
-        return "cannot read the image " + options.image + ": " + g_job.m_motFile.errorText();
+      if (!outcome.imageError.empty()) {
+        return "cannot read the image " + options.image + ": " + outcome.imageError;
       }
-      return "cannot create the log " + options.logPath + ": " + g_job.m_logFile.errorText();
+      return "cannot create the log " + options.logPath + ": " + outcome.logError;
     case StartOutcome::NoPortSelected:
     case StartOutcome::PortOpenFailed:
-      return portOpenDetail(options.port, g_job.m_portOpen);
+      return portOpenDetail(options.port, outcome);
     case StartOutcome::CommandFailed:
-      return "no answer from the device on " + portLabel(options) +
+      return "no answer from the device on " + portLabel(options, outcome) +
              " to the opening commands \"at\" and \"!!download2cf\"";
     case StartOutcome::Ready:
       break;
@@ -83,32 +84,35 @@ std::string startFailureDetail(StartOutcome outcome, const Options& options) {
   return {};
 }
 
-std::string resultDetail(int result, const Options& options) {
-  const std::string port = portLabel(options);
-  const std::string line =
-      "line " + std::to_string(g_job.m_nLineNo.load()) + " of " + options.image;
-  if (!g_job.m_strTransferError.empty()) {
-    return port + ": " + g_job.m_strTransferError + " at " + line;
+std::string resultDetail(UploadResult result, const UpdateOutcome& outcome,
+                         const Options& options) {
+  const std::string port = portLabel(options, outcome);
+  const std::string line = "line " + std::to_string(outcome.linesSent) + " of " + options.image;
+  if (!outcome.transferError.empty()) {
+    return port + ": " + outcome.transferError + " at " + line;
   }
   switch (result) {
-    case 0:
+    case UploadResult::WorkerNotStarted:
       return "the upload worker could not be started";
-    case 2:
+    case UploadResult::NotStored:
+      return port + ": the upload worker ended without a result";
+    case UploadResult::Updated:
+      return {};
+    case UploadResult::ResetFailed:
       return port +
              ": the device took the image, but the restart (\"at\", \"!!reset\") got no answer";
-    case 3:
+    case UploadResult::SumError:
       return port + ": the device reported SUM ERROR for " + line;
-    case 4:
+    case UploadResult::Error:
       return port + ": the device reported ERROR for " + line;
-    case 5:
+    case UploadResult::DownloadError:
       return port + ": the device reported DOWNLOAD ERROR after " + line;
-    case 6:
+    case UploadResult::NoVerdict:
       return port + ": no DOWNLOAD SUCCESS or DOWNLOAD ERROR came after " + line;
-    case 7:
+    case UploadResult::EraseTimeout:
       return port + ": the device began a sector erase at " + line + " and did not end it";
-    default:
-      return port + ": unknown result " + std::to_string(result);
   }
+  return {};
 }
 
 UpdateReport baseReport(const Options& options) {
@@ -172,7 +176,7 @@ void onInterrupt(int count, const Options& options) {
       break;
     case Phase::Transfer:
       if (count == 2) {
-        g_job.m_bStopRequested = true;
+        requestStop();
       } else if (count >= 3) {
         stopAtOnce(options);
       }
@@ -225,35 +229,42 @@ void watchTransfer(const Options& options, Console& console) {
 
 // The system's message for the worker's result: stdout for the success,
 // stderr for a failure, inside the JSON object with --json.
-void showResult(int result, UpdateReport& report, const Options& options, Console& console) {
-  const char* text = resultMessage(result);
-  report.message = text ? text : "";
+void showResult(UploadResult result, UpdateReport& report, const Options& options,
+                Console& console) {
+  report.message = resultMessage(result);
   if (!options.json) {
-    (result == 1 ? console.out : console.err) << report.message << '\n';
+    (result == UploadResult::Updated ? console.out : console.err) << report.message << '\n';
   }
 }
 
-int finishRun(UpdateReport& report, const Options& options, Console& console) {
-  const FinishReport finish =
-      finishUpdate({{}, [&](int result) { showResult(result, report, options, console); }});
-  const int result = finish.result;
-  const bool stopped = g_job.m_bStopRequested.load() && result == 6;
-  report.result = result;
-  report.outcome = outcomeNameForResult(result, stopped);
-  report.exitStatus = exitStatusForResult(result, stopped);
-  report.linesSent = g_job.m_nLineNo.load();
-  report.linesTotal = g_job.m_nLineTotal.load();
-  if (result != 1) {
-    report.detail = resultDetail(result, options);
-  } else if (!finish.logDeleted) {
-    report.detail = "the log could not be removed: " + finish.logDeleteError;
+int finishRun(bool workerStarted, UpdateReport& report, const Options& options, Console& console) {
+  // A started worker always stores one of the table's results.
+  const auto resultOf = [](const UpdateOutcome& outcome) {
+    return outcome.result.value_or(UploadResult::NotStored);
+  };
+  const UpdateOutcome outcome =
+      finishUpdate({workerStarted, {}, [&](const UpdateOutcome& finished) {
+                      showResult(resultOf(finished), report, options, console);
+                    }});
+  const UploadResult result = resultOf(outcome);
+  if (result != UploadResult::WorkerNotStarted) {
+    report.result = static_cast<int>(result);
   }
-  if (result != 1 || !finish.logDeleted) {
+  report.outcome = outcomeNameForResult(result, outcome.stoppedByUser);
+  report.exitStatus = exitStatusForResult(result, outcome.stoppedByUser);
+  report.linesSent = outcome.linesSent;
+  report.linesTotal = outcome.linesTotal;
+  if (result != UploadResult::Updated) {
+    report.detail = resultDetail(result, outcome, options);
+  } else if (!outcome.logDeleted) {
+    report.detail = "the log could not be removed: " + outcome.logDeleteError;
+  }
+  if (result != UploadResult::Updated || !outcome.logDeleted) {
     report.log = absolutePath(options.logPath);
   }
-  if (g_job.m_logFile.writeFailed()) {
-    console.err << "writing the log " << options.logPath
-                << " failed: " << g_job.m_logFile.errorText() << '\n';
+  if (outcome.logWriteError) {
+    console.err << "writing the log " << options.logPath << " failed: " << *outcome.logWriteError
+                << '\n';
   }
   return conclude(report, options, console);
 }
@@ -265,18 +276,17 @@ int runUpdate(const Options& options, Console& console) {
   UpdateReport report = baseReport(options);
   g_phase = Phase::Opening;
   watchInterrupts([options](int count) { onInterrupt(count, options); });
-  g_job.m_strLogPath = options.logPath;
-  const StartOutcome outcome = startUpdate(options.image, true, options.port);
-  report.device = g_job.m_portOpen.devicePath;
-  if (outcome != StartOutcome::Ready) {
+  const UpdateOutcome started = startUpdate({options.image, options.port, options.logPath});
+  report.device = started.device;
+  if (started.start != StartOutcome::Ready) {
     g_phase = Phase::Finish;
-    report.outcome = outcomeName(outcome);
-    report.exitStatus = exitStatusFor(outcome);
-    report.message = startFailureMessage(outcome);
-    report.detail = startFailureDetail(outcome, options);
-    report.linesTotal = g_job.m_nLineTotal.load();
+    report.outcome = outcomeName(started.start);
+    report.exitStatus = exitStatusFor(started.start);
+    report.message = startFailureMessage(started.start);
+    report.detail = startFailureDetail(started, options);
+    report.linesTotal = started.linesTotal;
     report.seconds = secondsSince(start);
-    if (outcome != StartOutcome::NoImage) {
+    if (started.start != StartOutcome::NoImage) {
       report.log = absolutePath(options.logPath);
     }
     if (!options.json) {
@@ -285,14 +295,13 @@ int runUpdate(const Options& options, Console& console) {
     return conclude(report, options, console);
   }
   g_phase = Phase::Transfer;
-  if (!startUploadWorker()) {
-    releaseAfterFailedWorkerStart();
-  } else {
+  const bool workerStarted = startUploadWorker();
+  if (workerStarted) {
     watchTransfer(options, console);
   }
   g_phase = Phase::Finish;
   report.seconds = secondsSince(start);
-  return finishRun(report, options, console);
+  return finishRun(workerStarted, report, options, console);
 }
 
 }  // namespace kvcli

@@ -1,6 +1,7 @@
 // SendCommand: one command or image line out, the device's reply in.
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "clock.h"
@@ -15,7 +16,7 @@ namespace {
 using protocol::kReadChunk;
 
 // "at\r": the device gets a while to wake up; polls at a slow, fixed pace.
-int attentionExchange(UpdateJob& job, const char* data) {
+ExchangeResult attentionExchange(UpdateJob& job, const char* data) {
   ReplyBuffer reply;
   reply.clear();
   job.m_logFile.writeText(data);
@@ -36,11 +37,11 @@ int attentionExchange(UpdateJob& job, const char* data) {
     if (reply.contains(protocol::kTokenAttentionOk)) {
       job.m_logFile.write(logmark::kReceiveChkbuf);
       job.m_logFile.writeText(reply.text());
-      return 1;
+      return ExchangeResult::Answered;
     }
   }
   job.m_logFile.write(logmark::kIntervalOver);
-  return 0;
+  return ExchangeResult::NoAnswer;
 }
 
 // Every other command and every image line: the reply is complete at a '.', or
@@ -49,13 +50,14 @@ class ReplyExchange {
  public:
   explicit ReplyExchange(UpdateJob& job) : m_job(job) { m_reply.clear(); }
 
-  int run(const char* data, bool written);
+  ExchangeResult run(const char* data, bool written);
 
  private:
   enum class State { Waiting, Complete, Erasing };
 
-  int scan(const ReceiveChunk& chunk);
-  int lineEnd(const ReceiveChunk& chunk, size_t i);
+  // Each returns the result that ends the exchange, or none to go on.
+  std::optional<ExchangeResult> scan(const ReceiveChunk& chunk);
+  std::optional<ExchangeResult> lineEnd(const ReceiveChunk& chunk, size_t i);
   void complete(const ReceiveChunk& chunk, size_t i);
   void logReply(const char* extraMarker = nullptr);
   bool awaitBytes(std::chrono::nanoseconds lastActivity);
@@ -66,9 +68,9 @@ class ReplyExchange {
   std::string m_lastReadText;
 };
 
-int ReplyExchange::run(const char* data, bool written) {
+ExchangeResult ReplyExchange::run(const char* data, bool written) {
   if (!written) {
-    return 0;  // nothing went out, so nothing will come back
+    return ExchangeResult::NoAnswer;  // nothing went out, so nothing will come back
   }
   m_job.m_logFile.writeText(data);
   ReceiveChunk chunk;
@@ -77,7 +79,7 @@ int ReplyExchange::run(const char* data, bool written) {
   for (;;) {
     ++idle;
     if (m_state == State::Complete) {
-      return 1;
+      return ExchangeResult::Answered;
     }
     const size_t n = pollPort(m_job, chunk);
     if (n > 0) {
@@ -86,14 +88,14 @@ int ReplyExchange::run(const char* data, bool written) {
       m_job.m_logFile.write(logmark::kReceiveRcvbuf);
       m_job.m_logFile.writeText(chunk.bytes.data(), kReadChunk);
       m_lastReadText.assign(reinterpret_cast<const char*>(chunk.bytes.data()));
-      if (int result = scan(chunk)) {
-        return result;
+      if (const auto result = scan(chunk)) {
+        return *result;
       }
     }
     if (m_state == State::Erasing) {
       kv::clock().sleepFor(protocol::kErasePollPause);
       if (idle == protocol::kEraseIdleLimit) {
-        return 7;
+        return ExchangeResult::EraseTimeout;
       }
       if (n > 0 || !portGone(m_job)) {
         continue;
@@ -103,7 +105,7 @@ int ReplyExchange::run(const char* data, bool written) {
     }
     m_job.m_logFile.write(logmark::kIntervalOver);
     m_job.m_logFile.write(m_lastReadText);
-    return 0;
+    return ExchangeResult::NoAnswer;
   }
 }
 
@@ -122,7 +124,7 @@ bool ReplyExchange::awaitBytes(std::chrono::nanoseconds lastActivity) {
   return true;
 }
 
-int ReplyExchange::scan(const ReceiveChunk& chunk) {
+std::optional<ExchangeResult> ReplyExchange::scan(const ReceiveChunk& chunk) {
   for (size_t i = 0; i < chunk.count; ++i) {
     const uint8_t byte = chunk.bytes[i];
     if (byte == protocol::kAck) {
@@ -131,14 +133,14 @@ int ReplyExchange::scan(const ReceiveChunk& chunk) {
       m_reply.put(byte);
     } else if (byte != '\n') {
       m_reply.put(byte);
-    } else if (int result = lineEnd(chunk, i)) {
+    } else if (const auto result = lineEnd(chunk, i)) {
       return result;
     }
   }
-  return 0;
+  return std::nullopt;
 }
 
-int ReplyExchange::lineEnd(const ReceiveChunk& chunk, size_t i) {
+std::optional<ExchangeResult> ReplyExchange::lineEnd(const ReceiveChunk& chunk, size_t i) {
   if (m_reply.contains(protocol::kTokenOk)) {
     complete(chunk, i);
     logReply();
@@ -164,13 +166,13 @@ int ReplyExchange::lineEnd(const ReceiveChunk& chunk, size_t i) {
   // "SUM ERROR" holds "ERROR": test it first.
   if (m_reply.contains(protocol::kTokenSumError)) {
     logReply();
-    return 3;
+    return ExchangeResult::SumError;
   }
   if (m_reply.contains(protocol::kTokenError)) {
     logReply();
-    return 4;
+    return ExchangeResult::Error;
   }
-  return 0;
+  return std::nullopt;
 }
 
 // The reply is complete. What the same read holds after this byte is kept for
@@ -193,7 +195,7 @@ void ReplyExchange::logReply(const char* extraMarker) {
 
 }  // namespace
 
-int UpdateJob::SendCommand(const char* data, int length) {
+ExchangeResult UpdateJob::Exchange(const char* data, int length) {
   m_strReplyRest.clear();
   m_logFile.write(logmark::kSendData);
   const bool written =
@@ -205,9 +207,13 @@ int UpdateJob::SendCommand(const char* data, int length) {
   if (length >= protocol::kShortWriteMin && length <= protocol::kShortWriteMax) {
     kv::clock().sleepFor(protocol::kShortWritePause);
   }
-  const int result = ReplyExchange(*this).run(data, written);
-  if (result != 1) {
+  const ExchangeResult result = ReplyExchange(*this).run(data, written);
+  if (result != ExchangeResult::Answered) {
     m_strReplyRest.clear();
   }
   return result;
+}
+
+int UpdateJob::SendCommand(const char* data, int length) {
+  return static_cast<int>(Exchange(data, length));
 }

@@ -15,25 +15,32 @@ const char* startFailureMessage(StartOutcome outcome) {
   return nullptr;
 }
 
-const char* resultMessage(int result) {
+const char* resultMessage(UploadResult result) {
   switch (result) {
-    case 0:
+    case UploadResult::NotStored:
       return "MOTデータ送信エラー タイムアウト";
-    case 1:
+    case UploadResult::Updated:
       return "更新が完了しました。再起動します。";
-    case 2:
+    case UploadResult::ResetFailed:
       return "!!reset送信エラー";
-    case 3:
+    case UploadResult::SumError:
+      // "SUN", not "SUM": the text users and their manuals have always had.
       return "MOTデータ送信エラー [SUN ERROR]受信";
-    case 4:
+    case UploadResult::Error:
       return "MOTデータ送信エラー [ERROR]受信";
-    case 5:
+    case UploadResult::DownloadError:
       return "MOTデータ送信エラー [DOWNLOAD ERROR]受信";
-    case 6:
+    case UploadResult::NoVerdict:
       return "MOTデータ送信エラー DOWNLOAD SUCCESS受信不可";
-    case 7:
+    case UploadResult::EraseTimeout:
       return "MOTデータ送信エラー Sect Erase処理\u3000タイムアウト";
-    default:
-      return nullptr;
+    case UploadResult::WorkerNotStarted:
+      return "転送を開始できません";
   }
+  return nullptr;
+}
+
+const char* resultMessage(int result) {
+  const auto named = uploadResultFrom(result);
+  return named ? resultMessage(*named) : nullptr;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The texts the user sees for the outcome of a start or of an update (UTF-8).
 
+#include "results.h"
+
 enum class StartOutcome {
   Ready,           // handshake done: the transfer can begin
   NoImage,         // no file chosen, image unreadable, or log not creatable
@@ -11,7 +13,8 @@ enum class StartOutcome {
 
 // Message for a failed start; nullptr for Ready.
 const char* startFailureMessage(StartOutcome outcome);
-// Message for a worker result; nullptr for a value that has none.
+const char* resultMessage(UploadResult result);
+// Message for the number a worker stored; nullptr for a number outside 0 to 7.
 const char* resultMessage(int result);
 // Caption of the success box.
 inline constexpr char kAppTitle[] = "Stellan-KQ F/Wアップローダー";

@@ -1,6 +1,7 @@
 // SendMotData: the image line by line, the device's verdict, the restart.
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,58 +14,65 @@
 
 namespace {
 
-// Results the worker hands to the progress display.
-enum Result {
-  kUpdated = 1,
-  kResetFailed = 2,
-  kDeviceNoVerdict = 6,
-};
+// None goes on to the next line or step; a result ends the transfer.
+using Verdict = std::optional<UploadResult>;
 
-bool isDeviceReport(int result) {
-  return result == 3 || result == 4 || result == 7;
+// The device's own report on a line ends the transfer with it.
+Verdict deviceReport(ExchangeResult result) {
+  switch (result) {
+    case ExchangeResult::NoAnswer:
+    case ExchangeResult::Answered:
+      return std::nullopt;
+    case ExchangeResult::SumError:
+      return UploadResult::SumError;
+    case ExchangeResult::Error:
+      return UploadResult::Error;
+    case ExchangeResult::EraseTimeout:
+      return UploadResult::EraseTimeout;
+  }
+  return std::nullopt;
 }
 
 // Sends one line until the device has acknowledged it, at most ten times.
-// Returns 0 to go on, or the exchange's result that ends the transfer.
-int sendLine(UpdateJob& job, const std::string& buffer) {
+Verdict sendLine(UpdateJob& job, const std::string& buffer) {
   // The port gets the line and its CR; the log shows the LF too.
   const int length = static_cast<int>(buffer.size()) - 1;
   for (int send = 1;; ++send) {
-    const int result = job.SendCommand(buffer.c_str(), length);
-    if (isDeviceReport(result)) {
-      return result;
+    const ExchangeResult result = job.Exchange(buffer.c_str(), length);
+    if (const Verdict report = deviceReport(result)) {
+      return report;
     }
     if (job.m_nAckLine >= job.m_nLineNo) {
       job.m_nAckLine = job.m_nLineNo;
-      return 0;
+      return std::nullopt;
     }
-    if (result == 0 && portGone(job)) {
+    if (result == ExchangeResult::NoAnswer && portGone(job)) {
       job.m_strTransferError = "the port failed: " + job.m_hComm->lastErrorText();
-      return kDeviceNoVerdict;
+      return UploadResult::NoVerdict;
     }
     kv::clock().sleepFor(protocol::kResendPause);
     if (send >= protocol::kMaxSendsPerLine) {
-      return 0;  // the verdict at the end decides
+      return std::nullopt;  // the verdict at the end decides
     }
   }
 }
 
-// Every line once at least, in order. Returns 0 when all went out.
-int sendLines(UpdateJob& job) {
+// Every line once at least, in order. None when all went out.
+Verdict sendLines(UpdateJob& job) {
   std::string buffer;
   for (;;) {
     const MotFile::ReadResult read = job.m_motFile.readLine(job.m_strMotLine);
     if (read == MotFile::ReadResult::End) {
-      return 0;
+      return std::nullopt;
     }
     if (read == MotFile::ReadResult::Error) {
       // The image cannot be sent whole: no verdict can be a success.
       job.m_strTransferError = "reading the image failed: " + job.m_motFile.errorText();
-      return kDeviceNoVerdict;
+      return UploadResult::NoVerdict;
     }
     if (job.m_bStopRequested.load()) {
       job.m_strTransferError = "stopped by the user";
-      return kDeviceNoVerdict;
+      return UploadResult::NoVerdict;
     }
     buffer.assign(job.m_strMotLine);
     buffer += "\r\n";
@@ -72,7 +80,7 @@ int sendLines(UpdateJob& job) {
     if (job.m_nAckLine == lineNo) {
       continue;
     }
-    if (int result = sendLine(job, buffer)) {
+    if (const Verdict result = sendLine(job, buffer)) {
       return result;
     }
   }
@@ -82,11 +90,11 @@ int sendLines(UpdateJob& job) {
 class VerdictWait {
  public:
   explicit VerdictWait(UpdateJob& job) : m_job(job) { m_collected.clear(); }
-  // 0 on "DOWNLOAD SUCCESS", else 5 or 6.
-  int run(std::string early);
+  // None on "DOWNLOAD SUCCESS".
+  Verdict run(std::string early);
 
  private:
-  int take(const uint8_t* bytes, size_t count);
+  Verdict take(const uint8_t* bytes, size_t count);
 
   UpdateJob& m_job;
   ReplyBuffer m_collected;
@@ -94,12 +102,12 @@ class VerdictWait {
   int m_cycles = 0;
 };
 
-int VerdictWait::run(std::string early) {
+Verdict VerdictWait::run(std::string early) {
   ReceiveChunk chunk;
   for (;;) {
     ++m_cycles;
     if (m_success) {
-      return 0;
+      return std::nullopt;
     }
     m_job.m_logFile.write(logmark::kWait1Sec);
     kv::clock().sleepFor(protocol::kVerdictPollPause);
@@ -107,28 +115,29 @@ int VerdictWait::run(std::string early) {
       // Read with the last line's reply: it is the first thing we heard.
       m_job.m_logFile.write(logmark::kReceiveRcvbuf2);
       m_job.m_logFile.writeText(reinterpret_cast<const uint8_t*>(early.data()), early.size());
-      if (int result = take(reinterpret_cast<const uint8_t*>(early.data()), early.size())) {
+      if (const Verdict result =
+              take(reinterpret_cast<const uint8_t*>(early.data()), early.size())) {
         return result;
       }
       early.clear();
     } else if (pollPort(m_job, chunk) > 0) {
       m_job.m_logFile.write(logmark::kReceiveRcvbuf2);
       m_job.m_logFile.writeText(chunk.bytes.data(), protocol::kReadChunk);
-      if (int result = take(chunk.bytes.data(), chunk.count)) {
+      if (const Verdict result = take(chunk.bytes.data(), chunk.count)) {
         return result;
       }
     }
     if (m_cycles >= protocol::kVerdictQuietCycles) {
-      return m_success ? 0 : kDeviceNoVerdict;
+      return m_success ? Verdict() : UploadResult::NoVerdict;
     }
     if (m_job.m_bStopRequested.load()) {
       m_job.m_strTransferError = "stopped by the user";
-      return kDeviceNoVerdict;
+      return UploadResult::NoVerdict;
     }
   }
 }
 
-int VerdictWait::take(const uint8_t* bytes, size_t count) {
+Verdict VerdictWait::take(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (bytes[i] != '\n') {
       m_collected.put(bytes[i]);
@@ -140,30 +149,30 @@ int VerdictWait::take(const uint8_t* bytes, size_t count) {
     } else if (m_collected.contains(protocol::kTokenDownloadError)) {
       m_job.m_logFile.write(logmark::kReceiveChkbuf2);
       m_job.m_logFile.writeText(m_collected.text());
-      return 5;
+      return UploadResult::DownloadError;
     } else {
       m_cycles = 0;  // a line without a verdict: the device is still talking
       m_collected.put('\n');
     }
   }
-  return 0;
+  return std::nullopt;
 }
 
-int resetDevice(UpdateJob& job) {
+UploadResult resetDevice(UpdateJob& job) {
   kv::clock().sleepFor(protocol::kResetPause);
   job.m_logFile.write(logmark::kSendReset);
   for (const char* command : {protocol::kAttention, protocol::kReset}) {
-    if (job.SendCommand(command, static_cast<int>(std::strlen(command))) == 0) {
+    if (job.Exchange(command, static_cast<int>(std::strlen(command))) == ExchangeResult::NoAnswer) {
       job.m_logFile.write(logmark::kResetSendError);
-      return kResetFailed;
+      return UploadResult::ResetFailed;
     }
   }
-  return kUpdated;
+  return UploadResult::Updated;
 }
 
 }  // namespace
 
-int SendMotData() {
+UploadResult TransferImage() {
   UpdateJob& job = g_job;
   job.m_logFile.write(logmark::kMotDataSend);
   job.m_nLineNo = 0;
@@ -173,14 +182,18 @@ int SendMotData() {
   job.m_strTransferError.clear();
   // Only what an image line's exchange kept may be the device's early verdict.
   job.m_strReplyRest.clear();
-  if (int result = sendLines(job)) {
-    return result;
+  if (const Verdict result = sendLines(job)) {
+    return *result;
   }
   job.m_logFile.write(logmark::kEndMotDataSend);
-  if (int result = VerdictWait(job).run(std::exchange(job.m_strReplyRest, {}))) {
-    return result;
+  if (const Verdict result = VerdictWait(job).run(std::exchange(job.m_strReplyRest, {}))) {
+    return *result;
   }
   return resetDevice(job);
+}
+
+int SendMotData() {
+  return static_cast<int>(TransferImage());
 }
 
 unsigned UploadThreadProc(void* /*parameter*/) {

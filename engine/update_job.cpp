@@ -59,8 +59,8 @@ bool UpdateJob::OpenPort(std::string name) {
   m_hComm->getSettings(m_dcb);
   m_dcb.baudRate = 115200;
   m_dcb.byteSize = 8;
-  m_dcb.parity = 0;
-  m_dcb.stopBits = 0;
+  m_dcb.parity = kv::kParityNone;
+  m_dcb.stopBits = kv::kStopBitsOne;
   m_hComm->setSettings(m_dcb);
   m_hComm->purge();
   return true;

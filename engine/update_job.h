@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mot_file.h"
+#include "results.h"
 #include "serial_port.h"
 #include "update_log.h"
 #include "worker_thread.h"
@@ -26,14 +27,19 @@ class UpdateJob {
   // Opens the port by name and sets 115200 baud, 8 data bits, no parity, one stop bit.
   bool OpenPort(std::string name);
   // One exchange with the device: writes `length` bytes of `data` (which is also
-  // a zero-terminated string) and waits for the reply. Returns 0 no answer in
-  // time, 1 answered, 3 "SUM ERROR", 4 "ERROR", 7 erase time-out.
+  // a zero-terminated string) and waits for the reply.
+  ExchangeResult Exchange(const char* data, int length);
+  // The same with the result as its number: 0 no answer in time, 1 answered,
+  // 3 "SUM ERROR", 4 "ERROR", 7 erase time-out.
   int SendCommand(const char* data, int length);
 
   // Closes the port if it is open; the member keeps the closed port.
   void ClosePort();
 
   std::unique_ptr<kv::SerialPort> m_hComm;  // null after a failed open
+  // The settings, the last status query (m_comStat, m_dwCommErrors) and the
+  // line last read (m_strMotLine) are kept on the job, not in locals, so that
+  // the port's and the transfer's last state can be looked at afterwards.
   kv::LineSettings m_dcb;
   MotFile m_motFile;
   UpdateLog m_logFile;
@@ -68,7 +74,8 @@ extern kv::ThreadHandle g_hUploadThread;
 extern uint32_t g_dwUploadThreadId;
 
 // Sends the whole image, waits for the device's verdict and restarts it.
-// Returns the worker result code 1 to 7.
+UploadResult TransferImage();
+// The same with the result as its number, 1 to 7.
 int SendMotData();
 // Entry of the upload worker: stores SendMotData's result in g_uploadResult.
 unsigned UploadThreadProc(void* parameter);

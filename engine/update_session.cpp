@@ -4,31 +4,91 @@
 #include "protocol.h"
 #include "update_job.h"
 
-StartOutcome startUpdate(const std::string& motPath, bool motChosen,
-                         const std::optional<std::string>& comPort) {
-  UpdateJob& job = g_job;
-  if (!job.OpenFiles(motPath, motChosen)) {
+namespace {
+
+StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port) {
+  if (!job.OpenFiles(job.m_strMotPath, job.m_bMotChosen)) {
     return StartOutcome::NoImage;
   }
-  if (!comPort) {
-    job.m_logFile.close();
-    job.m_motFile.close();
+  if (!port) {
     return StartOutcome::NoPortSelected;
   }
-  job.m_strComPort = *comPort;
+  job.m_strComPort = *port;
   if (!job.OpenPort(job.m_strComPort)) {
-    job.m_logFile.close();
-    job.m_motFile.close();
     return StartOutcome::PortOpenFailed;
   }
-  if (job.SendCommand(protocol::kAttention, sizeof protocol::kAttention - 1) == 0 ||
-      job.SendCommand(protocol::kStartDownload, sizeof protocol::kStartDownload - 1) == 0) {
-    job.m_motFile.close();
-    job.ClosePort();
-    job.m_logFile.close();
+  if (job.Exchange(protocol::kAttention, sizeof protocol::kAttention - 1) ==
+          ExchangeResult::NoAnswer ||
+      job.Exchange(protocol::kStartDownload, sizeof protocol::kStartDownload - 1) ==
+          ExchangeResult::NoAnswer) {
     return StartOutcome::CommandFailed;
   }
   return StartOutcome::Ready;
+}
+
+// What every way out of an update that got past the opening of the files
+// shares: the port, the result shown, the log (removed after a success; a
+// log that cannot go must not stop the rest), the image.
+void release(UpdateOutcome& outcome, const std::function<void(const UpdateOutcome&)>& show) {
+  UpdateJob& job = g_job;
+  job.ClosePort();
+  if (show) {
+    show(outcome);
+  }
+  job.m_logFile.close();
+  // Only a plain file is removed: a log sent to a device (/dev/null) stays.
+  if (outcome.result == UploadResult::Updated && kv::isRegularFile(job.m_strLogPath)) {
+    outcome.logDeleted = kv::removeFile(job.m_strLogPath, outcome.logDeleteError);
+  }
+  job.m_motFile.close();
+  if (job.m_logFile.writeFailed()) {
+    outcome.logWriteError = job.m_logFile.errorText();
+  }
+}
+
+void noteStartFailure(UpdateOutcome& outcome, const UpdateJob& job) {
+  switch (outcome.start) {
+    case StartOutcome::NoImage:
+      outcome.imageError = job.m_motFile.errorText();
+      outcome.logError = job.m_logFile.errorText();
+      break;
+    case StartOutcome::PortOpenFailed:
+      outcome.portError = job.m_portOpen.message;
+      break;
+    case StartOutcome::NoPortSelected:
+    case StartOutcome::CommandFailed:
+    case StartOutcome::Ready:
+      break;
+  }
+}
+
+}  // namespace
+
+void noteImageChoice(const std::optional<std::string>& image) {
+  g_job.m_strMotPath = image.value_or(std::string());
+  g_job.m_bMotChosen = image.has_value();
+}
+
+UpdateOutcome startUpdate(const UpdateRequest& request) {
+  UpdateJob& job = g_job;
+  noteImageChoice(request.image);
+  if (request.logPath) {
+    job.m_strLogPath = *request.logPath;
+  }
+  UpdateOutcome outcome;
+  outcome.start = openAndGreet(job, request.port);
+  outcome.linesTotal = job.m_nLineTotal.load();
+  const bool portTried =
+      outcome.start == StartOutcome::PortOpenFailed || outcome.start == StartOutcome::CommandFailed;
+  if (portTried || outcome.start == StartOutcome::Ready) {
+    outcome.device = job.m_portOpen.devicePath;
+  }
+  noteStartFailure(outcome, job);
+  // After OpenFiles failed nothing is open, and nothing is closed.
+  if (outcome.start != StartOutcome::Ready && outcome.start != StartOutcome::NoImage) {
+    release(outcome, {});
+  }
+  return outcome;
 }
 
 bool startUploadWorker() {
@@ -42,30 +102,32 @@ bool uploadWorkerEnded() {
   return kv::workerHasEnded(g_hUploadThread);
 }
 
-void releaseAfterFailedWorkerStart() {
-  g_job.ClosePort();
-  g_job.m_logFile.close();
-  g_job.m_motFile.close();
+void requestStop() {
+  g_job.m_bStopRequested = true;
 }
 
-FinishReport finishUpdate(const FinishSteps& steps) {
-  kv::closeWorker(g_hUploadThread);
-  g_hUploadThread = nullptr;
+UpdateOutcome finishUpdate(const FinishSteps& steps) {
+  UpdateJob& job = g_job;
+  if (steps.workerStarted) {
+    kv::closeWorker(g_hUploadThread);
+    g_hUploadThread = nullptr;
+  }
   if (steps.stopTimer) {
     steps.stopTimer();
   }
-  g_job.ClosePort();
-  FinishReport report;
-  report.result = g_uploadResult.load();
-  if (steps.showResult) {
-    steps.showResult(report.result);
+  UpdateOutcome outcome;
+  outcome.device = job.m_portOpen.devicePath;
+  outcome.linesTotal = job.m_nLineTotal.load();
+  if (steps.workerStarted) {
+    outcome.result = uploadResultFrom(g_uploadResult.load());
+    outcome.linesSent = job.m_nLineNo.load();
+    outcome.transferError = job.m_strTransferError;
+    outcome.stoppedByUser =
+        job.m_bStopRequested.load() && outcome.result == UploadResult::NoVerdict;
+  } else {
+    // What the job holds of a transfer belongs to an earlier one.
+    outcome.result = UploadResult::WorkerNotStarted;
   }
-  g_job.m_logFile.close();
-  // A log that cannot go (another program holds it) must not stop the rest.
-  // Only a plain file is removed: a log sent to a device (/dev/null) stays.
-  if (report.result == 1 && kv::isRegularFile(g_job.m_strLogPath)) {
-    report.logDeleted = kv::removeFile(g_job.m_strLogPath, report.logDeleteError);
-  }
-  g_job.m_motFile.close();
-  return report;
+  release(outcome, steps.showResult);
+  return outcome;
 }

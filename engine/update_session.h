@@ -1,38 +1,66 @@
 #pragma once
 // The start of an update and the release after it, shared by the window
 // program and the command line so that both do the same steps in the same
-// order. Showing messages is left to the caller.
+// order. Each returns the outcome as one record; showing it is left to the
+// caller.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "messages.h"
+#include "results.h"
+
+// What the user chose for one update. The front end owns it.
+struct UpdateRequest {
+  std::optional<std::string> image;  // none: no file was confirmed
+  std::optional<std::string> port;   // none: no entry of the port list selected
+  // None keeps the job's log path: the working directory's "KVuploader_Log.txt".
+  std::optional<std::string> logPath;
+};
+
+// How the start and the update went.
+struct UpdateOutcome {
+  StartOutcome start = StartOutcome::Ready;  // the step that failed, Ready when none did
+  std::string imageError;                    // the OS's reason the image could not be read
+  std::string logError;                      // the OS's reason the log could not be created
+  std::string device;                        // what the port name resolved to
+  std::string portError;                     // the OS's reason the port could not be opened
+  // None when the start failed, or when the worker stored a number outside 0 to 7.
+  std::optional<UploadResult> result;
+  int32_t linesSent = 0;
+  int32_t linesTotal = 0;
+  std::string transferError;  // why the transfer failed when the device could not say
+  std::optional<std::string> logWriteError;  // set when a write to the log failed
+  bool logDeleted = false;
+  std::string logDeleteError;  // set when a success's log could not be removed
+  bool stoppedByUser = false;  // the transfer ended because a stop was asked for
+};
+
+// Keeps the user's last confirmed image (none after a cancelled dialog) in the
+// job, where the window program has always kept it between two updates.
+void noteImageChoice(const std::optional<std::string>& image);
 
 // Opens the image and the log, the port, and sends "at\r" and
 // "!!download2cf\r". On failure, what was opened is released again (the log
 // stays on disk) and the outcome says which step failed.
-StartOutcome startUpdate(const std::string& motPath, bool motChosen,
-                         const std::optional<std::string>& comPort);
+UpdateOutcome startUpdate(const UpdateRequest& request);
 
 // Starts the upload worker (g_uploadResult reset to 0 first). False when no
-// thread could be made; releaseAfterFailedWorkerStart() then frees the rest.
+// thread could be made; finishUpdate then frees the rest.
 bool startUploadWorker();
 // The 0 ms poll of the worker started above.
 bool uploadWorkerEnded();
-void releaseAfterFailedWorkerStart();
+// Asks the running transfer to end after its current exchange (from any thread).
+void requestStop();
 
 struct FinishSteps {
-  std::function<void()> stopTimer;             // may be empty
-  std::function<void(int result)> showResult;  // may be empty
+  bool workerStarted = true;        // false after the worker could not be started
+  std::function<void()> stopTimer;  // may be empty
+  std::function<void(const UpdateOutcome&)> showResult;  // may be empty
 };
 
-struct FinishReport {
-  int result = 0;
-  bool logDeleted = false;
-  std::string logDeleteError;  // set when a success's log could not be removed
-};
-
-// After the worker has ended: closes its handle, the port, shows the result,
-// closes the log (deleting it after result 1) and the image.
-FinishReport finishUpdate(const FinishSteps& steps);
+// After the worker has ended, or could not start: closes its handle, the port,
+// shows the result, closes the log (deleting it after a success) and the image.
+UpdateOutcome finishUpdate(const FinishSteps& steps);

@@ -22,13 +22,29 @@ enum class PortError {
   Io,            // anything else
 };
 
+// Parity and stop bits with the numbers a Windows port's settings use, so
+// that its backend passes them through. Plain enums: a setting still reads
+// as its number where one is printed or compared.
+enum Parity : uint8_t {
+  kParityNone = 0,
+  kParityOdd = 1,
+  kParityEven = 2,
+  kParityMark = 3,
+  kParitySpace = 4,
+};
+enum StopBits : uint8_t {
+  kStopBitsOne = 0,
+  kStopBitsOneAndHalf = 1,
+  kStopBitsTwo = 2,
+};
+
 // The line settings the uploader reads and changes; everything else the
 // driver reports is left as it is.
 struct LineSettings {
   uint32_t baudRate = 0;
   uint8_t byteSize = 0;
-  uint8_t parity = 0;    // 0 = none
-  uint8_t stopBits = 0;  // 0 = one stop bit
+  Parity parity = kParityNone;
+  StopBits stopBits = kStopBitsOne;
 };
 
 // Result of a status query: received bytes waiting to be read.

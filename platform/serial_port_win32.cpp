@@ -101,8 +101,8 @@ bool Win32SerialPort::getSettings(LineSettings& settings) {
   }
   settings.baudRate = dcb.BaudRate;
   settings.byteSize = dcb.ByteSize;
-  settings.parity = dcb.Parity;
-  settings.stopBits = dcb.StopBits;
+  settings.parity = static_cast<Parity>(dcb.Parity);
+  settings.stopBits = static_cast<StopBits>(dcb.StopBits);
   return true;
 }
 

@@ -26,12 +26,40 @@ constexpr BaudEntry kBaudRates[] = {
 
 constexpr tcflag_t kByteSizes[] = {CS5, CS6, CS7, CS8};  // 5 to 8 data bits
 
-// Parity and stop-bit codes as the port's callers know them.
-constexpr uint8_t kParityNone = 0;
-constexpr uint8_t kParityOdd = 1;
-constexpr uint8_t kParityEven = 2;
-constexpr uint8_t kStopBitsOne = 0;
-constexpr uint8_t kStopBitsTwo = 2;
+// The flags for `parity`; false for mark and space, which termios lacks, and
+// for a number that names no parity.
+bool parityFlags(Parity parity, tcflag_t& flags) {
+  switch (parity) {
+    case kParityNone:
+      flags = 0;
+      return true;
+    case kParityOdd:
+      flags = PARENB | PARODD;
+      return true;
+    case kParityEven:
+      flags = PARENB;
+      return true;
+    case kParityMark:
+    case kParitySpace:
+      break;
+  }
+  return false;
+}
+
+// The flags for `stopBits`; false for 1.5, which termios lacks.
+bool stopBitFlags(StopBits stopBits, tcflag_t& flags) {
+  switch (stopBits) {
+    case kStopBitsOne:
+      flags = 0;
+      return true;
+    case kStopBitsTwo:
+      flags = CSTOPB;
+      return true;
+    case kStopBitsOneAndHalf:
+      break;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -46,11 +74,13 @@ bool toTermios(const LineSettings& line, termios& tio, std::string& why) {
     why = "unsupported byte size " + std::to_string(line.byteSize);
     return false;
   }
-  if (line.parity > kParityEven) {
+  tcflag_t parity = 0;
+  if (!parityFlags(line.parity, parity)) {
     why = "unsupported parity " + std::to_string(line.parity);
     return false;
   }
-  if (line.stopBits != kStopBitsOne && line.stopBits != kStopBitsTwo) {
+  tcflag_t stopBits = 0;
+  if (!stopBitFlags(line.stopBits, stopBits)) {
     why = "unsupported stop bits " + std::to_string(line.stopBits);
     return false;
   }
@@ -58,10 +88,7 @@ bool toTermios(const LineSettings& line, termios& tio, std::string& why) {
   cfsetospeed(&tio, baud->speed);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
   tio.c_cflag |= kByteSizes[line.byteSize - 5];
-  tio.c_cflag |= line.parity == kParityNone  ? 0
-                 : line.parity == kParityOdd ? PARENB | PARODD
-                                             : PARENB;
-  tio.c_cflag |= line.stopBits == kStopBitsTwo ? CSTOPB : 0;
+  tio.c_cflag |= parity | stopBits;
   return true;
 }
 

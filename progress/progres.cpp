@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kTickMs = 100;
-constexpr char kWorkerStartFailed[] = "転送を開始できません";
 
 }  // namespace
 
@@ -38,7 +37,7 @@ int PROGRES::DoModal() {
   OnInitDialog();
   if (!m_workerStarted) {
     // Reported from inside the window's run, so that the box has it as owner.
-    QTimer::singleShot(0, this, &PROGRES::reportFailedWorkerStart);
+    QTimer::singleShot(0, this, &PROGRES::finish);
   }
   return exec();
 }
@@ -76,28 +75,24 @@ void PROGRES::OnTimer() {
 void PROGRES::finish() {
   // finishUpdate goes on to close the image even when the log of a success
   // cannot be deleted; there is nothing the user could do about it here.
-  finishUpdate({[this] { m_timer.stop(); }, [this](int result) { showResult(result); }});
+  finishUpdate({m_workerStarted, [this] { m_timer.stop(); },
+                [this](const UpdateOutcome& outcome) { showResult(outcome); }});
   m_progress->setValue(0);
   done(0);
 }
 
-void PROGRES::showResult(int result) {
-  const char* text = resultMessage(result);
-  if (text == nullptr) {
-    return;
+void PROGRES::showResult(const UpdateOutcome& outcome) {
+  if (!outcome.result) {
+    return;  // a number no worker stores: nothing to say
   }
-  if (result == 1) {
-    kvui::showMessageBox(
-        {this, QString::fromUtf8(kAppTitle), QString::fromUtf8(text), {}, QMessageBox::NoIcon});
-    return;
+  const QString text = QString::fromUtf8(resultMessage(*outcome.result));
+  switch (endingOf(*outcome.result)) {
+    case UploadEnding::Updated:
+      kvui::showMessageBox({this, QString::fromUtf8(kAppTitle), text, {}, QMessageBox::NoIcon});
+      return;
+    case UploadEnding::NotStarted:
+    case UploadEnding::Failed:
+      kvui::appMessageBox(this, text, QString::fromStdString(outcome.transferError));
+      return;
   }
-  kvui::appMessageBox(this, QString::fromUtf8(text),
-                      QString::fromStdString(g_job.m_strTransferError));
-}
-
-void PROGRES::reportFailedWorkerStart() {
-  m_timer.stop();
-  kvui::appMessageBox(this, QString::fromUtf8(kWorkerStartFailed));
-  releaseAfterFailedWorkerStart();
-  done(0);
 }

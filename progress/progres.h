@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "update_session.h"
+
 class QLabel;
 class QProgressBar;
 
@@ -40,8 +42,7 @@ class PROGRES : public QDialog {
   bool OnInitDialog();
   void OnTimer();
   void finish();
-  void showResult(int result);
-  void reportFailedWorkerStart();
+  void showResult(const UpdateOutcome& outcome);
 
   WorkerStarter m_startWorker;
   QTimer m_timer;  // the 100 ms tick

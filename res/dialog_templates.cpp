@@ -35,6 +35,9 @@ constexpr std::array kProgressControls{
 constexpr DialogTemplate kMain{
     IDD_KVUPLOADER_DIALOG, "Stellan-KQ F/Wアップローダー", "MS UI Gothic", 9, 319, 113,
     kMainControls};
+// The about box's caption says "Stellan-KV" and "アップローダ" (no long mark),
+// unlike the other windows' "Stellan-KQ ... アップローダー": that is the box as
+// it has always read, and it is kept so.
 constexpr DialogTemplate kAbout{
     IDD_ABOUTBOX,  "バージョン情報 Stellan-KV F/Wアップローダ", "MS UI Gothic", 9, 202, 63,
     kAboutControls};

@@ -14,6 +14,9 @@
 #define IDC_OPEN 1003
 #define IDC_PROGRESS 1006
 #define IDC_STATIC_ELAPSED 1008
+// Two ids on one number on purpose: the version line of the about box and the
+// percent text of the progress window are both 1009 in their own templates,
+// and never share a window.
 #define IDC_STATIC_PERCENT 1009
 #define IDC_STATIC_VERSION 1009
 #define IDC_COMBO_COMPORT 1010

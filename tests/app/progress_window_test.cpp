@@ -76,7 +76,8 @@ bool startFakeWorker() {
 // let go when `held`.
 struct StartedUpdate {
   StartedUpdate(int result, bool held) {
-    started = startUpdate(sandbox.writeImage(3).toStdString(), true, "COM1") == StartOutcome::Ready;
+    started =
+        startUpdate({sandbox.writeImage(3).toStdString(), "COM1", {}}).start == StartOutcome::Ready;
     g_fakeResult = result;
     g_fakeHold = held;
   }

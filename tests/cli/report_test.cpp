@@ -12,11 +12,19 @@ TEST(Report, ExitStatusForEveryOutcome) {
   EXPECT_EQ(exitStatusFor(StartOutcome::CommandFailed), 4);
   const int expected[] = {10, 0, 12, 13, 14, 15, 16, 17};
   for (int result = 0; result <= 7; ++result) {
-    EXPECT_EQ(exitStatusForResult(result, false), expected[result]) << result;
+    EXPECT_EQ(exitStatusForResult(*uploadResultFrom(result), false), expected[result]) << result;
   }
   // A stop that came too late to bite leaves a finished update.
-  EXPECT_EQ(exitStatusForResult(1, true), 0);
-  EXPECT_EQ(exitStatusForResult(6, true), 130);
+  EXPECT_EQ(exitStatusForResult(UploadResult::Updated, true), 0);
+  EXPECT_EQ(exitStatusForResult(UploadResult::NoVerdict, true), 130);
+}
+
+TEST(Report, WorkerThatCouldNotStartIsNoTimeOut) {
+  for (const bool stopped : {false, true}) {
+    EXPECT_EQ(exitStatusForResult(UploadResult::WorkerNotStarted, stopped), 5);
+    EXPECT_STREQ(outcomeNameForResult(UploadResult::WorkerNotStarted, stopped),
+                 "worker-not-started");
+  }
 }
 
 TEST(Report, JsonStringsAreEscapedAndUtf8Passes) {

@@ -36,7 +36,7 @@ class SessionTest : public EngineTest {
   }
 
   StartOutcome start(std::optional<std::string> port = std::string("COM1")) {
-    return startUpdate(m_image.string(), true, port);
+    return startUpdate({m_image.string(), port, {}}).start;
   }
 
   std::filesystem::path m_image;
@@ -65,7 +65,7 @@ TEST_F(SessionTest, HandshakeOpensEverythingAndConfiguresThePort) {
 }
 
 TEST_F(SessionTest, NoImageChosen) {
-  EXPECT_EQ(startUpdate(m_image.string(), false, std::string("COM1")), StartOutcome::NoImage);
+  EXPECT_EQ(startUpdate({std::nullopt, std::string("COM1"), {}}).start, StartOutcome::NoImage);
   EXPECT_TRUE(m_openedNames.empty());
   EXPECT_FALSE(std::filesystem::exists(g_job.m_strLogPath));
 }
@@ -106,6 +106,25 @@ TEST_F(SessionTest, DownloadCommandUnanswered) {
   EXPECT_FALSE(m_port->isOpen());
 }
 
+TEST_F(SessionTest, FailedStartSaysWhichStepAndTheReason) {
+  const UpdateOutcome missing = startUpdate({(m_dir / "none.mot").string(), "COM1", {}});
+  EXPECT_EQ(missing.start, StartOutcome::NoImage);
+  EXPECT_NE(missing.imageError, "");
+  EXPECT_EQ(missing.result, std::nullopt);
+  EXPECT_TRUE(m_openedNames.empty());
+
+  const UpdateOutcome noPort = startUpdate({m_image.string(), "COM200", {}});
+  EXPECT_EQ(noPort.start, StartOutcome::PortOpenFailed);
+  EXPECT_EQ(noPort.portError, "no such device");
+  EXPECT_EQ(noPort.imageError, "");
+  EXPECT_EQ(noPort.linesTotal, 2);
+  EXPECT_EQ(noPort.result, std::nullopt);
+  EXPECT_FALSE(g_job.m_logFile.isOpen());
+  // The choice went into the job as the window program keeps it.
+  EXPECT_EQ(g_job.m_strMotPath, m_image.string());
+  EXPECT_TRUE(g_job.m_bMotChosen);
+}
+
 TEST(Messages, StartAndResultTexts) {
   EXPECT_STREQ(startFailureMessage(StartOutcome::NoImage), "MOTファイルが選択されていません");
   EXPECT_STREQ(startFailureMessage(StartOutcome::NoPortSelected), "COMポートが開けません");
@@ -117,6 +136,14 @@ TEST(Messages, StartAndResultTexts) {
   EXPECT_EQ(resultMessage(-1), nullptr);
 }
 
+// The parts of the outcome these tests look at, with the result as its number.
+struct FinishReport {
+  int result = 0;
+  bool logDeleted = false;
+  std::string logDeleteError;
+  UpdateOutcome outcome;
+};
+
 // Runs a whole update the way the progress window does: worker, polls, finish.
 class WorkerTest : public SessionTest {
  protected:
@@ -125,12 +152,14 @@ class WorkerTest : public SessionTest {
     while (!uploadWorkerEnded()) {
       std::this_thread::yield();
     }
-    return finishUpdate({[&] { steps.push_back("timer"); },
-                         [&](int result) {
-                           steps.push_back("show " + std::to_string(result) +
-                                           (m_port->isOpen() ? " port open" : "") +
-                                           (g_job.m_logFile.isOpen() ? " log open" : ""));
-                         }});
+    const UpdateOutcome outcome =
+        finishUpdate({true, [&] { steps.push_back("timer"); },
+                      [&](const UpdateOutcome& shown) {
+                        steps.push_back("show " + std::to_string(static_cast<int>(*shown.result)) +
+                                        (m_port->isOpen() ? " port open" : "") +
+                                        (g_job.m_logFile.isOpen() ? " log open" : ""));
+                      }});
+    return {static_cast<int>(*outcome.result), outcome.logDeleted, outcome.logDeleteError, outcome};
   }
 };
 
@@ -144,6 +173,53 @@ TEST_F(WorkerTest, SuccessDeletesTheLogAfterTheMessage) {
   EXPECT_FALSE(std::filesystem::exists(g_job.m_strLogPath));
   EXPECT_FALSE(g_job.m_motFile.isOpen());
   EXPECT_EQ(g_hUploadThread, nullptr);
+}
+
+TEST_F(WorkerTest, FinishedUpdateRecordsItsLines) {
+  ASSERT_EQ(start(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  const UpdateOutcome outcome = runToEnd(steps).outcome;
+  EXPECT_EQ(outcome.result, UploadResult::Updated);
+  EXPECT_EQ(outcome.linesSent, 2);
+  EXPECT_EQ(outcome.linesTotal, 2);
+  EXPECT_EQ(outcome.transferError, "");
+  EXPECT_EQ(outcome.logWriteError, std::nullopt);
+  EXPECT_TRUE(outcome.logDeleted);
+  EXPECT_FALSE(outcome.stoppedByUser);
+}
+
+TEST_F(WorkerTest, StopAskedForDuringTheTransferIsRecorded) {
+  m_port->setResponder([this](const std::string& written, ScriptedPort& port) {
+    if (written.rfind("S1", 0) == 0) {
+      g_job.m_bStopRequested = true;
+    }
+    m_device(written, port);
+  });
+  ASSERT_EQ(start(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  const UpdateOutcome outcome = runToEnd(steps).outcome;
+  EXPECT_EQ(outcome.result, UploadResult::NoVerdict);
+  EXPECT_TRUE(outcome.stoppedByUser);
+  EXPECT_EQ(outcome.transferError, "stopped by the user");
+  EXPECT_EQ(outcome.linesSent, 1);  // the stop is seen before the second line
+}
+
+TEST_F(WorkerTest, WorkerThatCouldNotStartHasAResultOfItsOwn) {
+  ASSERT_EQ(start(), StartOutcome::Ready);
+  // Left by an earlier update: none of it belongs to this one.
+  g_job.m_strTransferError = "stopped by the user";
+  g_job.m_nLineNo = 5;
+  std::vector<std::string> shown;
+  const UpdateOutcome outcome = finishUpdate(
+      {false, {}, [&](const UpdateOutcome& o) { shown.push_back(resultMessage(*o.result)); }});
+  EXPECT_EQ(outcome.result, UploadResult::WorkerNotStarted);
+  EXPECT_EQ(shown, std::vector<std::string>{"転送を開始できません"});
+  EXPECT_EQ(outcome.linesSent, 0);
+  EXPECT_EQ(outcome.transferError, "");
+  EXPECT_FALSE(m_port->isOpen());
+  EXPECT_FALSE(g_job.m_logFile.isOpen());
+  EXPECT_FALSE(g_job.m_motFile.isOpen());
+  EXPECT_TRUE(std::filesystem::exists(g_job.m_strLogPath));
 }
 
 TEST_F(WorkerTest, FailureKeepsTheLog) {

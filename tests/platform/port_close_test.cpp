@@ -50,7 +50,8 @@ TEST_P(StuckPortClose, ReturnsWithTheOriginalSettingsBack) {
   const termios original = slaveSettings();
   kv::PortOpenResult opened = kv::openSerialPort(m_pty.slavePath());
   ASSERT_TRUE(opened.port) << opened.message;
-  ASSERT_TRUE(opened.port->setSettings({115200, 8, 0, 0})) << opened.port->lastErrorText();
+  ASSERT_TRUE(opened.port->setSettings({115200, 8, kv::kParityNone, kv::kStopBitsOne}))
+      << opened.port->lastErrorText();
   StuckOutput stuck(m_pty.slavePath(), 4096, c.drainsAt);
 
   // A close that waits for the output for ever would hang the test program;

@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const LineSettings k115200n81{115200, 8, 0, 0};
+const LineSettings k115200n81{115200, 8, kParityNone, kStopBitsOne};
 
 std::vector<uint8_t> pattern(size_t length) {
   std::vector<uint8_t> bytes(length);
@@ -176,7 +176,7 @@ TEST_F(PtyPort, RefusedSettingsLeaveTheLineAlone) {
   auto port = openRawPort();
   ASSERT_TRUE(port);
   const termios before = slaveSettings();
-  EXPECT_FALSE(port->setSettings({115200, 8, 0, 1}));  // 1.5 stop bits
+  EXPECT_FALSE(port->setSettings({115200, 8, kParityNone, kStopBitsOneAndHalf}));
   EXPECT_EQ(port->lastError(), PortError::Io);
   EXPECT_NE(port->lastErrorText().find(m_slavePath), std::string::npos);
   expectSameSettings(slaveSettings(), before);

@@ -26,12 +26,12 @@ TEST(TermiosSettings, LineSettingsMapBothWays) {
     speed_t speed;
     tcflag_t flags;
   } cases[] = {
-      {{115200, 8, 0, 0}, B115200, CS8},
-      {{9600, 7, 2, 2}, B9600, CS7 | PARENB | CSTOPB},
-      {{19200, 8, 1, 0}, B19200, CS8 | PARENB | PARODD},
-      {{57600, 5, 0, 2}, B57600, CS5 | CSTOPB},
-      {{1200, 6, 2, 0}, B1200, CS6 | PARENB},
-      {{230400, 8, 0, 0}, B230400, CS8},
+      {{115200, 8, kParityNone, kStopBitsOne}, B115200, CS8},
+      {{9600, 7, kParityEven, kStopBitsTwo}, B9600, CS7 | PARENB | CSTOPB},
+      {{19200, 8, kParityOdd, kStopBitsOne}, B19200, CS8 | PARENB | PARODD},
+      {{57600, 5, kParityNone, kStopBitsTwo}, B57600, CS5 | CSTOPB},
+      {{1200, 6, kParityEven, kStopBitsOne}, B1200, CS6 | PARENB},
+      {{230400, 8, kParityNone, kStopBitsOne}, B230400, CS8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line.baudRate);
@@ -55,11 +55,13 @@ TEST(TermiosSettings, ValuesTermiosCannotExpressAreRefusedUntouched) {
     LineSettings line;
     const char* named;
   } cases[] = {
-      {{12345, 8, 0, 0}, "baud rate 12345"}, {{0, 8, 0, 0}, "baud rate 0"},
-      {{115200, 4, 0, 0}, "byte size 4"},    {{115200, 9, 0, 0}, "byte size 9"},
-      {{115200, 8, 3, 0}, "parity 3"},     // mark
-      {{115200, 8, 4, 0}, "parity 4"},     // space
-      {{115200, 8, 0, 1}, "stop bits 1"},  // 1.5
+      {{12345, 8, kParityNone, kStopBitsOne}, "baud rate 12345"},
+      {{0, 8, kParityNone, kStopBitsOne}, "baud rate 0"},
+      {{115200, 4, kParityNone, kStopBitsOne}, "byte size 4"},
+      {{115200, 9, kParityNone, kStopBitsOne}, "byte size 9"},
+      {{115200, 8, kParityMark, kStopBitsOne}, "parity 3"},            // mark
+      {{115200, 8, kParitySpace, kStopBitsOne}, "parity 4"},           // space
+      {{115200, 8, kParityNone, kStopBitsOneAndHalf}, "stop bits 1"},  // 1.5
   };
   for (const auto& c : cases) {
     termios tio = dirtyRecord();

@@ -61,7 +61,7 @@ class ScriptedPort final : public kv::SerialPort {
   std::deque<uint8_t> m_received;
   std::vector<std::string> m_writes;
   Responder m_responder;
-  kv::LineSettings m_settings{9600, 7, 2, 2};
+  kv::LineSettings m_settings{9600, 7, kv::kParityEven, kv::kStopBitsTwo};
   size_t m_maxRead = SIZE_MAX;
   bool m_failWrites = false;
   bool m_open = true;

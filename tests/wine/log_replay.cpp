@@ -109,8 +109,7 @@ int main(int argc, char** argv) {
     result.port = std::move(port);
     return result;
   });
-  g_job.m_strLogPath = logPath;
-  const StartOutcome outcome = startUpdate(imagePath, true, std::string("COM1"));
+  const StartOutcome outcome = startUpdate({imagePath, std::string("COM1"), logPath}).start;
   if (outcome != StartOutcome::Ready || !startUploadWorker()) {
     std::fprintf(stderr, "the scripted update did not start (%d)\n", static_cast<int>(outcome));
     return 1;
