@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include "kvuploader_app.h"
+#include "qt_translations.h"
 
 CKVuploaderApp theApp;
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  kvui::installQtTranslations();  // without them Qt's dialogs are in English
   return theApp.InitInstance() ? QApplication::exec() : 0;
 }

@@ -127,11 +127,12 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
 }
 
 std::string usageText() {
-  return "Usage:\n"
-         "  kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] IMAGE.mot\n"
-         "  kvuploader-cli --check IMAGE.mot\n"
-         "  kvuploader-cli --list-ports\n"
-         "  kvuploader-cli --help | --version\n"
+  // "Usage:" and "or:" as GNU programs write them, which help2man turns into
+  // the man page's synopsis.
+  return "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] IMAGE.mot\n"
+         "  or:  kvuploader-cli --check IMAGE.mot\n"
+         "  or:  kvuploader-cli --list-ports\n"
+         "  or:  kvuploader-cli --help | --version\n"
          "\n"
          "Updates the firmware of a Stellan-KQ device over a serial port.\n"
          "\n"

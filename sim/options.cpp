@@ -185,7 +185,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 }
 
 const char* usageText() {
-  return R"(usage: kvsim [options]
+  return R"(Usage: kvsim [options]
+
 A simulated Stellan-KQ on a pseudo-terminal. Prints the terminal's path as the
 first line of output and runs until SIGTERM/SIGINT.
 

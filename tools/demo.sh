@@ -21,25 +21,16 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j"$(nproc)" --target kvuploader-cli kvsim
 
 work=$(mktemp -d)
-sim_pid=""
+. tools/kvsim-lib.sh
 cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
+  kvsim_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 say "Starting the simulated device as COM1 (115200 baud, paced like a real line)"
-"$build/sim/kvsim" --baud 115200 --link "$work/COM1" --out "$work/flashed.mot" \
-  >"$work/kvsim.out" 2>"$work/kvsim.err" &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/kvsim.out" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || { cat "$work/kvsim.err" >&2; exit 1; }
-  sleep 0.05
-done
+kvsim_start "$build/sim/kvsim" "$work/COM1" "$work/kvsim.out" \
+  --baud 115200 --out "$work/flashed.mot"
 echo "COM1 -> $(head -n1 "$work/kvsim.out")"
 
 say "Updating COM1 with $image ($(wc -l <"$image") lines)"

@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite. Stages can be picked:
-#   tools/run-tests.sh [native] [sanitize] [windows] ...   (default: all of them)
+#   tools/run-tests.sh [native] [package] [sanitize] [windows] ...   (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(native sanitize windows)
+[ ${#stages[@]} -gt 0 ] || stages=(native package sanitize windows)
 jobs=$(nproc)
 
-native() {
+build_native() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j"$jobs"
+}
+
+native() {
+  build_native
   ctest --test-dir build --output-on-failure -j"$jobs"
+}
+
+package() {
+  # The Debian package of the native build (stripped), then installed on
+  # this machine, tried and removed again.
+  build_native
+  rm -f build/kvuploader_*.deb
+  (cd build && cpack -G DEB)
+  tools/check-package.sh build/kvuploader_*.deb
 }
 
 sanitize() {
@@ -46,6 +59,8 @@ windows() {
 
 for stage in "${stages[@]}"; do
   echo "=== $stage"
+  started=$SECONDS
   "$stage"
+  echo "=== $stage took $((SECONDS - started)) s"
 done
 echo "=== all stages passed: ${stages[*]}"

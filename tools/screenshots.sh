@@ -6,9 +6,9 @@
 #
 # Builds nothing: BUILD_DIR must hold tests/app/kvuploader_screenshots (and
 # sim/kvsim for a real update over a pseudo-terminal; without it a scripted
-# device stands in). Needs xvfb-run. If a window manager (openbox, xfwm4,
-# metacity, twm) is installed it is started too, and main-desktop.png shows the
-# whole screen with the window's frame.
+# device stands in). Needs xvfb-run. A window manager (openbox, else xfwm4,
+# metacity or twm) is started too when one is installed: the pictures then show
+# each window with its frame.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,12 +25,9 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 work=$(mktemp -d)
-sim_pid=
+. "$root/tools/kvsim-lib.sh"
 cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
+  kvsim_stop
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -40,18 +37,7 @@ if [ -x "$sim" ]; then
   mkdir -p "$work/ports"
   # A little processing time per line keeps the progress window up long
   # enough to be photographed mid-transfer.
-  "$sim" --link "$work/ports/COM1" --line-latency-us 3000 >"$work/kvsim.out" 2>&1 &
-  sim_pid=$!
-  tries=0
-  while [ ! -e "$work/ports/COM1" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 50 ] || ! kill -0 "$sim_pid" 2>/dev/null; then
-      echo "kvsim did not come up:" >&2
-      cat "$work/kvsim.out" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
+  kvsim_start "$sim" "$work/ports/COM1" "$work/kvsim.out" --line-latency-us 3000 || exit 1
   export KVUPLOADER_PORTS="$work/ports"
   port_args="--port COM1"
   echo "device: kvsim on $(head -n 1 "$work/kvsim.out") as COM1"
@@ -66,12 +52,13 @@ for candidate in openbox xfwm4 metacity twm; do
     break
   fi
 done
+[ -n "$wm" ] || echo "no window manager (install openbox): the pictures have no frames" >&2
 
 # The log goes to the working directory: keep it out of the tree.
 cd "$work"
 # shellcheck disable=SC2016,SC2086  # the inner script expands its own; port_args: two words or none
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" sh -c '
   wm=$1; shift
-  if [ -n "$wm" ]; then "$wm" >/dev/null 2>&1 & sleep 1; set -- "$@" --desktop; fi
+  if [ -n "$wm" ]; then "$wm" >/dev/null 2>&1 & sleep 1; set -- "$@" --framed; fi
   QT_QPA_PLATFORM=xcb "$@"
 ' sh "$wm" "$shooter" "$out" $port_args

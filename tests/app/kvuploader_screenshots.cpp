@@ -3,11 +3,12 @@
 // tools/screenshots.sh on a real X display (Xvfb), so that the pictures show
 // the fonts a user gets.
 //
-//   kvuploader_screenshots OUTDIR [--port COMn] [--desktop]
+//   kvuploader_screenshots OUTDIR [--port COMn] [--framed]
 //
 // With --port the update runs against that port (the simulator); without it,
-// against a scripted device in virtual time. --desktop also writes
-// main-desktop.png, the whole screen with the main window.
+// against a scripted device in virtual time. --framed says that a window
+// manager runs: each picture is then the window with its frame, taken from the
+// screen.
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -39,19 +41,41 @@ constexpr int kShownPercent = 45;
 struct Options {
   QDir out;
   QString port;  // empty: the scripted device
-  bool desktop = false;
+  bool framed = false;
 };
+
+QPixmap picture(QWidget& window, const Options& options) {
+  if (!options.framed) {
+    return window.grab();
+  }
+  const QRect frame = window.windowHandle()->frameGeometry();
+  return window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
 
 bool save(QWidget& window, const Options& options, const char* name) {
   const QString path = options.out.filePath(QString::fromUtf8(name));
-  const bool saved = window.grab().save(path);
+  const bool saved = picture(window, options).save(path);
   std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
   return saved;
 }
 
-void settle(QWidget& window) {
+// The window manager frames a new window a moment after it is shown. The
+// platform window knows the frame at once; the widget's copy lags behind.
+void waitForFrame(QWidget& window, const Options& options) {
+  if (options.framed) {
+    (void)QTest::qWaitFor(
+        [&] {
+          const QWindow* handle = window.windowHandle();
+          return handle && handle->frameGeometry() != handle->geometry();
+        },
+        3000);
+  }
+}
+
+void settle(QWidget& window, const Options& options) {
   window.show();
   (void)QTest::qWaitForWindowExposed(&window);
+  waitForFrame(window, options);
   QTest::qWait(300);
 }
 
@@ -70,15 +94,10 @@ bool shootMainAndAbout(CKVuploaderDlg& dlg, kvtest::GuiSandbox& sandbox, const O
   sandbox.m_openAnswer = writeShownImage(sandbox);
   dlg.OnBnClickedOpen();
   dlg.m_comboComPort->setCurrentIndex(0);
-  settle(dlg);
+  settle(dlg, options);
   bool ok = save(dlg, options, "main.png");
-  if (options.desktop) {
-    ok = QGuiApplication::primaryScreen()->grabWindow(0).save(
-             options.out.filePath(QStringLiteral("main-desktop.png"))) &&
-         ok;
-  }
   CAboutDlg about(&dlg);
-  settle(about);
+  settle(about, options);
   ok = save(about, options, "about.png") && ok;
   about.close();
   return ok;
@@ -87,7 +106,7 @@ bool shootMainAndAbout(CKVuploaderDlg& dlg, kvtest::GuiSandbox& sandbox, const O
 // The result box as a user sees it, photographed and closed again.
 void shootResult(const kvui::MessageBoxCall& call, const Options& options, bool& ok) {
   QMessageBox box(call.icon, call.caption, call.text, QMessageBox::Ok, call.owner);
-  settle(box);
+  settle(box, options);
   ok = save(box, options, "result.png") && ok;
   box.close();
 }
@@ -111,6 +130,7 @@ bool shootProgress(CKVuploaderDlg& dlg, kvtest::GuiSandbox& sandbox, const Optio
     if (clock) {
       clock->advance(83s);  // as if the device had been slow: a believable elapsed time
     }
+    waitForFrame(*window, options);
     QTest::qWait(300);  // a few ticks
     shot = save(*window, options, "progress.png");
     if (device) {
@@ -138,8 +158,8 @@ std::optional<Options> parse(const QStringList& args) {
   for (int i = 2; i < args.size(); ++i) {
     if (args[i] == QStringLiteral("--port") && i + 1 < args.size()) {
       options.port = args[++i];
-    } else if (args[i] == QStringLiteral("--desktop")) {
-      options.desktop = true;
+    } else if (args[i] == QStringLiteral("--framed")) {
+      options.framed = true;
     } else {
       return std::nullopt;
     }
@@ -153,7 +173,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const std::optional<Options> options = parse(QApplication::arguments());
   if (!options) {
-    std::fprintf(stderr, "usage: kvuploader_screenshots OUTDIR [--port COMn] [--desktop]\n");
+    std::fprintf(stderr, "usage: kvuploader_screenshots OUTDIR [--port COMn] [--framed]\n");
     return 2;
   }
   options->out.mkpath(QStringLiteral("."));
