@@ -3,9 +3,6 @@
 #include <QComboBox>
 
 CKVuploaderDlg::CKVuploaderDlg(QWidget* parent)
-    : kvui::QtDialog(parent,
-                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
-                     res::mainDialog(), m_logic) {
+    : kvui::QtDialog(parent, res::mainDialog(), m_logic) {
   m_comboComPort = controls().get<QComboBox>(IDC_COMBO_COMPORT);
 }

@@ -11,10 +11,23 @@
 #include "ui_support.h"
 
 namespace kvui {
+namespace {
 
-QtDialog::QtDialog(QWidget* parent, Qt::WindowFlags flags, const res::DialogTemplate& layout,
-                   DialogHandler& handler)
-    : QDialog(parent, flags), m_logic(handler), m_controls(buildDialog(*this, layout)) {
+// No minimise or maximise box; the close box comes with the system menu.
+Qt::WindowFlags windowFlagsOf(res::DialogFrame frame) {
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (frame != res::DialogFrame::NoSystemMenu) {
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  }
+  return flags;
+}
+
+}  // namespace
+
+QtDialog::QtDialog(QWidget* parent, const res::DialogTemplate& layout, DialogHandler& handler)
+    : QDialog(parent, windowFlagsOf(layout.frame)),
+      m_logic(handler),
+      m_controls(buildDialog(*this, layout)) {
   for (const res::ControlTemplate& control : layout.controls) {
     if (auto* button = m_controls.get<QPushButton>(control.id)) {
       const int id = control.id;

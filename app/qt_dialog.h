@@ -19,8 +19,7 @@ class QtDialog : public QDialog, public DialogWindow {
  public:
   // `handler` may still be under construction: it is first used after this
   // window is built.
-  QtDialog(QWidget* parent, Qt::WindowFlags flags, const res::DialogTemplate& layout,
-           DialogHandler& handler);
+  QtDialog(QWidget* parent, const res::DialogTemplate& layout, DialogHandler& handler);
 
   // Creates, sets up and runs the window modally; returns how it ended.
   int DoModal();

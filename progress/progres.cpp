@@ -4,9 +4,7 @@
 #include <QProgressBar>
 
 PROGRES::PROGRES(QWidget* parent, WorkerStarter startWorker)
-    : kvui::QtDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
-                     res::progressDialog(), m_logic),
-      m_logic(std::move(startWorker)) {
+    : kvui::QtDialog(parent, res::progressDialog(), m_logic), m_logic(std::move(startWorker)) {
   m_progress = controls().get<QProgressBar>(IDC_PROGRESS);
   m_staticElapsed = controls().get<QLabel>(IDC_STATIC_ELAPSED);
   m_staticPercent = controls().get<QLabel>(IDC_STATIC_PERCENT);
