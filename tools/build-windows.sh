@@ -28,3 +28,15 @@ for exe in "$build/app/win32/kvuploader.exe" "$build/cli/kvuploader-cli.exe"; do
     exit 1
   fi
 done
+
+# The zip for Windows users: both programs and a short Japanese/English note,
+# with CRLF line ends so that Notepad shows it well everywhere.
+version=$(sed -n 's/^project(KVuploader VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name="kvuploader-$version-windows-x64"
+stage="$build/package/$name"
+rm -rf "$build/package"
+mkdir -p "$stage"
+cp "$build/app/win32/kvuploader.exe" "$build/cli/kvuploader-cli.exe" "$stage/"
+sed 's/$/\r/' "$root/docs/windows/README.txt" >"$stage/README.txt"
+(cd "$build/package" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
+echo "package: $build/$name.zip"

@@ -7,7 +7,8 @@ set -euo pipefail
 
 base=(build-essential cmake libgtest-dev libgmock-dev srecord)
 full=("${base[@]}" libbenchmark-dev qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth
-      g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev socat imagemagick)
+      g++-mingw-w64-x86-64 wine64 fonts-wine fonts-ipafont-gothic clang libclang-rt-14-dev
+      socat imagemagick)
 
 case "${1:-full}" in
   base) wanted=("${base[@]}") ;;
