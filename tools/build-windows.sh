@@ -21,10 +21,11 @@ cmake --build "$build" -j "$jobs"
 system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|msvcrt)\.dll$'
 for exe in "$build/app/win32/kvuploader.exe" "$build/cli/kvuploader-cli.exe"; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
+  # shellcheck disable=SC2086 # one line
   echo "$exe imports:" $dlls
   others=$(echo "$dlls" | grep -viE "$system_dlls" || true)
   if [ -n "$others" ]; then
-    echo "error: $exe needs DLLs that are not part of Windows:" $others >&2
+    echo "error: $exe needs DLLs that are not part of Windows:" "$others" >&2
     exit 1
   fi
 done

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # wine, wineserver, work, cross come from run.sh
 # The window program kvuploader.exe under Wine, driven through its real
 # windows: sourced by run.sh once its prefix is up (uses its wine, work, cross,
 # start_sim, fail, now and since). The windows are read and driven by
@@ -91,7 +92,8 @@ gui_checks() {
   Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$display_file" >/dev/null 2>&1 &
   sim_pids+=($!)
   for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$display_file")"
+  DISPLAY=":$(cat "$display_file")"
+  export DISPLAY
 
   begin=$(now)
   (cd "$gui" && exec "$wine" "$gui_exe" </dev/null >/dev/null 2>&1) &
