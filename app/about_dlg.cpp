@@ -1,12 +1,3 @@
 #include "about_dlg.h"
 
-#include <QPushButton>
-
-#include "dialog_builder.h"
-
-CAboutDlg::CAboutDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-  const kvui::DialogControls controls = kvui::buildDialog(*this, res::aboutDialog());
-  connect(controls.get<QPushButton>(res::kIdOk), &QPushButton::clicked, this, &QDialog::accept);
-}
+CAboutDlg::CAboutDlg(QWidget* parent) : kvui::QtDialog(parent, res::aboutDialog(), m_logic) {}

@@ -49,7 +49,9 @@ QWidget* createControl(const res::ControlTemplate& control, QDialog& dialog) {
     }
     case res::ControlKind::DropDownList:
       return new QComboBox(&dialog);
-    case res::ControlKind::Label: {
+    case res::ControlKind::Label:
+    case res::ControlKind::LabelNoWrap:
+    case res::ControlKind::LabelNoPrefix: {
       auto* label = new QLabel(text, &dialog);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -85,8 +87,7 @@ void place(QWidget& widget, const res::ControlTemplate& control, BaseUnits units
       break;
   }
   widget.setGeometry(rect);
-  if (auto* label = qobject_cast<QLabel*>(&widget);
-      label && control.kind == res::ControlKind::Label) {
+  if (auto* label = qobject_cast<QLabel*>(&widget); label && res::isLabel(control.kind)) {
     fitLabel(*label);
   }
 }

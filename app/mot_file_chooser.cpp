@@ -1,10 +1,10 @@
 #include "mot_file_chooser.h"
 
-#include "ui_support.h"
+#include "toolkit.h"
 
 void CMotFileChooser::Choose(bool* chosen) {
   *chosen = false;
-  if (const auto path = kvui::chooseFileToOpen(m_owner, QString::fromUtf8(kFilter))) {
+  if (const auto path = kvui::chooseFileToOpen(m_owner, kFilter)) {
     *chosen = true;
     m_strPathName = *path;
   }

@@ -1,24 +1,24 @@
 #pragma once
 // Asks the user for the firmware image (.mot). Made for one click of Open.
 
-#include <QString>
+#include <string>
 
-class QWidget;
+#include "dialog_window.h"
 
 class CMotFileChooser {
  public:
   // The filter of the open dialog: one entry, the image files.
-  static constexpr char kFilter[] = "mot Files (*.mot)";
+  static constexpr char kFilter[] = "mot Files (*.mot)|*.mot||";
 
-  explicit CMotFileChooser(QWidget* owner) : m_owner(owner) {}
+  explicit CMotFileChooser(kvui::DialogWindow* owner) : m_owner(owner) {}
 
   // Runs the open dialog modally. `chosen` becomes true and m_strPathName the
   // full path when the user confirms a file; on cancel `chosen` is false and
   // m_strPathName stays empty.
   void Choose(bool* chosen);
 
-  QString m_strPathName;
+  std::string m_strPathName;  // UTF-8
 
  private:
-  QWidget* m_owner;
+  kvui::DialogWindow* m_owner;
 };

@@ -43,10 +43,6 @@ void showMessageBox(const MessageBoxCall& call) {
   box.exec();
 }
 
-void appMessageBox(QWidget* owner, const QString& text, const QString& detail) {
-  showMessageBox({owner, applicationTitle(), text, detail, QMessageBox::Warning});
-}
-
 QString applicationTitle() {
   return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }

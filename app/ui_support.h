@@ -1,6 +1,6 @@
 #pragma once
-// What the windows expect of a dialog framework beyond Qt's widgets: the
-// application message box, the file-open dialog and the application icon. The
+// The Qt side of the standard boxes, the file-open dialog and the
+// application icon. The
 // boxes and the dialog go through hooks, so that tests can answer them in place
 // of a user.
 
@@ -27,8 +27,6 @@ using MessageBoxHook = std::function<void(const MessageBoxCall& call)>;
 void setMessageBoxHook(MessageBoxHook hook);
 // A modal box with one OK button.
 void showMessageBox(const MessageBoxCall& call);
-// The application's standard box: exclamation icon, OK, caption applicationTitle().
-void appMessageBox(QWidget* owner, const QString& text, const QString& detail = {});
 // The program file's name without its extension ("kvuploader").
 QString applicationTitle();
 

@@ -19,30 +19,41 @@ constexpr std::array kMainControls{
 
 constexpr std::array kAboutControls{
     ControlTemplate{kNoId, K::Icon, "", 14, 14, 20, 20},
-    ControlTemplate{IDC_STATIC_VERSION, K::Label, "Stellan-KQ F/Wアップローダ Version 1.0", 42, 14,
-                    113, 8},
+    ControlTemplate{IDC_STATIC_VERSION, K::LabelNoPrefix, "Stellan-KQ F/Wアップローダ Version 1.0",
+                    42, 14, 113, 8},
     ControlTemplate{kNoId, K::Label, "(C) KVuploader developers", 39, 25, 114, 8},
     ControlTemplate{kIdOk, K::DefaultButton, "OK", 145, 42, 50, 14},
 };
 
 constexpr std::array kProgressControls{
     ControlTemplate{IDC_PROGRESS, K::ProgressBar, "", 29, 30, 256, 22},
-    ControlTemplate{kNoId, K::Label, "ファームウェアを更新しています", 101, 14, 104, 15},
+    ControlTemplate{kNoId, K::LabelNoWrap, "ファームウェアを更新しています", 101, 14, 104, 15},
     ControlTemplate{IDC_STATIC_ELAPSED, K::Label, "スタティック", 50, 59, 61, 12},
     ControlTemplate{IDC_STATIC_PERCENT, K::Label, "スタティック", 183, 59, 113, 14},
 };
 
-constexpr DialogTemplate kMain{
-    IDD_KVUPLOADER_DIALOG, "Stellan-KQ F/Wアップローダー", "MS UI Gothic", 9, 319, 113,
-    kMainControls};
+constexpr DialogTemplate kMain{IDD_KVUPLOADER_DIALOG,
+                               "Stellan-KQ F/Wアップローダー",
+                               "MS UI Gothic",
+                               9,
+                               319,
+                               113,
+                               DialogFrame::AppWindow,
+                               kMainControls};
 // The about box's caption says "Stellan-KV" and "アップローダ" (no long mark),
 // unlike the other windows' "Stellan-KQ ... アップローダー": that is the box as
 // it has always read, and it is kept so.
-constexpr DialogTemplate kAbout{
-    IDD_ABOUTBOX,  "バージョン情報 Stellan-KV F/Wアップローダ", "MS UI Gothic", 9, 202, 63,
-    kAboutControls};
+constexpr DialogTemplate kAbout{IDD_ABOUTBOX,
+                                "バージョン情報 Stellan-KV F/Wアップローダ",
+                                "MS UI Gothic",
+                                9,
+                                202,
+                                63,
+                                DialogFrame::WithSystemMenu,
+                                kAboutControls};
 constexpr DialogTemplate kProgress{
-    IDD_PROGRES, "Stellan-KQ F/Wアップローダー", "MS Shell Dlg", 8, 316, 88, kProgressControls};
+    IDD_PROGRES, "Stellan-KQ F/Wアップローダー", "MS Shell Dlg",   8, 316,
+    88,          DialogFrame::NoSystemMenu,      kProgressControls};
 
 }  // namespace
 

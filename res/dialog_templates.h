@@ -19,10 +19,24 @@ enum class ControlKind {
   DefaultButton,  // the button that Enter triggers
   Button,
   ReadOnlyEdit,
-  DropDownList,  // a list to choose from, no typing
-  Label,
-  Icon,  // the application icon
+  DropDownList,   // a list to choose from, no typing
+  Label,          // left-aligned, wraps at word ends
+  LabelNoWrap,    // left-aligned, one line
+  LabelNoPrefix,  // left-aligned, '&' shown as it is
+  Icon,           // the application icon
   ProgressBar,
+};
+
+constexpr bool isLabel(ControlKind kind) {
+  return kind == ControlKind::Label || kind == ControlKind::LabelNoWrap ||
+         kind == ControlKind::LabelNoPrefix;
+}
+
+// Every window is a modal pop-up with a caption.
+enum class DialogFrame {
+  AppWindow,       // system menu and close box, and a taskbar button of its own
+  WithSystemMenu,  // system menu and close box
+  NoSystemMenu,    // neither: the user cannot close it
 };
 
 struct ControlTemplate {
@@ -38,6 +52,7 @@ struct DialogTemplate {
   const char* fontFamily;
   int pointSize;
   int cx, cy;
+  DialogFrame frame;
   std::span<const ControlTemplate> controls;
 };
 

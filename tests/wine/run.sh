@@ -26,7 +26,7 @@ cmake -S "$root/tests/wine" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$native" -j "$jobs" --target kvsim log_replay
 cmake -S "$root/tests/wine" -B "$cross/wine-checks" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$cross/wine-checks" -j "$jobs" --target log_replay
+cmake --build "$cross/wine-checks" -j "$jobs" --target log_replay win_ctl
 kvsim="$native/kvuploader/sim/kvsim"
 
 # --- a throw-away prefix; nothing of the user's ~/.wine is touched
@@ -153,6 +153,11 @@ echo "log replay: $(cat windows/result), a log of $(wc -c <windows/replay.log) b
 
 wait "$silent_job"
 expect silent 4 err "コマンド送信エラー"
+
+# The window program through its windows.
+# shellcheck source=tests/wine/gui_checks.sh
+. "$root/tests/wine/gui_checks.sh"
+gui_checks
 
 [ "$failures" -eq 0 ] || { echo "$failures Wine check(s) failed" >&2; exit 1; }
 echo "all Wine checks passed"

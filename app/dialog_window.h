@@ -1,0 +1,68 @@
+#pragma once
+// What the dialog logic asks of a window, and what a window hands on to its
+// logic: the small part of a dialog framework that the three windows use.
+// Texts are UTF-8; ids are the template's control ids.
+
+#include <functional>
+#include <string>
+
+namespace kvui {
+
+class DialogWindow {
+ public:
+  virtual ~DialogWindow() = default;
+
+  virtual std::string controlText(int id) const = 0;
+  virtual void setControlText(int id, const std::string& text) = 0;
+
+  // Appends an entry at the end of a list (sorted style or not).
+  virtual void addComboEntry(int id, const std::string& text) = 0;
+  // The selected entry's index; -1 for none.
+  virtual int comboSelection(int id) const = 0;
+  // An index outside the list leaves no entry selected.
+  virtual void setComboSelection(int id, int index) = 0;
+  virtual std::string comboEntry(int id, int index) const = 0;
+
+  virtual void setProgressRange(int id, int low, int high) = 0;
+  virtual void setProgressPosition(int id, int position) = 0;
+
+  // A repeating timer delivered to the logic's OnTimer with `timerId`.
+  virtual void setTimer(unsigned timerId, unsigned periodMs) = 0;
+  virtual void killTimer(unsigned timerId) = 0;
+
+  // The application icon as the window's large and small icon.
+  virtual void setApplicationIcon() = 0;
+  // A separator and an item at the end of the system menu, or wherever this
+  // toolkit offers the window's own commands; it reaches OnSysCommand.
+  virtual void addSystemMenuItem(unsigned commandId, const std::string& text) = 0;
+  // Runs `call` once from the window's message loop, after what runs now.
+  virtual void post(std::function<void()> call) = 0;
+  // Ends the modal run with `result`.
+  virtual void endDialog(int result) = 0;
+};
+
+// The behaviour of one window, driven by the window's toolkit.
+class DialogHandler {
+ public:
+  virtual ~DialogHandler() = default;
+
+  // The toolkit hands over the window before anything else is called.
+  void attach(DialogWindow& window) { m_window = &window; }
+  DialogWindow& window() const { return *m_window; }
+
+  // The window exists and its controls do not yet.
+  virtual void OnCreate() {}
+  // True: the first control in tab order gets the focus.
+  virtual bool OnInitDialog() { return true; }
+  // A button, or Enter (1) and Esc or the close box (2). By default 1 and 2
+  // end the window with their id.
+  virtual void OnCommand(int id);
+  virtual void OnTimer(unsigned /*timerId*/) {}
+  // False: the command is not ours and goes to the toolkit.
+  virtual bool OnSysCommand(unsigned /*commandId*/) { return false; }
+
+ private:
+  DialogWindow* m_window = nullptr;
+};
+
+}  // namespace kvui

@@ -1,0 +1,120 @@
+#include "kvuploader_dlg_logic.h"
+
+#include "dialog_templates.h"
+#include "mot_file_chooser.h"
+#include "toolkit.h"
+#include "update_session.h"
+
+namespace {
+
+constexpr int kPortCount = 256;
+
+// The line under a failed start's message: which file or port it was about.
+std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome& outcome) {
+  switch (outcome.start) {
+    case StartOutcome::NoImage:
+      return request.image.value_or(std::string());
+    case StartOutcome::PortOpenFailed: {
+      std::string detail = request.port.value_or(std::string());
+      if (!outcome.device.empty()) {
+        detail += " (" + outcome.device + ")";
+      }
+      if (!outcome.portError.empty()) {
+        detail += ": " + outcome.portError;
+      }
+      return detail;
+    }
+    case StartOutcome::CommandFailed:
+      return request.port.value_or(std::string());
+    case StartOutcome::Ready:
+    case StartOutcome::NoPortSelected:
+      return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+bool KVuploaderDlgLogic::OnInitDialog() {
+  UpdateData(false);
+  if (const std::string about = res::loadString(IDS_ABOUTBOX); !about.empty()) {
+    window().addSystemMenuItem(IDM_ABOUTBOX, about);
+  }
+  window().setApplicationIcon();
+  for (int n = 1; n <= kPortCount; ++n) {
+    window().addComboEntry(IDC_COMBO_COMPORT, "COM" + std::to_string(n));
+  }
+  UpdateData(false);
+  return true;  // the first control in tab order (Open) gets the focus
+}
+
+void KVuploaderDlgLogic::OnCommand(int id) {
+  switch (id) {
+    case res::kIdCancel:
+      OnBnClickedClose();
+      break;
+    case IDC_START:
+      OnBnClickedStart();
+      break;
+    case IDC_OPEN:
+      OnBnClickedOpen();
+      break;
+    default:
+      break;
+  }
+}
+
+void KVuploaderDlgLogic::UpdateData(bool saveAndValidate) {
+  if (saveAndValidate) {
+    m_strMotPathText = window().controlText(IDC_EDIT_MOTPATH);
+    m_nComIndex = window().comboSelection(IDC_COMBO_COMPORT);
+    return;
+  }
+  window().setControlText(IDC_EDIT_MOTPATH, m_strMotPathText);
+  window().setComboSelection(IDC_COMBO_COMPORT, m_nComIndex);
+}
+
+bool KVuploaderDlgLogic::OnSysCommand(unsigned commandId) {
+  if ((commandId & 0xFFF0) != IDM_ABOUTBOX) {
+    return false;
+  }
+  kvui::runAboutBox(window());
+  return true;
+}
+
+void KVuploaderDlgLogic::OnBnClickedClose() {
+  window().endDialog(res::kIdCancel);
+}
+
+void KVuploaderDlgLogic::OnBnClickedOpen() {
+  CMotFileChooser chooser(&window());
+  chooser.Choose(&m_bFileChosen);
+  // Writing the members back below also selects m_nComIndex in the list; take
+  // the user's live pick first, so that choosing a file keeps the port.
+  m_nComIndex = window().comboSelection(IDC_COMBO_COMPORT);
+  m_strMotPathText = chooser.m_strPathName;
+  UpdateData(false);
+  m_image.reset();
+  if (m_bFileChosen) {
+    m_image = chooser.m_strPathName;
+  }
+  noteImageChoice(m_image);
+}
+
+void KVuploaderDlgLogic::OnBnClickedStart() {
+  // The engine opens the files before it looks at the port; reading the
+  // selection first changes nothing, as nothing else runs in between.
+  UpdateData(true);
+  UpdateRequest request;
+  request.image = m_image;
+  if (m_nComIndex >= 0) {
+    request.port = window().comboEntry(IDC_COMBO_COMPORT, m_nComIndex);
+  }
+  const UpdateOutcome outcome = startUpdate(request);
+  if (outcome.start != StartOutcome::Ready) {
+    kvui::appMessageBox(&window(), startFailureMessage(outcome.start),
+                        startFailureDetail(request, outcome));
+    return;
+  }
+  kvui::runProgressWindow(window());
+}

@@ -1,0 +1,160 @@
+# shellcheck shell=bash disable=SC2154 # wine, wineserver, work, cross come from run.sh
+# The window program kvuploader.exe under Wine, driven through its real
+# windows: sourced by run.sh once its prefix is up (uses its wine, work, cross,
+# start_sim, fail, now and since). The windows are read and driven by
+# win_ctl.exe through window messages; pictures go to $KV_WINE_SCREENSHOTS.
+
+gui_exe="$cross/app/win32/kvuploader.exe"
+ctl_exe="$cross/wine-checks/win_ctl.exe"
+main_title="Stellan-KQ F/Wアップローダー"
+about_title="バージョン情報 Stellan-KV F/Wアップローダ"
+box_title="kvuploader" # the program file's name: the application's box
+shots=${KV_WINE_SCREENSHOTS:-"$work/screenshots"}
+mkdir -p "$shots"
+
+ctl() { "$wine" "$ctl_exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+
+# Fonts: Debian's Wine does not find the ones fonts-wine installs, and the
+# dialogs' "MS UI Gothic" needs a Japanese stand-in with similar proportions.
+gui_prefix() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
+  mkdir -p "$fonts"
+  for font in $(dpkg -L fonts-wine | grep -iE '\.(ttf|ttc|fon)$') \
+    /usr/share/fonts/opentype/ipafont-gothic/ipag*.ttf; do
+    ln -sf "$font" "$fonts/"
+  done
+  "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "MS UI Gothic" /d IPAPGothic /f
+  for face in Tahoma "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2"; do
+    "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$face" /t REG_MULTI_SZ /d "ipagp.ttf,IPAPGothic" /f
+  done
+  # Title bars in a bold "MS UI Gothic", as on a Japanese Windows (Wine's bold
+  # Tahoma does not take the glyphs of the linked font): a LOGFONTW of 12 px.
+  "$wine" reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionFont /t REG_BINARY /f \
+    /d "f4ffffff000000000000000000000000bc0200000000000100000000$(
+      printf 'MS UI Gothic' | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n')$(printf '0%.0s' $(seq 80))"
+  # Without a window manager Wine draws the frames itself.
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f
+  "$wineserver" -w
+} >/dev/null 2>&1
+
+# shoot TITLE ID NAME: the window with its frame into NAME.png.
+shoot() {
+  local rect
+  rect=$(ctl rect "$1" "$2")
+  import -window root -crop "$rect" +repage "$shots/$3.png" || fail "no picture of $3"
+}
+
+# expect_box TITLE TEXT...: a box is up with that caption, its text starts
+# with TEXT, and OK closes it.
+expect_box() {
+  local title=$1 text=$2 shown
+  ctl wait "$title" 65535 60 || { fail "no box \"$title\" for \"$text\""; return; }
+  shown=$(ctl text "$title" 65535)
+  [ "${shown%%$'\n'*}" = "$text" ] || fail "box \"$title\": \"$shown\", not \"$text\""
+  [ -z "${3:-}" ] || shoot "$title" 65535 "$3"
+  ctl click "$title" 1
+  ctl gone "$title" 65535 10 || fail "box \"$title\" stays up"
+}
+
+# choose_image WINDOWS_PATH: Open, the path typed into the file dialog, OK.
+choose_image() {
+  ctl click "$main_title" 1003
+  ctl wait Open 1148 20 || { fail "no file dialog"; return; }
+  ctl set-text Open 1148 "$1"
+  ctl click Open 1
+  ctl gone Open 1148 10 || fail "the file dialog stays up"
+  [ "$(ctl text "$main_title" 1002)" = "$1" ] || fail "the path box shows $(ctl text "$main_title" 1002)"
+}
+
+# start_on INDEX: picks the port list's entry and presses Start.
+start_on() {
+  [ "$1" -lt 0 ] || ctl select "$main_title" 1010 "$1"
+  ctl click "$main_title" 1001
+}
+
+# Files the program holds open (the log and the image), through /proc.
+open_files() {
+  local pid
+  for pid in $(pgrep -f 'kvuploader\.exe'); do
+    ls -l "/proc/$pid/fd" 2>/dev/null
+  done | grep -E 'KVuploader_Log|\.mot' || true
+}
+
+gui_checks() {
+  local display_file="$work/display" gui="$work/gui" begin image='C:\更新\ファーム.mot'
+  gui_prefix
+  mkdir -p "$WINEPREFIX/drive_c/更新" "$gui"
+  srec_cat -generate 0x0000 0x8000 -repeat-string "KVuploader window check " \
+    -header "window check" -execution-start-address 0 -o "$gui/large.mot" -Motorola -obs=32
+  cp "$gui/large.mot" "$WINEPREFIX/drive_c/更新/ファーム.mot"
+
+  Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$display_file" >/dev/null 2>&1 &
+  sim_pids+=($!)
+  for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
+  DISPLAY=":$(cat "$display_file")"
+  export DISPLAY
+
+  begin=$(now)
+  (cd "$gui" && exec "$wine" "$gui_exe" </dev/null >/dev/null 2>&1) &
+  local gui_pid=$!
+  ctl wait "$main_title" 1003 60 || { fail "the main window did not open"; return; }
+  echo "window program: main window up $(since "$begin") after the start"
+  [ "$(ctl count "$main_title" 1010)" = 256 ] || fail "the port list lacks entries"
+  [ -z "$(ctl selected "$main_title" 1010)" ] || fail "a port is chosen at start"
+
+  # Start failures: no image; an image and no port; a port that does not exist.
+  start_on -1
+  expect_box "$box_title" "MOTファイルが選択されていません"
+  [ ! -e "$gui/KVuploader_Log.txt" ] || fail "a log without an image"
+  choose_image "$image"
+  ctl select "$main_title" 1010 2
+  shoot "$main_title" 1003 windows-main
+  ctl select "$main_title" 1010 -1
+  start_on -1
+  expect_box "$box_title" "COMポートが開けません" windows-start-failure
+  [ -e "$gui/KVuploader_Log.txt" ] || fail "no port: the log was not created"
+  start_on 199
+  expect_box "$box_title" "COMポートが開けません"
+  [ -z "$(open_files)" ] || fail "files left open after the start failures: $(open_files)"
+
+  # A whole update on COM3, each line a little slow so that it can be watched.
+  start_sim 3 --out "$gui/flashed.mot" --exit-after-reset --line-latency-us 3000
+  begin=$(now)
+  start_on 2
+  ctl wait "$main_title" 1006 30 || fail "no progress window"
+  sleep 2
+  local percent elapsed position
+  percent=$(ctl text "$main_title" 1009)
+  elapsed=$(ctl text "$main_title" 1008)
+  position=$(ctl position "$main_title" 1006)
+  [[ $percent =~ ^[0-9]+%転送完了$ ]] || fail "progress: percent text \"$percent\""
+  [[ $elapsed =~ ^経過時間\ 00:0[0-9]$ ]] || fail "progress: elapsed text \"$elapsed\""
+  [ "${position:-0}" -gt 0 ] || fail "progress: the bar stands at \"$position\""
+  [ "$(ctl enabled "$main_title" 1003)" = 0 ] || fail "the main window takes input during the update"
+  echo "progress window: $percent, $elapsed, bar at $position"
+  shoot "$main_title" 1006 windows-progress
+  expect_box "$main_title" "更新が完了しました。再起動します。" windows-success
+  # After the box the progress window closes the log, deletes it and ends.
+  ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
+  echo "window program: update of $(wc -l <"$gui/large.mot") lines in $(since "$begin")"
+  srec_cmp "$gui/large.mot" "$gui/flashed.mot" >/dev/null 2>&1 || fail "window: the flashed image differs"
+  [ ! -e "$gui/KVuploader_Log.txt" ] || fail "window: the log of the success was not removed"
+
+  # A device that answers line 5 with ERROR, on COM4.
+  start_sim 4 --error-at 5
+  start_on 3
+  expect_box "$box_title" "MOTデータ送信エラー [ERROR]受信" windows-error
+  ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
+  grep -q "ERROR" "$gui/KVuploader_Log.txt" || fail "window: the kept log lacks the device's ERROR"
+  [ -z "$(open_files)" ] || fail "files left open after the failed update: $(open_files)"
+
+  # The about box from the system menu, then Close ends the program.
+  ctl syscommand "$main_title" 1003 16
+  ctl wait "$about_title" 1 10 || fail "no about box"
+  shoot "$about_title" 1 windows-about
+  ctl click "$about_title" 1
+  ctl gone "$about_title" 1 10 || fail "the about box stays up"
+  ctl click "$main_title" 2
+  wait "$gui_pid" || fail "kvuploader.exe ended with $?"
+}

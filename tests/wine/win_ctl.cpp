@@ -1,0 +1,141 @@
+// win_ctl: reads and drives the controls of another program's windows through
+// window messages, for the checks of kvuploader.exe under Wine (typing and
+// clicking from outside drops non-ASCII text there).
+//
+//   win_ctl wait TITLE ID [SECONDS]   until a window TITLE with control ID is up
+//   win_ctl gone TITLE ID [SECONDS]   until no such window is left
+//   win_ctl text TITLE ID             the control's text
+//   win_ctl set-text TITLE ID TEXT    WM_SETTEXT
+//   win_ctl click TITLE ID            the button's command, posted
+//   win_ctl select TITLE ID INDEX     the list's selection
+//   win_ctl selected TITLE ID         the selected entry's text, "" for none
+//   win_ctl count TITLE ID            the list's entries
+//   win_ctl position TITLE ID         the progress bar's position
+//   win_ctl syscommand TITLE ID CMD   a system-menu command, posted
+//   win_ctl enabled TITLE ID          1 when the window takes input, else 0
+//   win_ctl rect TITLE ID             the window's frame on the screen: WxH+X+Y
+// TITLE is a top-level window's whole caption; ID tells windows that share a
+// caption apart. Exit 1 when no such window or control is found.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cwchar>
+#include <string>
+
+#include "win32_text.h"
+
+namespace {
+
+struct Search {
+  const wchar_t* title;
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK matchWindow(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<Search*>(parameter);
+  wchar_t caption[512];
+  GetWindowTextW(window, caption, 512);
+  if (IsWindowVisible(window) && std::wcscmp(caption, search->title) == 0 &&
+      GetDlgItem(window, search->id) != nullptr) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND findWindow(const wchar_t* title, int id) {
+  Search search{title, id, nullptr};
+  EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void print(const std::wstring& text) {
+  const std::string bytes = kv::narrow(text) + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+            &written, nullptr);
+}
+
+bool waitFor(const wchar_t* title, int id, bool present, double seconds) {
+  for (double waited = 0; waited <= seconds; waited += 0.05) {
+    if ((findWindow(title, id) != nullptr) == present) {
+      return true;
+    }
+    Sleep(50);
+  }
+  return false;
+}
+
+std::wstring controlText(HWND control) {
+  std::wstring text(static_cast<size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  const LRESULT n =
+      SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+std::wstring selectedEntry(HWND list) {
+  const LRESULT index = SendMessageW(list, CB_GETCURSEL, 0, 0);
+  if (index == CB_ERR) {
+    return {};
+  }
+  std::wstring entry(static_cast<size_t>(SendMessageW(list, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
+  SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(entry.data()));
+  entry.resize(entry.size() - 1);
+  return entry;
+}
+
+int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv) {
+  HWND control = GetDlgItem(window, id);
+  const wchar_t* arg = argc > 4 ? argv[4] : L"";
+  if (verb == L"text") {
+    print(controlText(control));
+  } else if (verb == L"set-text") {
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg));
+  } else if (verb == L"click") {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+  } else if (verb == L"select") {
+    SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(_wtoi(arg)), 0);
+  } else if (verb == L"selected") {
+    print(selectedEntry(control));
+  } else if (verb == L"count") {
+    print(std::to_wstring(SendMessageW(control, CB_GETCOUNT, 0, 0)));
+  } else if (verb == L"position") {
+    print(std::to_wstring(SendMessageW(control, PBM_GETPOS, 0, 0)));
+  } else if (verb == L"syscommand") {
+    PostMessageW(window, WM_SYSCOMMAND, static_cast<WPARAM>(_wtoi(arg)), 0);
+  } else if (verb == L"rect") {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    print(std::to_wstring(frame.right - frame.left) + L"x" +
+          std::to_wstring(frame.bottom - frame.top) + L"+" + std::to_wstring(frame.left) + L"+" +
+          std::to_wstring(frame.top));
+  } else if (verb == L"enabled") {
+    print(IsWindowEnabled(window) ? L"1" : L"0");
+  } else {
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    return 2;
+  }
+  const std::wstring verb = argv[1];
+  const int id = _wtoi(argv[3]);
+  const double seconds = argc > 4 ? _wtof(argv[4]) : 10.0;
+  if (verb == L"wait" || verb == L"gone") {
+    return waitFor(argv[2], id, verb == L"wait", seconds) ? 0 : 1;
+  }
+  HWND window = findWindow(argv[2], id);
+  if (window == nullptr) {
+    return 1;
+  }
+  return act(verb, window, id, argc, argv);
+}
