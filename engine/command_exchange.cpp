@@ -15,7 +15,12 @@ namespace {
 using protocol::kReadChunk;
 
 // "at\r": the device gets a while to wake up; polls at a slow, fixed pace.
-int attentionExchange(UpdateJob& job, const char* data) {
+// Nothing can answer a command that never went out, so a failed write ends the
+// exchange at once, as it does a line's.
+int attentionExchange(UpdateJob& job, const char* data, bool written) {
+  if (!written) {
+    return 0;
+  }
   ReplyBuffer reply;
   reply.clear();
   job.m_logFile.writeText(data);
@@ -23,7 +28,7 @@ int attentionExchange(UpdateJob& job, const char* data) {
   for (int poll = 0; poll < protocol::kAttentionPollLimit; ++poll) {
     kv::clock().sleepFor(protocol::kAttentionPollPause);
     if (pollPort(job, chunk) == 0) {
-      if (portGone(job)) {
+      if (portGoneNow(job)) {
         break;  // nobody is there to answer
       }
       continue;
@@ -95,7 +100,7 @@ int ReplyExchange::run(const char* data, bool written) {
       if (idle == protocol::kEraseIdleLimit) {
         return 7;
       }
-      if (n > 0 || !portGone(m_job)) {
+      if (n > 0 || !portGoneNow(m_job)) {
         continue;
       }
     } else if (n > 0 || awaitBytes(lastActivity)) {
@@ -117,9 +122,11 @@ bool ReplyExchange::awaitBytes(std::chrono::nanoseconds lastActivity) {
   if (remaining <= std::chrono::nanoseconds::zero()) {
     return false;
   }
-  // Round up so that a wait never ends just short of the limit.
-  m_job.m_hComm->waitReadable(std::chrono::ceil<std::chrono::milliseconds>(remaining));
-  return true;
+  // Round up so that a wait never ends just short of the limit. A wait that
+  // failed (a hang-up) fails again at once: going round would spin until the
+  // silence limit.
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(remaining);
+  return m_job.m_hComm->waitReadable(wait) || m_job.m_hComm->lastError() == kv::PortError::None;
 }
 
 int ReplyExchange::scan(const ReceiveChunk& chunk) {
@@ -200,7 +207,7 @@ int UpdateJob::SendCommand(const char* data, int length) {
       m_hComm && length >= 0 &&
       m_hComm->write(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length));
   if (std::strcmp(data, protocol::kAttention) == 0) {
-    return attentionExchange(*this, data);
+    return attentionExchange(*this, data, written);
   }
   if (length >= protocol::kShortWriteMin && length <= protocol::kShortWriteMax) {
     kv::clock().sleepFor(protocol::kShortWritePause);

@@ -24,6 +24,13 @@ bool isDeviceReport(int result) {
   return result == 3 || result == 4 || result == 7;
 }
 
+// The device can no longer be reached, so no verdict can come.
+int portFailed(UpdateJob& job) {
+  job.m_strTransferError =
+      "the port failed: " + (job.m_hComm ? job.m_hComm->lastErrorText() : "no port");
+  return kDeviceNoVerdict;
+}
+
 // Sends one line until the device has acknowledged it, at most ten times.
 // Returns 0 to go on, or the exchange's result that ends the transfer.
 int sendLine(UpdateJob& job, const std::string& buffer) {
@@ -39,8 +46,7 @@ int sendLine(UpdateJob& job, const std::string& buffer) {
       return 0;
     }
     if (result == 0 && portGone(job)) {
-      job.m_strTransferError = "the port failed: " + job.m_hComm->lastErrorText();
-      return kDeviceNoVerdict;
+      return portFailed(job);
     }
     kv::clock().sleepFor(protocol::kResendPause);
     if (send >= protocol::kMaxSendsPerLine) {
@@ -117,6 +123,8 @@ int VerdictWait::run(std::string early) {
       if (int result = take(chunk.bytes.data(), chunk.count)) {
         return result;
       }
+    } else if (portGoneNow(m_job)) {
+      return portFailed(m_job);  // the cycles left would only wait
     }
     if (m_cycles >= protocol::kVerdictQuietCycles) {
       return m_success ? 0 : kDeviceNoVerdict;

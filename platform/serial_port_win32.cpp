@@ -217,6 +217,8 @@ void Win32SerialPort::close() {
 
 }  // namespace
 
+const bool kLineSettingsRequired = false;
+
 PortOpenResult openSerialPort(const std::string& name) {
   PortOpenResult result;
   if (name.empty()) {
