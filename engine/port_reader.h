@@ -46,8 +46,8 @@ inline bool portGone(const UpdateJob& job) {
 }
 
 // For the waits that sleep between polls: a status query need not notice a
-// hang-up (a query of a port under Wine, say, may report nothing waiting), so
-// a zero wait asks the port itself. Without it such a wait runs to its limit
+// hang-up (it may simply report nothing waiting), so a zero wait asks the
+// port itself. Without it such a wait runs to its limit
 // on a dead port: a minute for "at\r", 200 s in an erase.
 inline bool portGoneNow(UpdateJob& job) {
   if (portGone(job)) {
