@@ -16,7 +16,12 @@ namespace {
 using protocol::kReadChunk;
 
 // "at\r": the device gets a while to wake up; polls at a slow, fixed pace.
-ExchangeResult attentionExchange(UpdateJob& job, const char* data) {
+// Nothing can answer a command that never went out, so a failed write ends the
+// exchange at once, as it does a line's.
+ExchangeResult attentionExchange(UpdateJob& job, const char* data, bool written) {
+  if (!written) {
+    return ExchangeResult::NoAnswer;
+  }
   ReplyBuffer reply;
   reply.clear();
   job.m_logFile.writeText(data);
@@ -24,7 +29,7 @@ ExchangeResult attentionExchange(UpdateJob& job, const char* data) {
   for (int poll = 0; poll < protocol::kAttentionPollLimit; ++poll) {
     kv::clock().sleepFor(protocol::kAttentionPollPause);
     if (pollPort(job, chunk) == 0) {
-      if (portGone(job)) {
+      if (portGoneNow(job)) {
         break;  // nobody is there to answer
       }
       continue;
@@ -97,7 +102,7 @@ ExchangeResult ReplyExchange::run(const char* data, bool written) {
       if (idle == protocol::kEraseIdleLimit) {
         return ExchangeResult::EraseTimeout;
       }
-      if (n > 0 || !portGone(m_job)) {
+      if (n > 0 || !portGoneNow(m_job)) {
         continue;
       }
     } else if (n > 0 || awaitBytes(lastActivity)) {
@@ -119,9 +124,11 @@ bool ReplyExchange::awaitBytes(std::chrono::nanoseconds lastActivity) {
   if (remaining <= std::chrono::nanoseconds::zero()) {
     return false;
   }
-  // Round up so that a wait never ends just short of the limit.
-  m_job.m_hComm->waitReadable(std::chrono::ceil<std::chrono::milliseconds>(remaining));
-  return true;
+  // Round up so that a wait never ends just short of the limit. A wait that
+  // failed (a hang-up) fails again at once: going round would spin until the
+  // silence limit.
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(remaining);
+  return m_job.m_hComm->waitReadable(wait) || m_job.m_hComm->lastError() == kv::PortError::None;
 }
 
 std::optional<ExchangeResult> ReplyExchange::scan(const ReceiveChunk& chunk) {
@@ -202,7 +209,7 @@ ExchangeResult UpdateJob::Exchange(const char* data, int length) {
       m_hComm && length >= 0 &&
       m_hComm->write(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length));
   if (std::strcmp(data, protocol::kAttention) == 0) {
-    return attentionExchange(*this, data);
+    return attentionExchange(*this, data, written);
   }
   if (length >= protocol::kShortWriteMin && length <= protocol::kShortWriteMax) {
     kv::clock().sleepFor(protocol::kShortWritePause);

@@ -33,6 +33,13 @@ Verdict deviceReport(ExchangeResult result) {
   return std::nullopt;
 }
 
+// The device can no longer be reached, so no verdict can come.
+UploadResult portFailed(UpdateJob& job) {
+  job.m_strTransferError =
+      "the port failed: " + (job.m_hComm ? job.m_hComm->lastErrorText() : "no port");
+  return UploadResult::NoVerdict;
+}
+
 // Sends one line until the device has acknowledged it, at most ten times.
 Verdict sendLine(UpdateJob& job, const std::string& buffer) {
   // The port gets the line and its CR; the log shows the LF too.
@@ -47,8 +54,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer) {
       return std::nullopt;
     }
     if (result == ExchangeResult::NoAnswer && portGone(job)) {
-      job.m_strTransferError = "the port failed: " + job.m_hComm->lastErrorText();
-      return UploadResult::NoVerdict;
+      return portFailed(job);
     }
     kv::clock().sleepFor(protocol::kResendPause);
     if (send >= protocol::kMaxSendsPerLine) {
@@ -126,6 +132,8 @@ Verdict VerdictWait::run(std::string early) {
       if (const Verdict result = take(chunk.bytes.data(), chunk.count)) {
         return result;
       }
+    } else if (portGoneNow(m_job)) {
+      return portFailed(m_job);  // the cycles left would only wait
     }
     if (m_cycles >= protocol::kVerdictQuietCycles) {
       return m_success ? Verdict() : UploadResult::NoVerdict;

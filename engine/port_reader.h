@@ -4,6 +4,7 @@
 // the device's verdict.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,7 +23,10 @@ inline size_t pollPort(UpdateJob& job, ReceiveChunk& chunk) {
   if (!job.m_hComm) {
     return 0;
   }
-  job.m_hComm->queryStatus(job.m_comStat, job.m_dwCommErrors);
+  // A failed query leaves no count to go by: the last one may be stale.
+  if (!job.m_hComm->queryStatus(job.m_comStat, job.m_dwCommErrors)) {
+    job.m_comStat.cbInQue = 0;
+  }
   if (job.m_comStat.cbInQue == 0) {
     return 0;
   }
@@ -36,6 +40,19 @@ inline size_t pollPort(UpdateJob& job, ReceiveChunk& chunk) {
   return chunk.count;
 }
 
+// What the latest call on the port found.
 inline bool portGone(const UpdateJob& job) {
   return !job.m_hComm || job.m_hComm->lastError() == kv::PortError::Disconnected;
+}
+
+// For the waits that sleep between polls: a status query need not notice a
+// hang-up (it may simply report nothing waiting), so a zero wait asks the
+// port itself. Without it such a wait runs to its limit
+// on a dead port: a minute for "at\r", 200 s in an erase.
+inline bool portGoneNow(UpdateJob& job) {
+  if (portGone(job)) {
+    return true;
+  }
+  job.m_hComm->waitReadable(std::chrono::milliseconds(0));
+  return portGone(job);
 }

@@ -61,7 +61,13 @@ bool UpdateJob::OpenPort(std::string name) {
   m_dcb.byteSize = 8;
   m_dcb.parity = kv::kParityNone;
   m_dcb.stopBits = kv::kStopBitsOne;
-  m_hComm->setSettings(m_dcb);
+  if (!m_hComm->setSettings(m_dcb) && kv::kLineSettingsRequired) {
+    m_portOpen.error = m_hComm->lastError();
+    m_portOpen.message =
+        m_hComm->lastErrorText() + " (setting 115200 baud, 8 bits, no parity, raw mode)";
+    m_hComm->close();  // the member keeps the closed port, as after ClosePort
+    return false;
+  }
   m_hComm->purge();
   return true;
 }

@@ -90,6 +90,12 @@ struct PortOpenResult {
   std::string message;     // the OS's own words, for messages and logs
 };
 
+// Whether a port whose line settings cannot be set is unusable. On POSIX it
+// is: only the raw mode carries the bytes unchanged, and a cooked line mangles
+// the image. A Windows driver always works in binary mode, and a failed
+// setting there has never stopped an update.
+extern const bool kLineSettingsRequired;
+
 // Opens a port by the name the user picked ("COM3") or by a device path, for
 // exclusive use, without changing its settings.
 PortOpenResult openSerialPort(const std::string& name);

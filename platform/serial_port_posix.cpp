@@ -114,7 +114,7 @@ class PosixSerialPort final : public SerialPort {
   bool begin();
   bool fail(PortError kind, const std::string& text);
   bool failErrno(int error);
-  bool hungUp() { return fail(PortError::Disconnected, m_path + ": the device hung up"); }
+  bool hungUp();
   bool waitWritable();
 
   int m_fd;
@@ -122,14 +122,28 @@ class PosixSerialPort final : public SerialPort {
   termios m_original;
   PortError m_error = PortError::None;
   std::string m_errorText;
+  std::string m_hangUpText;  // set once the device has gone
 };
 
 // Every operation starts with a clean error, so that a wait that returns false
-// with no error is told apart from a failed port.
+// with no error is told apart from a failed port. A hang-up is for good (the
+// kernel never brings a hung-up terminal back), and not every call notices one
+// by itself: a read at the end of a hung-up pseudo-terminal returns 0 like an
+// empty one. So once seen, it is every later call's answer.
 bool PosixSerialPort::begin() {
   m_error = PortError::None;
   m_errorText.clear();
+  if (!m_hangUpText.empty()) {
+    return fail(PortError::Disconnected, m_hangUpText);
+  }
   return m_fd >= 0 || fail(PortError::Io, m_path + ": the port is closed");
+}
+
+bool PosixSerialPort::hungUp() {
+  if (m_hangUpText.empty()) {
+    m_hangUpText = m_path + ": the device hung up";
+  }
+  return fail(PortError::Disconnected, m_hangUpText);
 }
 
 bool PosixSerialPort::fail(PortError kind, const std::string& text) {
@@ -139,7 +153,13 @@ bool PosixSerialPort::fail(PortError kind, const std::string& text) {
 }
 
 bool PosixSerialPort::failErrno(int error) {
-  return fail(isHangUp(error) ? PortError::Disconnected : PortError::Io, describe(m_path, error));
+  if (isHangUp(error)) {
+    if (m_hangUpText.empty()) {
+      m_hangUpText = describe(m_path, error);
+    }
+    return hungUp();
+  }
+  return fail(PortError::Io, describe(m_path, error));
 }
 
 bool PosixSerialPort::getSettings(LineSettings& settings) {
@@ -231,8 +251,12 @@ size_t PosixSerialPort::read(uint8_t* buffer, size_t capacity) {
   }
   for (;;) {
     const ssize_t n = ::read(m_fd, buffer, capacity);
-    if (n >= 0) {
+    if (n > 0) {
       return static_cast<size_t>(n);
+    }
+    if (n == 0) {  // end of file: a terminal with nothing to read says EAGAIN
+      hungUp();
+      return 0;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       return 0;
@@ -312,6 +336,8 @@ PortOpenResult openFailure(PortOpenResult result, int fd, PortError kind, std::s
 }
 
 }  // namespace
+
+const bool kLineSettingsRequired = true;
 
 PortOpenResult openSerialPort(const std::string& name) {
   PortOpenResult result;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "serial_port.h"
 #include "win32_text.h"
@@ -62,11 +63,16 @@ class Win32SerialPort final : public SerialPort {
   bool failLastError();
   bool readState(DCB& dcb);
   bool bytesWaiting(DWORD& count);
+  bool useReadTimeout(DWORD ms);
+  bool awaitByte(DWORD ms);
 
   HANDLE m_handle;
   std::string m_path;
   PortError m_error = PortError::None;
   std::string m_errorText;
+  std::optional<uint8_t> m_held;                   // taken by a wait, handed out first
+  std::optional<COMMTIMEOUTS> m_originalTimeouts;  // the driver's, put back at close
+  DWORD m_readTimeout = 0;                         // the wait's read time-out in force, once set
 };
 
 // Every operation starts with a clean error, so that a wait that returns false
@@ -144,13 +150,14 @@ bool Win32SerialPort::write(const uint8_t* data, size_t length) {
   return true;
 }
 
+// Received bytes waiting, the one a wait holds included.
 bool Win32SerialPort::bytesWaiting(DWORD& count) {
   DWORD errors = 0;
   COMSTAT stat{};
   if (!ClearCommError(m_handle, &errors, &stat)) {
     return failLastError();
   }
-  count = stat.cbInQue;
+  count = stat.cbInQue + (m_held ? 1 : 0);
   return true;
 }
 
@@ -163,59 +170,117 @@ bool Win32SerialPort::queryStatus(PortStatus& status, uint32_t& errors) {
   if (!ClearCommError(m_handle, &flags, &stat)) {
     return failLastError();
   }
-  status.cbInQue = stat.cbInQue;
+  status.cbInQue = stat.cbInQue + (m_held ? 1 : 0);
   errors = flags;
   return true;
 }
 
 // Never asks for more than is waiting, so ReadFile returns at once whatever
-// read time-outs the driver has.
+// read time-outs are in force. The byte a wait took comes first.
 size_t Win32SerialPort::read(uint8_t* buffer, size_t capacity) {
-  DWORD waiting = 0;
-  if (!begin() || capacity == 0 || !bytesWaiting(waiting) || waiting == 0) {
+  if (!begin() || capacity == 0) {
     return 0;
   }
-  const DWORD wanted = static_cast<DWORD>(std::min<size_t>(capacity, waiting));
+  size_t given = 0;
+  if (m_held) {
+    buffer[given++] = *m_held;
+    m_held.reset();
+  }
+  DWORD waiting = 0;
+  if (given == capacity || !bytesWaiting(waiting) || waiting == 0) {
+    return given;
+  }
+  const DWORD wanted = static_cast<DWORD>(std::min<size_t>(capacity - given, waiting));
   DWORD got = 0;
-  if (!ReadFile(m_handle, buffer, wanted, &got, nullptr)) {
+  if (!ReadFile(m_handle, buffer + given, wanted, &got, nullptr)) {
     failLastError();
   }
-  return got;
+  return given + got;
 }
 
-// The handle is synchronous (no overlapped I/O, as the uploader opens it), so
-// WaitCommEvent would block without a time limit. Instead the driver's queue is
-// looked at in 1 ms sleeps: cheap for the processor, and a little late is no
-// matter against waits of seconds.
+// A wait must end the moment a byte arrives. The handle is synchronous (no
+// overlapped I/O, as the uploader has always opened it), so WaitCommEvent
+// would block without a limit; and a loop of ClearCommError and Sleep(1)
+// wakes only at the timer tick, 15.6 ms by default on Windows, more than
+// twice a line's round trip: every line would wait for a tick. A ReadFile of
+// one byte with the read time-outs {MAXDWORD, MAXDWORD, n} returns as soon as
+// a byte is there, or after n ms, and takes no processor time meanwhile. The
+// byte it takes is held for the next query and read.
 bool Win32SerialPort::waitReadable(milliseconds timeout) {
-  if (!begin()) {
+  // A long wait goes in slices, so that the time-out set for a slice seldom
+  // changes (setting it is a driver call of its own).
+  constexpr ULONGLONG kSliceMs = 1000;
+  DWORD waiting = 0;
+  if (!begin() || !bytesWaiting(waiting)) {
     return false;
   }
   const ULONGLONG start = GetTickCount64();
   const auto limit = static_cast<ULONGLONG>(std::max<int64_t>(timeout.count(), 0));
-  for (;;) {
-    DWORD waiting = 0;
-    if (!bytesWaiting(waiting)) {
-      return false;
-    }
-    if (waiting > 0) {
-      return true;
-    }
-    if (GetTickCount64() - start >= limit) {
+  while (waiting == 0) {
+    const ULONGLONG passed = GetTickCount64() - start;
+    if (passed >= limit) {
       return false;  // timed out; lastError() stays None
     }
-    Sleep(1);
+    if (!awaitByte(static_cast<DWORD>(std::min(limit - passed, kSliceMs)))) {
+      return false;
+    }
+    waiting = m_held ? 1 : 0;
   }
+  return true;
+}
+
+// One read of one byte that waits at most `ms` (1 or more) for it.
+bool Win32SerialPort::awaitByte(DWORD ms) {
+  uint8_t byte = 0;
+  DWORD got = 0;
+  if (!useReadTimeout(ms)) {
+    return false;
+  }
+  if (!ReadFile(m_handle, &byte, 1, &got, nullptr)) {
+    return failLastError();
+  }
+  if (got == 1) {
+    m_held = byte;
+  }
+  return true;
+}
+
+// Only the read time-outs change, the driver's write time-outs stay; the
+// driver's own come back at close.
+bool Win32SerialPort::useReadTimeout(DWORD ms) {
+  if (!m_originalTimeouts) {
+    COMMTIMEOUTS original{};
+    if (!GetCommTimeouts(m_handle, &original)) {
+      return failLastError();
+    }
+    m_originalTimeouts = original;
+  } else if (m_readTimeout == ms) {
+    return true;
+  }
+  COMMTIMEOUTS timeouts = *m_originalTimeouts;
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+  timeouts.ReadTotalTimeoutConstant = ms;
+  if (!SetCommTimeouts(m_handle, &timeouts)) {
+    return failLastError();
+  }
+  m_readTimeout = ms;
+  return true;
 }
 
 void Win32SerialPort::close() {
   if (isOpen()) {
+    if (m_originalTimeouts) {
+      SetCommTimeouts(m_handle, &*m_originalTimeouts);
+    }
     CloseHandle(m_handle);
     m_handle = INVALID_HANDLE_VALUE;
   }
 }
 
 }  // namespace
+
+const bool kLineSettingsRequired = false;
 
 PortOpenResult openSerialPort(const std::string& name) {
   PortOpenResult result;

@@ -30,29 +30,39 @@ struct ExchangeCase {
 const std::string kLine = "S1130000000102030405060708090A0B0C0D0E0F\r\n";
 const std::string kShortLine = "S9030000FC\r\n";  // 11 characters: the pause applies
 
+// Plays the device's chunks and sends `command` as the uploader would: image
+// lines go out without their LF, as the transfer sends them.
+class ExchangeTest : public EngineTest {
+ protected:
+  int exchange(const std::string& command, const std::vector<Chunk>& device) {
+    openLog();
+    for (const Chunk& chunk : device) {
+      m_port->arriveAt(std::chrono::milliseconds(chunk.atMs), chunk.bytes);
+    }
+    int length = static_cast<int>(command.size());
+    if (command.size() > 1 && command.back() == '\n') {
+      --length;
+    }
+    m_sent = command.substr(0, static_cast<size_t>(length));
+    return g_job.SendCommand(command.c_str(), length);
+  }
+  std::string m_sent;
+};
+
 void PrintTo(const ExchangeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class ExchangeTable : public EngineTest, public ::testing::WithParamInterface<ExchangeCase> {};
+class ExchangeTable : public ExchangeTest, public ::testing::WithParamInterface<ExchangeCase> {};
 
 TEST_P(ExchangeTable, ResultAckCountAndTime) {
   const ExchangeCase& c = GetParam();
-  openLog();
-  for (const Chunk& chunk : c.device) {
-    m_port->arriveAt(std::chrono::milliseconds(chunk.atMs), chunk.bytes);
-  }
   g_job.m_nAckLine = 5;
-  // Image lines go out without their LF, as the transfer sends them.
-  int length = static_cast<int>(c.command.size());
-  if (c.command.size() > 1 && c.command.back() == '\n') {
-    --length;
-  }
-  EXPECT_EQ(g_job.SendCommand(c.command.c_str(), length), c.result);
+  EXPECT_EQ(exchange(c.command, c.device), c.result);
   EXPECT_EQ(g_job.m_nAckLine - 5, c.ackDelta);
   EXPECT_EQ(elapsedMs(), c.virtualMs);
   ASSERT_EQ(m_port->writes().size(), 1u);
-  EXPECT_EQ(m_port->writes()[0], c.command.substr(0, static_cast<size_t>(length)));
+  EXPECT_EQ(m_port->writes()[0], m_sent);
 }
 
 const std::string kLong(300, 'x');
@@ -224,15 +234,61 @@ TEST_F(EngineTest, ZeroByteEndsTheLoggedTextOfARead) {
             onDisk(std::string(logmark::kSendData) + kLine + logmark::kReceiveRcvbuf + "ab"));
 }
 
-TEST_F(EngineTest, FailedWriteReturnsZeroAtOnce) {
+struct FailedWriteCase {
+  const char* command;
+  int64_t virtualMs;  // the short-write pause where it applies, and no wait for a reply
+};
+
+class FailedWrite : public EngineTest, public ::testing::WithParamInterface<FailedWriteCase> {};
+
+TEST_P(FailedWrite, ReturnsZeroAtOnce) {
+  const FailedWriteCase& c = GetParam();
   openLog();
   m_port->failWrites(true);
-  m_port->arrive(".");
-  EXPECT_EQ(g_job.SendCommand("!!reset\r", 8), 0);
-  EXPECT_EQ(elapsedMs(), 400);  // the short-write pause, and no wait for a reply
+  m_port->arrive(".OK\r\n");
+  EXPECT_EQ(g_job.SendCommand(c.command, static_cast<int>(std::strlen(c.command))), 0);
+  EXPECT_EQ(elapsedMs(), c.virtualMs);
   EXPECT_EQ(g_job.m_nAckLine, 0);
   EXPECT_EQ(logBytes(), onDisk(logmark::kSendData));
 }
+
+INSTANTIATE_TEST_SUITE_P(Exchange, FailedWrite,
+                         ::testing::Values(FailedWriteCase{"!!reset\r", 400},
+                                           FailedWriteCase{"at\r", 0}));
+
+// The device hangs up while an exchange waits, and the port learns of it only
+// when it waits: the exchange must end at the next wait, neither spinning on
+// the port nor sleeping on to its limit.
+struct HangUpCase {
+  const char* name;
+  std::string command;
+  std::vector<Chunk> device;
+  int64_t hangUpMs;
+  int64_t virtualMs;
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HangUpTable : public ExchangeTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(HangUpTable, EndsTheExchangeAtOnce) {
+  const HangUpCase& c = GetParam();
+  m_port->hangUp(std::chrono::milliseconds(c.hangUpMs));
+  EXPECT_EQ(exchange(c.command, c.device), 0);
+  EXPECT_LE(m_port->waitsAfterHangUp(), 1);
+  EXPECT_EQ(elapsedMs(), c.virtualMs);
+  EXPECT_EQ(g_job.m_hComm->lastError(), kv::PortError::Disconnected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchange, HangUpTable,
+    ::testing::Values(HangUpCase{"Attention", "at\r", {}, 1, 501},
+                      HangUpCase{"Line", kLine, {}, 1, 2},
+                      HangUpCase{"ShortLastLine", kShortLine, {}, 100, 401},
+                      HangUpCase{"Erase", kLine, {{0, "Sect Erase\r\n"}}, 1000, 1001}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, ReplySplitIntoOneByteReads) {
   openLog();
@@ -258,10 +314,11 @@ TEST_F(EngineTest, ReadAsksForAtMost255Bytes) {
 TEST_F(EngineTest, DisconnectedPortEndsTheWaitAtOnce) {
   openLog();
   m_port->disconnect();
+  // The writes fail, so neither exchange waits at all.
   EXPECT_EQ(g_job.SendCommand("at\r", 3), 0);
-  EXPECT_EQ(elapsedMs(), 500);
+  EXPECT_EQ(elapsedMs(), 0);
   EXPECT_EQ(g_job.SendCommand(kLine.c_str(), static_cast<int>(kLine.size()) - 1), 0);
-  EXPECT_EQ(elapsedMs(), 500);
+  EXPECT_EQ(elapsedMs(), 0);
 }
 
 TEST_F(EngineTest, BytesAfterTheCompletingDotAreKeptForTheVerdict) {

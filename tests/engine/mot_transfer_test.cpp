@@ -250,6 +250,27 @@ TEST_F(TransferTest, DeviceGoneEndsTheTransferPromptly) {
   EXPECT_LT(elapsedMs(), 100);
 }
 
+// A hang-up after the last line's ack, seen only by a wait on the port: the
+// verdict wait ends at its next cycle instead of sleeping through all ten.
+TEST_F(TransferTest, HangUpDuringTheVerdictWaitEndsIt) {
+  m_device.verdict.clear();
+  m_port->setResponder([this](const std::string& written, ScriptedPort& port) {
+    m_device(written, port);
+    if (written == kEnd + "\r") {
+      port.hangUp(500ms);  // after the short-write pause and the ack
+    }
+  });
+  const auto path = m_dir / "image.mot";
+  writeFile(path, image({kL1, kEnd}));
+  ASSERT_TRUE(g_job.OpenFiles(path.string(), true));
+  EXPECT_EQ(SendMotData(), 6);
+  EXPECT_EQ(g_job.m_strTransferError.rfind("the port failed: ", 0), 0u);
+  EXPECT_EQ(writes().size(), 2u);
+  EXPECT_LE(m_port->waitsAfterHangUp(), 1);
+  // 1 ms ack, the short-write pause, one verdict cycle, the wait that found the hang-up.
+  EXPECT_EQ(elapsedMs(), 1402);
+}
+
 TEST_F(TransferTest, StopRequestEndsTheTransferBetweenLines) {
   m_port->setResponder([this](const std::string& written, ScriptedPort& port) {
     m_device(written, port);

@@ -85,6 +85,20 @@ TEST_F(SessionTest, PortThatCannotBeOpened) {
   EXPECT_EQ(g_job.m_portOpen.message, "no such device");
 }
 
+// Without its raw mode a POSIX line is cooked: CR turns into LF and bytes are
+// held back for a line end, so the update must not go on over it.
+TEST_F(SessionTest, PortWhoseSettingsCannotBeSetIsNotUsed) {
+  m_port->failSettings(true);
+  EXPECT_EQ(start(), StartOutcome::PortOpenFailed);
+  EXPECT_TRUE(m_port->writes().empty());
+  EXPECT_FALSE(m_port->isOpen());
+  EXPECT_FALSE(g_job.m_motFile.isOpen());
+  EXPECT_FALSE(g_job.m_logFile.isOpen());
+  EXPECT_EQ(g_job.m_portOpen.error, kv::PortError::Io);
+  EXPECT_EQ(g_job.m_portOpen.message.rfind(m_port->lastErrorText() + " (setting 115200 baud", 0),
+            0u);
+}
+
 TEST_F(SessionTest, SilentDeviceEndsTheStartAfterTheAttentionWait) {
   m_port->setResponder({});
   EXPECT_EQ(start(), StartOutcome::CommandFailed);

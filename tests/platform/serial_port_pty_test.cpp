@@ -282,6 +282,27 @@ TEST_F(PtyPort, HangUpOfTheDeviceSideIsDisconnectedAtOnce) {
   EXPECT_EQ(port->lastError(), PortError::Disconnected);
 }
 
+// A read at the end of a hung-up line returns nothing, as if the line were
+// only quiet; the engine then waited and read in turn until its silence limit,
+// a processor busy all the while. The port must call it a hang-up, and keep
+// saying so.
+TEST_F(PtyPort, ReadOfAHungUpLineIsAHangUpForGood) {
+  auto port = openRawPort();
+  ASSERT_TRUE(port);
+  closeMaster();
+  uint8_t byte = 0;
+  EXPECT_EQ(port->read(&byte, 1), 0u);
+  EXPECT_EQ(port->lastError(), PortError::Disconnected);
+  PortStatus status;
+  uint32_t errors = 0;
+  EXPECT_FALSE(port->queryStatus(status, errors));
+  EXPECT_EQ(port->lastError(), PortError::Disconnected);
+  EXPECT_EQ(port->read(&byte, 1), 0u);
+  EXPECT_EQ(port->lastError(), PortError::Disconnected);
+  EXPECT_FALSE(port->waitReadable(10s));
+  EXPECT_EQ(port->lastError(), PortError::Disconnected);
+}
+
 TEST_F(PtyPort, WriteLoopsUntilALargeBlockHasGoneOut) {
   auto port = openRawPort();
   ASSERT_TRUE(port);

@@ -26,8 +26,16 @@ bool ScriptedPort::getSettings(kv::LineSettings& settings) {
 }
 
 bool ScriptedPort::setSettings(const kv::LineSettings& settings) {
+  if (m_failSettings) {
+    m_callError = kv::PortError::Io;
+    return false;
+  }
   m_settings = settings;
   return true;
+}
+
+kv::PortError ScriptedPort::lastError() const {
+  return m_error != kv::PortError::None ? m_error : m_callError;
 }
 
 bool ScriptedPort::purge() {
@@ -36,7 +44,8 @@ bool ScriptedPort::purge() {
 }
 
 bool ScriptedPort::write(const uint8_t* data, size_t length) {
-  if (m_failWrites || m_error != kv::PortError::None) {
+  m_callError = hungUp() ? kv::PortError::Disconnected : kv::PortError::None;
+  if (m_failWrites || lastError() != kv::PortError::None) {
     return false;
   }
   m_writes.emplace_back(reinterpret_cast<const char*>(data), length);
@@ -57,33 +66,46 @@ void ScriptedPort::deliverDue() {
 
 bool ScriptedPort::queryStatus(kv::PortStatus& status, uint32_t& errors) {
   ++m_statusQueries;
+  m_callError = kv::PortError::None;
   deliverDue();
-  status.cbInQue = static_cast<uint32_t>(m_received.size());
+  status.cbInQue = hungUp() ? 0 : static_cast<uint32_t>(m_received.size());
   errors = 0;
   return m_error == kv::PortError::None;
 }
 
 size_t ScriptedPort::read(uint8_t* buffer, size_t capacity) {
+  m_callError = kv::PortError::None;
   deliverDue();
-  const size_t n = std::min({capacity, m_received.size(), m_maxRead});
+  const size_t n = hungUp() ? 0 : std::min({capacity, m_received.size(), m_maxRead});
   std::copy_n(m_received.begin(), n, buffer);
   m_received.erase(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(n));
   return n;
 }
 
 bool ScriptedPort::waitReadable(std::chrono::milliseconds timeout) {
+  m_callError = kv::PortError::None;
   deliverDue();
-  if (!m_received.empty()) {
+  if (!hungUp() && !m_received.empty()) {
     return true;
   }
   if (m_error != kv::PortError::None) {
     return false;
   }
   const auto deadline = m_clock.now() + std::chrono::nanoseconds(timeout);
-  if (!m_pending.empty() && std::chrono::nanoseconds(m_pending.begin()->first) <= deadline) {
-    m_clock.advanceTo(std::chrono::nanoseconds(m_pending.begin()->first));
-    deliverDue();
-    return true;
+  if (!m_pending.empty()) {
+    const std::chrono::nanoseconds next(m_pending.begin()->first);
+    if (next <= deadline && next < m_hangUpAt) {
+      m_clock.advanceTo(next);
+      deliverDue();
+      return true;
+    }
+  }
+  if (m_hangUpAt <= deadline) {
+    m_clock.advanceTo(m_hangUpAt);
+    m_clock.advance(1ms);
+    ++m_waitsAfterHangUp;
+    m_callError = kv::PortError::Disconnected;
+    return false;
   }
   m_clock.advanceTo(deadline);
   return false;

@@ -34,6 +34,15 @@ class ScriptedPort final : public kv::SerialPort {
   void setMaxReadChunk(size_t bytes) { m_maxRead = bytes; }
   void failWrites(bool fail) { m_failWrites = fail; }
   void disconnect() { m_error = kv::PortError::Disconnected; }
+  // The device hangs up `after` from now, seen as a port sees it that learns
+  // of it only when it waits or writes: status queries still succeed with
+  // nothing waiting and reads return nothing. Each wait then takes 1 ms of
+  // virtual time, so that a loop spinning on it ends at its time limit
+  // instead of hanging the test.
+  void hangUp(std::chrono::nanoseconds after = 0ns) { m_hangUpAt = m_clock.now() + after; }
+  // Waits made after the hang-up.
+  int waitsAfterHangUp() const { return m_waitsAfterHangUp; }
+  void failSettings(bool fail) { m_failSettings = fail; }
 
   const std::vector<std::string>& writes() const { return m_writes; }
   std::string allWritten() const;
@@ -50,11 +59,12 @@ class ScriptedPort final : public kv::SerialPort {
   bool waitReadable(std::chrono::milliseconds timeout) override;
   void close() override { m_open = false; }
   bool isOpen() const override { return m_open; }
-  kv::PortError lastError() const override { return m_error; }
-  std::string lastErrorText() const override { return kv::portErrorName(m_error); }
+  kv::PortError lastError() const override;
+  std::string lastErrorText() const override { return kv::portErrorName(lastError()); }
 
  private:
   void deliverDue();
+  bool hungUp() const { return m_clock.now() >= m_hangUpAt; }
 
   VirtualClock& m_clock;
   std::multimap<int64_t, std::string> m_pending;  // arrival time (ns) -> bytes
@@ -66,8 +76,12 @@ class ScriptedPort final : public kv::SerialPort {
   bool m_failWrites = false;
   bool m_open = true;
   bool m_purged = false;
+  bool m_failSettings = false;
   int m_statusQueries = 0;
-  kv::PortError m_error = kv::PortError::None;
+  kv::PortError m_error = kv::PortError::None;      // for good, once set
+  kv::PortError m_callError = kv::PortError::None;  // of the latest call
+  std::chrono::nanoseconds m_hangUpAt = std::chrono::nanoseconds::max();
+  int m_waitsAfterHangUp = 0;
 };
 
 }  // namespace kvtest
