@@ -60,7 +60,7 @@ TEST_F(Interrupt, OneCtrlCWarnsAndTheUpdateGoesOn) {
   EXPECT_FALSE(fileExists(logPath()));
 }
 
-TEST_F(Interrupt, SecondCtrlCStopsAfterTheCurrentExchangeAndKeepsTheLog) {
+TEST_F(Interrupt, SecondCtrlCStopsAndKeepsTheLog) {
   startCli(200);
   awaitTransfer();
   m_cli.signal(SIGINT);
