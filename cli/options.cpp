@@ -149,7 +149,7 @@ std::string usageText() {
          "  --check           check the image's records without sending anything\n"
          "  --list-ports      list serial devices and the port directory's COMn entries\n"
          "\n"
-         "Ctrl-C once warns; twice stops the update after the current exchange\n"
+         "Ctrl-C once warns; twice stops the update within about a second\n"
          "(the device then needs a new update).\n"
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"

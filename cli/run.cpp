@@ -162,8 +162,8 @@ int conclude(UpdateReport& report, const Options& options, Console& console) {
 
 // Runs on the Ctrl-C watcher thread. While the opening commands wait nothing
 // is being sent yet, so a second Ctrl-C may end the program at once; during
-// the transfer the poll loop warns, a second one stops the transfer after
-// the current exchange, and a third one gives up on waiting for that.
+// the transfer the poll loop warns, a second one stops the transfer (within
+// about a second, whatever it waits for), and a third one ends the program.
 void onInterrupt(int count, const Options& options) {
   g_interrupts.store(count);
   switch (g_phase.load()) {
@@ -195,10 +195,10 @@ void announceInterrupts(int& announced, ProgressBar* bar, Console& console) {
       bar->clear();
     }
     console.err << (announced == 1
-                        ? "an update is running; press Ctrl-C again to stop it after the "
-                          "current exchange; the device will need a new update\n"
-                        : "stopping after the current exchange (Ctrl-C once more ends at "
-                          "once)\n")
+                        ? "an update is running; press Ctrl-C again to stop it; the device "
+                          "will need a new update\n"
+                        : "stopping; the device needs a new update (Ctrl-C once more ends "
+                          "at once)\n")
                 << std::flush;
   }
 }
@@ -221,6 +221,8 @@ void watchTransfer(const Options& options, Console& console) {
     }
     std::this_thread::sleep_for(kPollPeriod);
   }
+  // A stop ends the worker within a poll or two: its Ctrl-C may not have been announced yet.
+  announceInterrupts(announced, showBar ? &bar : nullptr, console);
   if (showBar) {
     bar.draw(sample(start, error ? 0 : imageBytes));
     bar.finish();

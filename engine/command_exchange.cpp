@@ -1,5 +1,6 @@
 // SendCommand: one command or image line out, the device's reply in.
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -13,8 +14,6 @@
 
 namespace {
 
-using protocol::kReadChunk;
-
 // "at\r": the device gets a while to wake up; polls at a slow, fixed pace.
 // Nothing can answer a command that never went out, so a failed write ends the
 // exchange at once, as it does a line's.
@@ -27,7 +26,10 @@ ExchangeResult attentionExchange(UpdateJob& job, const char* data, bool written)
   job.m_logFile.writeText(data);
   ReceiveChunk chunk;
   for (int poll = 0; poll < protocol::kAttentionPollLimit; ++poll) {
-    kv::clock().sleepFor(protocol::kAttentionPollPause);
+    pauseUnlessStopped(job, protocol::kAttentionPollPause);
+    if (stopRequested(job)) {
+      return ExchangeResult::NoAnswer;  // the user ended the update, not the device
+    }
     if (pollPort(job, chunk) == 0) {
       if (portGoneNow(job)) {
         break;  // nobody is there to answer
@@ -35,10 +37,8 @@ ExchangeResult attentionExchange(UpdateJob& job, const char* data, bool written)
       continue;
     }
     job.m_logFile.write(logmark::kReceiveRcvbuf);
-    job.m_logFile.writeText(chunk.bytes.data(), kReadChunk);
-    for (size_t i = 0; i < chunk.count; ++i) {
-      reply.put(chunk.bytes[i]);
-    }
+    job.m_logFile.write(receivedBytes(chunk));
+    putRecognised(reply, chunk.bytes.data(), chunk.count);
     if (reply.contains(protocol::kTokenAttentionOk)) {
       job.m_logFile.write(logmark::kReceiveChkbuf);
       job.m_logFile.writeText(reply.text());
@@ -65,12 +65,14 @@ class ReplyExchange {
   std::optional<ExchangeResult> lineEnd(const ReceiveChunk& chunk, size_t i);
   void complete(const ReceiveChunk& chunk, size_t i);
   void logReply(const char* extraMarker = nullptr);
-  bool awaitBytes(std::chrono::nanoseconds lastActivity);
+  bool keepWaiting(bool gotBytes, std::chrono::nanoseconds lastActivity);
 
   UpdateJob& m_job;
   ReplyBuffer m_reply;
   State m_state = State::Waiting;
-  std::string m_lastReadText;
+  std::string m_lastRead;  // logged again after "[INTERVAL OVER]"
+  const std::chrono::nanoseconds m_sent = kv::clock().now();
+  std::optional<std::chrono::nanoseconds> m_eraseStart;  // the first "Sect Erase"
 };
 
 ExchangeResult ReplyExchange::run(const char* data, bool written) {
@@ -80,60 +82,73 @@ ExchangeResult ReplyExchange::run(const char* data, bool written) {
   m_job.m_logFile.writeText(data);
   ReceiveChunk chunk;
   int idle = 0;
-  auto lastActivity = kv::clock().now();
+  auto lastActivity = m_sent;
   for (;;) {
     ++idle;
     if (m_state == State::Complete) {
       return ExchangeResult::Answered;
+    }
+    if (stopRequested(m_job)) {
+      return ExchangeResult::NoAnswer;  // the user ended the update, not the device
     }
     const size_t n = pollPort(m_job, chunk);
     if (n > 0) {
       idle = 0;
       lastActivity = kv::clock().now();
       m_job.m_logFile.write(logmark::kReceiveRcvbuf);
-      m_job.m_logFile.writeText(chunk.bytes.data(), kReadChunk);
-      m_lastReadText.assign(reinterpret_cast<const char*>(chunk.bytes.data()));
+      m_job.m_logFile.write(receivedBytes(chunk));
+      m_lastRead.assign(receivedBytes(chunk));
       if (const auto result = scan(chunk)) {
         return *result;
       }
     }
     if (m_state == State::Erasing) {
-      kv::clock().sleepFor(protocol::kErasePollPause);
-      if (idle == protocol::kEraseIdleLimit) {
+      pauseUnlessStopped(m_job, protocol::kErasePollPause);
+      if (idle == protocol::kEraseIdleLimit ||
+          kv::clock().now() - *m_eraseStart >= protocol::kEraseLimit) {
         return ExchangeResult::EraseTimeout;
       }
       if (n > 0 || !portGoneNow(m_job)) {
         continue;
       }
-    } else if (n > 0 || awaitBytes(lastActivity)) {
+    } else if (keepWaiting(n > 0, lastActivity)) {
       continue;
     }
     m_job.m_logFile.write(logmark::kIntervalOver);
-    m_job.m_logFile.write(m_lastReadText);
+    m_job.m_logFile.write(m_lastRead);
     return ExchangeResult::NoAnswer;
   }
 }
 
-// Waits for the next bytes within the silence limit; false once it has passed
-// or the port has gone.
-bool ReplyExchange::awaitBytes(std::chrono::nanoseconds lastActivity) {
-  if (portGone(m_job)) {
+// Waits for the next bytes, a slice at a time; false once the silence limit or
+// the reply's own limit has passed, or the port has gone.
+bool ReplyExchange::keepWaiting(bool gotBytes, std::chrono::nanoseconds lastActivity) {
+  const auto deadline =
+      std::min(lastActivity + protocol::kReplySilenceLimit, m_sent + protocol::kReplyLimit);
+  const auto remaining = deadline - kv::clock().now();
+  if (remaining <= std::chrono::nanoseconds::zero()) {
     return false;
   }
-  const auto remaining = lastActivity + protocol::kReplySilenceLimit - kv::clock().now();
-  if (remaining <= std::chrono::nanoseconds::zero()) {
+  if (gotBytes) {
+    return true;  // more may be queued already
+  }
+  if (portGone(m_job)) {
     return false;
   }
   // Round up so that a wait never ends just short of the limit. A wait that
   // failed (a hang-up) fails again at once: going round would spin until the
   // silence limit.
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(remaining);
+  const auto wait =
+      std::min(std::chrono::ceil<std::chrono::milliseconds>(remaining), protocol::kStopCheckPeriod);
   return m_job.m_hComm->waitReadable(wait) || m_job.m_hComm->lastError() == kv::PortError::None;
 }
 
 std::optional<ExchangeResult> ReplyExchange::scan(const ReceiveChunk& chunk) {
   for (size_t i = 0; i < chunk.count; ++i) {
     const uint8_t byte = chunk.bytes[i];
+    if (byte == 0) {
+      continue;  // it would end the text and hide what follows; the log has it
+    }
     if (byte == protocol::kAck) {
       complete(chunk, i);
       ++m_job.m_nAckLine;
@@ -153,17 +168,20 @@ std::optional<ExchangeResult> ReplyExchange::lineEnd(const ReceiveChunk& chunk, 
     logReply();
     m_reply.skip();
   } else if (m_reply.contains(protocol::kTokenUpdateReady)) {
-    kv::clock().sleepFor(protocol::kReadyPause);
+    pauseUnlessStopped(m_job, protocol::kReadyPause);
     complete(chunk, i);
     logReply();
     m_reply.skip();
   } else if (m_reply.contains(protocol::kTokenSectErase) && m_state != State::Erasing) {
     m_state = State::Erasing;
+    if (!m_eraseStart) {
+      m_eraseStart = kv::clock().now();
+    }
     m_job.m_strReplyRest.clear();
     m_reply.put('\n');
     logReply(logmark::kSectErase);
   } else if (m_reply.contains(protocol::kTokenSectWrite) && m_state == State::Erasing) {
-    kv::clock().sleepFor(protocol::kSectWritePause);
+    pauseUnlessStopped(m_job, protocol::kSectWritePause);
     logReply(logmark::kWait2Sec);
     complete(chunk, i);
     m_reply.skip();
@@ -174,6 +192,11 @@ std::optional<ExchangeResult> ReplyExchange::lineEnd(const ReceiveChunk& chunk, 
   if (m_reply.contains(protocol::kTokenSumError)) {
     logReply();
     return ExchangeResult::SumError;
+  }
+  // The device's verdict on the image, wherever it arrives.
+  if (m_reply.contains(protocol::kTokenDownloadError)) {
+    logReply();
+    return ExchangeResult::DownloadError;
   }
   if (m_reply.contains(protocol::kTokenError)) {
     logReply();
@@ -212,7 +235,7 @@ ExchangeResult UpdateJob::Exchange(const char* data, int length) {
     return attentionExchange(*this, data, written);
   }
   if (length >= protocol::kShortWriteMin && length <= protocol::kShortWriteMax) {
-    kv::clock().sleepFor(protocol::kShortWritePause);
+    pauseUnlessStopped(*this, protocol::kShortWritePause);
   }
   const ExchangeResult result = ReplyExchange(*this).run(data, written);
   if (result != ExchangeResult::Answered) {

@@ -1,5 +1,6 @@
 // SendMotData: the image line by line, the device's verdict, the restart.
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 
 namespace {
 
+constexpr char kStoppedByUser[] = "stopped by the user";
+
 // None goes on to the next line or step; a result ends the transfer.
 using Verdict = std::optional<UploadResult>;
 
@@ -27,21 +30,44 @@ Verdict deviceReport(ExchangeResult result) {
       return UploadResult::SumError;
     case ExchangeResult::Error:
       return UploadResult::Error;
+    case ExchangeResult::DownloadError:
+      return UploadResult::DownloadError;
     case ExchangeResult::EraseTimeout:
       return UploadResult::EraseTimeout;
   }
   return std::nullopt;
 }
 
+std::string portFailedText(const UpdateJob& job) {
+  return "the port failed: " + (job.m_hComm ? job.m_hComm->lastErrorText() : "no port");
+}
+
 // The device can no longer be reached, so no verdict can come.
 UploadResult portFailed(UpdateJob& job) {
-  job.m_strTransferError =
-      "the port failed: " + (job.m_hComm ? job.m_hComm->lastErrorText() : "no port");
+  job.m_strTransferError = portFailedText(job);
   return UploadResult::NoVerdict;
 }
 
+// When the device last answered a send of an image line.
+using AnswerTime = std::chrono::nanoseconds;
+
+// Why a send without answer ends the transfer; empty when it does not.
+std::string unansweredEnd(const UpdateJob& job, AnswerTime lastAnswer) {
+  if (stopRequested(job)) {
+    return kStoppedByUser;
+  }
+  if (portGone(job)) {
+    return portFailedText(job);
+  }
+  if (kv::clock().now() - lastAnswer >= protocol::kDeviceSilentLimit) {
+    return "the device stopped answering for " +
+           std::to_string(protocol::kDeviceSilentLimit / std::chrono::seconds(1)) + " s";
+  }
+  return {};
+}
+
 // Sends one line until the device has acknowledged it, at most ten times.
-Verdict sendLine(UpdateJob& job, const std::string& buffer) {
+Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnswer) {
   // The port gets the line and its CR; the log shows the LF too.
   const int length = static_cast<int>(buffer.size()) - 1;
   for (int send = 1;; ++send) {
@@ -49,14 +75,19 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer) {
     if (const Verdict report = deviceReport(result)) {
       return report;
     }
+    if (result == ExchangeResult::NoAnswer) {
+      if (std::string why = unansweredEnd(job, lastAnswer); !why.empty()) {
+        job.m_strTransferError = std::move(why);
+        return UploadResult::NoVerdict;
+      }
+    } else {
+      lastAnswer = kv::clock().now();
+    }
     if (job.m_nAckLine >= job.m_nLineNo) {
       job.m_nAckLine = job.m_nLineNo;
       return std::nullopt;
     }
-    if (result == ExchangeResult::NoAnswer && portGone(job)) {
-      return portFailed(job);
-    }
-    kv::clock().sleepFor(protocol::kResendPause);
+    pauseUnlessStopped(job, protocol::kResendPause);
     if (send >= protocol::kMaxSendsPerLine) {
       return std::nullopt;  // the verdict at the end decides
     }
@@ -66,6 +97,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer) {
 // Every line once at least, in order. None when all went out.
 Verdict sendLines(UpdateJob& job) {
   std::string buffer;
+  AnswerTime lastAnswer = kv::clock().now();
   for (;;) {
     const MotFile::ReadResult read = job.m_motFile.readLine(job.m_strMotLine);
     if (read == MotFile::ReadResult::End) {
@@ -76,8 +108,8 @@ Verdict sendLines(UpdateJob& job) {
       job.m_strTransferError = "reading the image failed: " + job.m_motFile.errorText();
       return UploadResult::NoVerdict;
     }
-    if (job.m_bStopRequested.load()) {
-      job.m_strTransferError = "stopped by the user";
+    if (stopRequested(job)) {
+      job.m_strTransferError = kStoppedByUser;
       return UploadResult::NoVerdict;
     }
     buffer.assign(job.m_strMotLine);
@@ -86,7 +118,7 @@ Verdict sendLines(UpdateJob& job) {
     if (job.m_nAckLine == lineNo) {
       continue;
     }
-    if (const Verdict result = sendLine(job, buffer)) {
+    if (const Verdict result = sendLine(job, buffer, lastAnswer)) {
       return result;
     }
   }
@@ -106,6 +138,7 @@ class VerdictWait {
   ReplyBuffer m_collected;
   bool m_success = false;
   int m_cycles = 0;
+  const std::chrono::nanoseconds m_start = kv::clock().now();
 };
 
 Verdict VerdictWait::run(std::string early) {
@@ -116,11 +149,11 @@ Verdict VerdictWait::run(std::string early) {
       return std::nullopt;
     }
     m_job.m_logFile.write(logmark::kWait1Sec);
-    kv::clock().sleepFor(protocol::kVerdictPollPause);
+    pauseUnlessStopped(m_job, protocol::kVerdictPollPause);
     if (!early.empty()) {
       // Read with the last line's reply: it is the first thing we heard.
       m_job.m_logFile.write(logmark::kReceiveRcvbuf2);
-      m_job.m_logFile.writeText(reinterpret_cast<const uint8_t*>(early.data()), early.size());
+      m_job.m_logFile.write(early);
       if (const Verdict result =
               take(reinterpret_cast<const uint8_t*>(early.data()), early.size())) {
         return result;
@@ -128,18 +161,19 @@ Verdict VerdictWait::run(std::string early) {
       early.clear();
     } else if (pollPort(m_job, chunk) > 0) {
       m_job.m_logFile.write(logmark::kReceiveRcvbuf2);
-      m_job.m_logFile.writeText(chunk.bytes.data(), protocol::kReadChunk);
+      m_job.m_logFile.write(receivedBytes(chunk));
       if (const Verdict result = take(chunk.bytes.data(), chunk.count)) {
         return result;
       }
     } else if (portGoneNow(m_job)) {
       return portFailed(m_job);  // the cycles left would only wait
     }
-    if (m_cycles >= protocol::kVerdictQuietCycles) {
+    const bool tooLong = kv::clock().now() - m_start >= protocol::kVerdictWaitLimit;
+    if (m_cycles >= protocol::kVerdictQuietCycles || (tooLong && !m_success)) {
       return m_success ? Verdict() : UploadResult::NoVerdict;
     }
-    if (m_job.m_bStopRequested.load()) {
-      m_job.m_strTransferError = "stopped by the user";
+    if (stopRequested(m_job)) {
+      m_job.m_strTransferError = kStoppedByUser;
       return UploadResult::NoVerdict;
     }
   }
@@ -147,6 +181,9 @@ Verdict VerdictWait::run(std::string early) {
 
 Verdict VerdictWait::take(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] == 0) {
+      continue;  // it would hide the verdict after it; the log has it
+    }
     if (bytes[i] != '\n') {
       m_collected.put(bytes[i]);
     } else if (m_collected.contains(protocol::kTokenDownloadSuccess)) {
@@ -167,7 +204,7 @@ Verdict VerdictWait::take(const uint8_t* bytes, size_t count) {
 }
 
 UploadResult resetDevice(UpdateJob& job) {
-  kv::clock().sleepFor(protocol::kResetPause);
+  pauseUnlessStopped(job, protocol::kResetPause);
   job.m_logFile.write(logmark::kSendReset);
   for (const char* command : {protocol::kAttention, protocol::kReset}) {
     if (job.Exchange(command, static_cast<int>(std::strlen(command))) == ExchangeResult::NoAnswer) {

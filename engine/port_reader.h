@@ -3,11 +3,14 @@
 // chunk of them into a zeroed buffer. Shared by the exchanges and the wait for
 // the device's verdict.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "clock.h"
 #include "protocol.h"
 #include "update_job.h"
 
@@ -55,4 +58,22 @@ inline bool portGoneNow(UpdateJob& job) {
   }
   job.m_hComm->waitReadable(std::chrono::milliseconds(0));
   return portGone(job);
+}
+
+inline bool stopRequested(const UpdateJob& job) {
+  return job.m_bStopRequested.load();
+}
+
+// A pause of the protocol, cut short when the user asks for a stop.
+inline void pauseUnlessStopped(const UpdateJob& job, std::chrono::milliseconds duration) {
+  while (duration > std::chrono::milliseconds::zero() && !stopRequested(job)) {
+    const auto slice = std::min(duration, protocol::kStopCheckPeriod);
+    kv::clock().sleepFor(slice);
+    duration -= slice;
+  }
+}
+
+// Received bytes as they came, zero bytes included, for the log.
+inline std::string_view receivedBytes(const ReceiveChunk& chunk) {
+  return {reinterpret_cast<const char*>(chunk.bytes.data()), chunk.count};
 }

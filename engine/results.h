@@ -8,9 +8,10 @@
 enum class ExchangeResult {
   NoAnswer = 0,  // the wait ran out; "[INTERVAL OVER]" is in the log
   Answered = 1,
-  SumError = 3,      // the device said "SUM ERROR"
-  Error = 4,         // the device said "ERROR"
-  EraseTimeout = 7,  // a sector erase began and did not end in time
+  SumError = 3,       // the device said "SUM ERROR"
+  Error = 4,          // the device said "ERROR"
+  DownloadError = 5,  // the device said "DOWNLOAD ERROR": its verdict on the image
+  EraseTimeout = 7,   // a sector erase began and did not end in time
 };
 
 enum class UploadResult {

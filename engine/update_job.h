@@ -30,7 +30,7 @@ class UpdateJob {
   // a zero-terminated string) and waits for the reply.
   ExchangeResult Exchange(const char* data, int length);
   // The same with the result as its number: 0 no answer in time, 1 answered,
-  // 3 "SUM ERROR", 4 "ERROR", 7 erase time-out.
+  // 3 "SUM ERROR", 4 "ERROR", 5 "DOWNLOAD ERROR", 7 erase time-out.
   int SendCommand(const char* data, int length);
 
   // Closes the port if it is open; the member keeps the closed port.
@@ -61,7 +61,8 @@ class UpdateJob {
   // Bytes the last exchange read after the byte that completed its reply: the
   // device may already have sent its verdict on the image behind the last ack.
   std::string m_strReplyRest;
-  // Set from another thread to end a running transfer after the current exchange.
+  // Set from another thread to end a running transfer: every wait and pause of
+  // the exchanges looks at it.
   std::atomic<bool> m_bStopRequested{false};
   // Why the transfer failed when the device could not say so (image read error,
   // port gone); empty otherwise.

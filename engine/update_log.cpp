@@ -41,11 +41,6 @@ void UpdateLog::write(std::string_view text) {
   }
 }
 
-void UpdateLog::writeText(const uint8_t* bytes, size_t maxLength) {
-  const auto* text = reinterpret_cast<const char*>(bytes);
-  write(std::string_view(text, strnlen(text, maxLength)));
-}
-
 void UpdateLog::close() {
   if (!m_file) {
     return;

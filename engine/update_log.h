@@ -23,8 +23,6 @@ class UpdateLog {
   bool create(const std::string& path);
   // One entry. A failed write is remembered, never fatal: the update goes on.
   void write(std::string_view text);
-  // One entry of a received or sent buffer: its bytes up to the first zero.
-  void writeText(const uint8_t* bytes, size_t maxLength);
   void writeText(const char* text) { write(std::string_view(text)); }
   void close();
   bool isOpen() const { return m_file != nullptr; }

@@ -71,6 +71,8 @@ void noteImageChoice(const std::optional<std::string>& image) {
 
 UpdateOutcome startUpdate(const UpdateRequest& request) {
   UpdateJob& job = g_job;
+  // A stop asked for in an earlier update must not cut this one's exchanges short.
+  job.m_bStopRequested = false;
   noteImageChoice(request.image);
   if (request.logPath) {
     job.m_strLogPath = *request.logPath;

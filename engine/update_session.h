@@ -52,7 +52,8 @@ UpdateOutcome startUpdate(const UpdateRequest& request);
 bool startUploadWorker();
 // The 0 ms poll of the worker started above.
 bool uploadWorkerEnded();
-// Asks the running transfer to end after its current exchange (from any thread).
+// Asks the running transfer to end (from any thread): whatever it waits for, it
+// ends within about a second, and the device then needs a new update.
 void requestStop();
 
 struct FinishSteps {

@@ -2,10 +2,12 @@
 // exchange ends with one of its results, within its time limits, and never
 // writes outside its buffers.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "device_stream.h"
+#include "protocol.h"
 #include "update_job.h"
 
 namespace {
@@ -32,15 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const int result = g_job.SendCommand(command, length);
 
-  if (result != 0 && result != 1 && result != 3 && result != 4 && result != 7) {
+  if (result != 0 && result != 1 && result != 3 && result != 4 && result != 5 && result != 7) {
     std::abort();
   }
-  // Longest possible: the erase limit after the last chunk, every line end
-  // paying the longest pause, and while erasing 200 ms for every read.
-  const auto reads = static_cast<int64_t>(device.all.size() / maxRead + 1);
-  const auto bound = device.lastArrival + std::chrono::milliseconds(60000 + 400 + 200200 + 5000) +
-                     std::chrono::milliseconds(2200) * static_cast<int64_t>(device.lineEnds) +
-                     std::chrono::milliseconds(200) * reads;
+  // However long the device goes on talking: the attention exchange's polls,
+  // or the short-write pause, the reply's own limit, then an erase's limit
+  // with its last poll; on top, every line end may pay the longest pause.
+  using namespace protocol;
+  const auto limits = std::max<std::chrono::nanoseconds>(
+      kAttentionPollPause * kAttentionPollLimit,
+      kShortWritePause + kReplyLimit + kEraseLimit + kErasePollPause);
+  const auto bound = limits + std::chrono::milliseconds(1) +
+                     (kSectWritePause + kReadyPause) * static_cast<int64_t>(device.lineEnds);
   if (fuzzDevice.clock().now() > bound) {
     std::abort();
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device_stream.h"
+#include "protocol.h"
 #include "scratch_file.h"
 #include "update_job.h"
 
@@ -27,11 +28,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result < 1 || result > 7) {
     std::abort();
   }
-  if (result == 1 && (device.all.find("DOWNLOAD SUCCESS") == std::string::npos ||
+  // Recognition passes over zero bytes: so does this check.
+  std::string said = device.all;
+  std::erase(said, '\0');
+  if (result == 1 && (said.find("DOWNLOAD SUCCESS") == std::string::npos ||
                       port.writes().size() != 2 || port.writes()[1] != "!!reset\r")) {
     std::abort();
   }
   if ((result == 1 || result == 2) && port.writes().empty()) {
+    std::abort();
+  }
+  // However long the device goes on talking: the whole verdict wait with its
+  // last cycle, then the pause and both reset exchanges at their limits; on
+  // top, every line end may pay the longest pause.
+  using namespace protocol;
+  const auto bound = kVerdictWaitLimit + kVerdictPollPause + kResetPause +
+                     kAttentionPollPause * kAttentionPollLimit + kShortWritePause + kReplyLimit +
+                     kEraseLimit + kErasePollPause + std::chrono::milliseconds(1) +
+                     (kSectWritePause + kReadyPause) * static_cast<int64_t>(device.lineEnds);
+  if (fuzzDevice.clock().now() > bound) {
     std::abort();
   }
   g_job.m_motFile.close();

@@ -57,7 +57,7 @@ std::vector<Reply> Device::receive(std::string_view bytes) {
 }
 
 Reply Device::handleLine(std::string_view line, bool overflow) {
-  if (m_hungUp) {
+  if (m_hungUp || m_mute) {
     return {};
   }
   if (!overflow && (line == "at" || line.starts_with("!!"))) {
@@ -117,6 +117,13 @@ Reply Device::handleImageLine(std::string_view line, bool overflow) {
   if (m_lineNo == m_options.hangupAt) {
     m_hungUp = true;
     reply.hangUp = true;
+  } else if (m_lineNo == m_options.muteAt) {
+    m_mute = true;
+  } else if (m_lineNo == m_options.chatterAt) {
+    m_mute = true;
+    for (int i = 0; i < kBannerCount; ++i) {
+      emit(reply, kBanner, kBannerPeriod);
+    }
   } else if (overflow || m_lineNo == m_options.errorAt) {
     m_failed = true;
     emit(reply, kError);

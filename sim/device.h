@@ -40,6 +40,8 @@ struct DeviceOptions {
   bool downloadError = false;
   bool ignoreReset = false;  // take the image, then never answer "!!reset"
   int hangupAt = 0;
+  int muteAt = 0;     // from line N on, say nothing at all (the line stays up)
+  int chatterAt = 0;  // from line N on, print the boot banner every second and nothing else
 };
 
 // Bytes to send in one write, after a pause counted from the end of the
@@ -59,6 +61,10 @@ struct Reply {
 class Device {
  public:
   static constexpr size_t kMaxLine = 1024;
+  // A device stuck in a reboot loop: its banner, once a second, for this long.
+  static constexpr std::string_view kBanner = "Stellan-KQ boot loader v2\r\n";
+  static constexpr int kBannerCount = 900;
+  static constexpr Micros kBannerPeriod{1'000'000};
 
   explicit Device(DeviceOptions options);
 
@@ -88,6 +94,7 @@ class Device {
   bool m_overflow = false;
   bool m_afterCr = false;
   bool m_hungUp = false;
+  bool m_mute = false;  // past --mute-at or --chatter-at: nothing more is answered
 
   bool m_downloading = false;
   bool m_failed = false;

@@ -129,6 +129,8 @@ const std::vector<Option>& table() {
       lineNumber("--error-at", &DeviceOptions::errorAt),
       lineNumber("--sum-error-at", &DeviceOptions::sumErrorAt),
       lineNumber("--hangup-at", &DeviceOptions::hangupAt),
+      lineNumber("--mute-at", &DeviceOptions::muteAt),
+      lineNumber("--chatter-at", &DeviceOptions::chatterAt),
       deviceFlag("--silent", &DeviceOptions::silent),
       deviceFlag("--at-no-crlf", &DeviceOptions::atNoCrlf),
       deviceFlag("--erase-hang", &DeviceOptions::eraseHang),
@@ -216,6 +218,8 @@ Faults (image lines count from 1; a resent line keeps its number):
   --download-error        always "DOWNLOAD ERROR"
   --ignore-reset          take the image, then never answer "!!reset"
   --hangup-at N           hang up and exit when line N arrives
+  --mute-at N             from line N on, answer nothing, line up
+  --chatter-at N          from line N on, only a boot banner every second (15 min)
 )";
 }
 

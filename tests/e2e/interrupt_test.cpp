@@ -13,7 +13,7 @@
 namespace kve2e {
 namespace {
 
-constexpr char kWarning[] = "press Ctrl-C again to stop it after the current exchange";
+constexpr char kWarning[] = "press Ctrl-C again to stop it; the device will need a new update";
 
 class Interrupt : public E2eTest {
  protected:
@@ -60,7 +60,7 @@ TEST_F(Interrupt, OneCtrlCWarnsAndTheUpdateGoesOn) {
   EXPECT_FALSE(fileExists(logPath()));
 }
 
-TEST_F(Interrupt, SecondCtrlCStopsAfterTheCurrentExchangeAndKeepsTheLog) {
+TEST_F(Interrupt, SecondCtrlCStopsAndKeepsTheLog) {
   startCli(200);
   awaitTransfer();
   m_cli.signal(SIGINT);
@@ -101,6 +101,32 @@ TEST_F(Interrupt, QuietShowsNoBar) {
 
 namespace kve2e {
 namespace {
+
+// The device announces an erase and never ends it: the exchange would wait
+// 200 s for it, but a stop ends the update within about a second.
+TEST_F(E2eTest, TwoCtrlCsEndAHungEraseWithinASecond) {
+  startDevice({"--erase-hang"});
+  Terminal terminal;
+  const std::string image = makeImage(4);
+  ChildSetup setup = cliSetup({"--port", "COM1", image}, "run");
+  setup.stderrFd = terminal.slave();
+  ChildProcess cli;
+  ASSERT_TRUE(cli.start(setup));
+  terminal.closeSlave();
+  ASSERT_NE(terminal.readUntil("lines", milliseconds(20'000)).find("lines"), std::string::npos);
+  std::this_thread::sleep_for(milliseconds(1500));  // well into the erase's wait
+  cli.signal(SIGINT);
+  terminal.readUntil(kWarning, milliseconds(5000));
+  const auto stopAsked = std::chrono::steady_clock::now();
+  cli.signal(SIGINT);
+  EXPECT_EQ(cli.wait(milliseconds(10'000)), 130);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAsked, milliseconds(2000));
+  terminal.readUntil("\x04", milliseconds(2000));
+  const std::string& shown = terminal.received();
+  EXPECT_NE(shown.find("stopping; the device needs a new update"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("stopped by the user at line 2 of " + image), std::string::npos) << shown;
+  EXPECT_TRUE(fileExists(logPath()));
+}
 
 TEST_F(E2eTest, TwoCtrlCsDuringTheOpeningCommandsEndAtOnce) {
   startDevice({"--silent"});  // "at" would wait a minute for an answer

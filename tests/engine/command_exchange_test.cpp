@@ -49,6 +49,25 @@ class ExchangeTest : public EngineTest {
   std::string m_sent;
 };
 
+// The same bytes every `periodMs` from the start for ten minutes, or until
+// `lastBytes` arrive at `lastMs`.
+std::vector<Chunk> every(int64_t periodMs, const std::string& bytes, int64_t lastMs = 600000,
+                         const std::string& lastBytes = {}) {
+  std::vector<Chunk> chunks;
+  for (int64_t at = 0; at < lastMs; at += periodMs) {
+    chunks.push_back({at, bytes});
+  }
+  if (!lastBytes.empty()) {
+    chunks.push_back({lastMs, lastBytes});
+  }
+  return chunks;
+}
+
+std::vector<Chunk> erasing(std::vector<Chunk> chunks) {
+  chunks.insert(chunks.begin(), {0, "Sect Erase\r\n"});
+  return chunks;
+}
+
 void PrintTo(const ExchangeCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -87,7 +106,29 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"ThreeDots", kLine, {{3, "..."}}, 1, 3, 3},
         ExchangeCase{"DotThenSumError", kLine, {{0, ".SUM ERROR\r\n"}}, 3, 1, 0},
         ExchangeCase{"SumErrorNeverError", kLine, {{0, "SUM ERROR\r\n"}}, 3, 0, 0},
-        ExchangeCase{"DownloadErrorIsError", kLine, {{0, "DOWNLOAD ERROR\r\n"}}, 4, 0, 0},
+        // "DOWNLOAD ERROR" is the device's verdict on the image wherever it comes.
+        ExchangeCase{"DownloadErrorIsTheVerdict", kLine, {{0, "DOWNLOAD ERROR\r\n"}}, 5, 0, 0},
+        ExchangeCase{"DotThenDownloadError", kLine, {{0, ".DOWNLOAD ERROR\r\n"}}, 5, 1, 0},
+        ExchangeCase{"SumErrorBeforeDownloadError",
+                     kLine,
+                     {{0, "SUM ERROR\r\nDOWNLOAD ERROR\r\n"}},
+                     3,
+                     0,
+                     0},
+        // A zero byte from the device hides nothing behind it.
+        ExchangeCase{"AtZeroThenOk", "at\r", {{0, std::string("\0OK\r\n", 5)}}, 1, 0, 500},
+        ExchangeCase{"ZeroThenOk", "!!reset\r", {{0, std::string("\0OK\r\n", 5)}}, 1, 0, 400},
+        ExchangeCase{"ZeroThenSumError", kLine, {{0, std::string("\0SUM ERROR\r\n", 12)}}, 3, 0, 0},
+        ExchangeCase{"ZeroBetweenDots", kLine, {{0, std::string(".\0.", 3)}}, 1, 2, 0},
+        // A device that keeps talking without completing the reply ends at the
+        // reply's own limit, counted from the send; in an erase at the erase's.
+        ExchangeCase{"ChattyDeviceEndsAtTheReplyLimit", kLine, every(1000, "banner\r\n"), 0, 0,
+                     30000},
+        ExchangeCase{"ChattyWithoutLineEnds", kLine, every(1000, "~"), 0, 0, 30000},
+        ExchangeCase{"ChattyAfterShortWrite", kShortLine, every(1000, "banner\r\n"), 0, 0, 30400},
+        ExchangeCase{"ChattyErase", kLine, erasing(every(1000, "erasing\r\n")), 7, 0, 400000},
+        ExchangeCase{"SlowReplyWithinTheLimits", kLine, every(4000, "wait\r\n", 24000, "."), 1, 1,
+                     24000},
         ExchangeCase{"OkThenError", kLine, {{0, "OK\r\nERROR\r\n"}}, 1, 0, 0},
         ExchangeCase{"ErrorThenOk", kLine, {{0, "ERROR\r\nOK\r\n"}}, 4, 0, 0},
         ExchangeCase{"BookCompletes", kLine, {{0, "BOOK\r\n"}}, 1, 0, 0},
@@ -226,12 +267,26 @@ TEST_F(EngineTest, EraseLogsItsMarkers) {
   EXPECT_EQ(logBytes(), onDisk(expected));
 }
 
-TEST_F(EngineTest, ZeroByteEndsTheLoggedTextOfARead) {
+TEST_F(EngineTest, ZeroBytesAreLoggedAsTheyCame) {
   openLog();
-  m_port->arrive(std::string("ab\0cd.", 6));
-  ASSERT_EQ(g_job.SendCommand(kLine.c_str(), static_cast<int>(kLine.size()) - 1), 1);
+  m_port->arrive(std::string("ab\0cd\0OK\r\n", 10));
+  ASSERT_EQ(g_job.SendCommand("!!reset\r", 8), 1);
+  // The read as it came; the reply as recognised, without its zero bytes.
   EXPECT_EQ(logBytes(),
-            onDisk(std::string(logmark::kSendData) + kLine + logmark::kReceiveRcvbuf + "ab"));
+            onDisk(std::string(logmark::kSendData) + "!!reset\r" + logmark::kReceiveRcvbuf +
+                   std::string("ab\0cd\0OK\r\n", 10) + logmark::kReceiveChkbuf + "abcdOK\r"));
+}
+
+TEST_F(EngineTest, ChattyDeviceIsLoggedAsUnanswered) {
+  openLog();
+  for (int s = 0; s < 100; ++s) {
+    m_port->arriveAt(std::chrono::seconds(s), "banner\r\n");
+  }
+  ASSERT_EQ(g_job.SendCommand(kLine.c_str(), static_cast<int>(kLine.size()) - 1), 0);
+  const std::string log = logBytes();
+  const std::string tail =
+      onDisk(std::string("banner\r\n") + logmark::kIntervalOver + "banner\r\n");
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
 
 struct FailedWriteCase {

@@ -7,6 +7,7 @@
 #include "engine_fixture.h"
 #include "fake_device.h"
 #include "log_markers.h"
+#include "stop_at_clock.h"
 
 namespace kvtest {
 namespace {
@@ -156,6 +157,10 @@ TEST_P(DeviceReport, EndsTheTransferAtThatLine) {
 INSTANTIATE_TEST_SUITE_P(Transfer, DeviceReport,
                          ::testing::Values(DeviceReportCase{"SumError", "SUM ERROR\r\n", 3},
                                            DeviceReportCase{"Error", "ERROR\r\n", 4},
+                                           DeviceReportCase{"DownloadError", "DOWNLOAD ERROR\r\n",
+                                                            5},
+                                           DeviceReportCase{"SumErrorAfterAZeroByte",
+                                                            std::string("\0SUM ERROR\r\n", 12), 3},
                                            DeviceReportCase{"EraseHangs", "Sect Erase\r\n", 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -191,7 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"LateAfterOtherLines", "busy\r\n", 800ms, 6},
         // Sent right behind the last line's '.', read together with it.
         VerdictCase{"SuccessWithTheLastAck", "DOWNLOAD SUCCESS\r\n", 0ms, 1},
-        VerdictCase{"ErrorWithTheLastAckIsAFailure", "DOWNLOAD ERROR\r\n", 0ms, 4},
+        VerdictCase{"ErrorWithTheLastAck", "DOWNLOAD ERROR\r\n", 0ms, 5},
+        // Zero bytes are passed over by recognition, wherever the verdict is read.
+        VerdictCase{"SuccessAfterAZeroByte", std::string("\0DOWNLOAD SUCCESS\r\n", 19), 800ms, 1},
+        VerdictCase{"SuccessAfterAZeroByteWithTheLastAck",
+                    std::string("\0DOWNLOAD SUCCESS\r\n", 19), 0ms, 1},
+        VerdictCase{"ErrorAfterAZeroByte", std::string("\0DOWNLOAD ERROR\r\n", 17), 800ms, 5},
         VerdictCase{"SuccessSplitAroundTheLastAck", "DOWNLOAD SUCC", 0ms, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -271,6 +281,55 @@ TEST_F(TransferTest, HangUpDuringTheVerdictWaitEndsIt) {
   EXPECT_EQ(elapsedMs(), 1402);
 }
 
+// A long image whose device falls silent, or starts to talk without ever
+// answering again, after its second line.
+class DeviceStopsAnswering : public TransferTest {
+ protected:
+  int transferOf50Lines() {
+    for (int send = 3; send <= 1000; ++send) {
+      m_device.replyToSend[send] = "";
+    }
+    std::string lines;
+    for (int i = 0; i < 25; ++i) {
+      lines += kL1 + "\n" + kL2 + "\n";
+    }
+    return transfer(lines + kEnd + "\n");
+  }
+};
+
+TEST_F(DeviceStopsAnswering, DeadDeviceEndsTheTransferWithinAMinute) {
+  EXPECT_EQ(transferOf50Lines(), 6);
+  EXPECT_EQ(g_job.m_strTransferError, "the device stopped answering for 60 s");
+  // Twelve 5 s silences with the resend pauses between them, from the last answer.
+  EXPECT_EQ(writes().size(), 2u + 12u);
+  EXPECT_EQ(elapsedMs(), 2 + 12 * 5000 + 11 * 10);
+  EXPECT_EQ(g_job.m_nLineNo, 4);
+  EXPECT_EQ(logBytes().find("[END MOTDATA SEND]"), std::string::npos);
+}
+
+TEST_F(DeviceStopsAnswering, ChattyDeviceEndsTheTransferWithinAMinute) {
+  for (int s = 0; s < 1000; ++s) {
+    m_port->arriveAt(std::chrono::seconds(s) + 500ms, "booting\r\n");
+  }
+  EXPECT_EQ(transferOf50Lines(), 6);
+  EXPECT_EQ(g_job.m_strTransferError, "the device stopped answering for 60 s");
+  // Two sends that each end at the 30 s reply limit.
+  EXPECT_EQ(writes().size(), 2u + 2u);
+  EXPECT_EQ(elapsedMs(), 2 + 30000 + 10 + 30000);
+}
+
+TEST_F(TransferTest, VerdictWaitEndsAfterFiveMinutesOfLinesWithoutVerdict) {
+  m_device.verdict = "";
+  for (int s = 5; s <= 1000; s += 5) {
+    m_port->arriveAt(std::chrono::seconds(s), "verifying\r\n");
+  }
+  EXPECT_EQ(transfer(image({kL1, kEnd})), 6);
+  EXPECT_NE(writes().back(), "!!reset\r");
+  // The wait began after the last line: the first ack at 1 ms, the last one
+  // waiting when the 400 ms short-write pause ended.
+  EXPECT_EQ(elapsedMs(), 401 + 300000);
+}
+
 TEST_F(TransferTest, StopRequestEndsTheTransferBetweenLines) {
   m_port->setResponder([this](const std::string& written, ScriptedPort& port) {
     m_device(written, port);
@@ -281,6 +340,27 @@ TEST_F(TransferTest, StopRequestEndsTheTransferBetweenLines) {
   ASSERT_TRUE(g_job.OpenFiles(path.string(), true));
   EXPECT_EQ(SendMotData(), 6);
   EXPECT_EQ(writes().size(), 1u);
+}
+
+TEST_F(TransferTest, StopDuringALineEndsTheTransferAsStopped) {
+  m_device.replyToSend[2] = "Sect Erase\r\n";  // an erase that never ends
+  StopAtClock stopAt(*m_clock, 20s);
+  EXPECT_EQ(transfer(image({kL1, kL2, kL1})), 6);
+  EXPECT_EQ(g_job.m_strTransferError, "stopped by the user");
+  EXPECT_EQ(writes().size(), 2u);
+  EXPECT_LE(elapsedMs(), 21000);
+}
+
+TEST_F(TransferTest, StopDuringTheVerdictWaitEndsItAsStopped) {
+  m_device.verdict = "";
+  for (int s = 1; s < 600; ++s) {
+    m_port->arriveAt(std::chrono::seconds(s), "verifying\r\n");
+  }
+  StopAtClock stopAt(*m_clock, 100500ms);
+  EXPECT_EQ(transfer(image({kL1})), 6);
+  EXPECT_EQ(g_job.m_strTransferError, "stopped by the user");
+  EXPECT_EQ(writes().size(), 1u);
+  EXPECT_LE(elapsedMs(), 101500);
 }
 
 TEST_F(TransferTest, FailingLogWritesDoNotStopTheUpdate) {

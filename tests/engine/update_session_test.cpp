@@ -151,6 +151,12 @@ TEST(Messages, StartAndResultTexts) {
 }
 
 // The parts of the outcome these tests look at, with the result as its number.
+TEST_F(SessionTest, StopLeftByAnEarlierUpdateDoesNotCutTheStartShort) {
+  g_job.m_bStopRequested = true;
+  EXPECT_EQ(start(), StartOutcome::Ready);
+  EXPECT_EQ(m_port->writes(), (std::vector<std::string>{"at\r", "!!download2cf\r"}));
+}
+
 struct FinishReport {
   int result = 0;
   bool logDeleted = false;

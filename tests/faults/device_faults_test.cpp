@@ -91,6 +91,51 @@ TEST_F(FaultTest, NoiseAndALostAckBeforeADownloadErrorAreAllInTheLog) {
   EXPECT_FALSE(fileExists(flashedPath()));
 }
 
+// A device that stops answering in the middle of the image, silent or
+// printing a boot banner every second: the update ends as "no verdict" once no
+// send has been answered for 60 s, not after every remaining line's ten sends.
+struct StoppedDeviceCase {
+  const char* name;
+  const char* option;
+  int endsAtLine;
+  const char* logged;  // what the log shows of the device's last words
+};
+
+void PrintTo(const StoppedDeviceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DeviceStopsAnswering : public FaultTest,
+                             public testing::WithParamInterface<StoppedDeviceCase> {};
+
+TEST_P(DeviceStopsAnswering, EndsTheUpdateWithinAMinuteAndAHalf) {
+  startTracedDevice({GetParam().option, "3", "--sector-size", "0"});
+  const std::string image = makeImage(40);
+  const TimedRun run = this->run({"--port", "COM1", image}, 120);
+  EXPECT_EQ(run.status, 16);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind(failureStart(6), 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("the device stopped answering for 60 s at line " +
+                         std::to_string(GetParam().endsAtLine) + " of " + image),
+            std::string::npos)
+      << run.err;
+  EXPECT_GE(run.seconds, 60);
+  EXPECT_LT(run.seconds, 90);
+  const std::string log = kve2e::readFile(logPath());
+  EXPECT_NE(log.find(GetParam().logged), std::string::npos) << log;
+  EXPECT_EQ(log.find("[END MOTDATA SEND]"), std::string::npos);
+  EXPECT_FALSE(fileExists(flashedPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DeviceStopsAnswering,
+    // Silent: line 3's ten 5 s silences, then two of line 4. Chatty: two sends
+    // of line 3 that each end at the 30 s reply limit.
+    testing::Values(StoppedDeviceCase{"Silent", "--mute-at", 4, "[INTERVAL OVER]\r\n"},
+                    StoppedDeviceCase{"Chatty", "--chatter-at", 3,
+                                      "[INTERVAL OVER]\r\nStellan-KQ boot loader v2\r\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The erase limit is 1000 polls of 200 ms: this waits it out in real time.
 using FaultSlow = FaultTest;
 

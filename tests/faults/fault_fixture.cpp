@@ -75,8 +75,8 @@ void FaultTest::expectLogHoldsAllTheDeviceSent(const std::string& log) {
   const std::vector<std::string> chunks = sentChunks(readFile(path("trace.txt")));
   ASSERT_FALSE(chunks.empty()) << "the device sent nothing: nothing to look for";
   for (const std::string& chunk : chunks) {
-    // A zero byte would end the text of its read in the log, and with it
-    // whatever came after it in that read: kvsim sends none.
+    // kvsim sends no zero byte. Were it to, the log holds every one as it
+    // came, and the search below would find them with the rest.
     ASSERT_EQ(chunk.find('\0'), std::string::npos);
   }
   const std::string onDisk = readFile(log);

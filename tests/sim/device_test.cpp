@@ -233,6 +233,14 @@ TEST_F(DeviceDownload, VerdictWaitsForItsDelayInAWriteOfItsOwn) {
   EXPECT_EQ(chunks[1].bytes, "DOWNLOAD SUCCESS\r\n");
 }
 
+std::string banners() {
+  std::string all;
+  for (int i = 0; i < Device::kBannerCount; ++i) {
+    all += Device::kBanner;
+  }
+  return all;
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(DeviceOptions&)> tweak;
@@ -284,7 +292,26 @@ const FaultCase kFaults[] = {
      [](DeviceOptions& o) { o.hangupAt = 2; },
      {kLine1, kLine2, kLine3, "at"},
      {".", "", "", ""}},
+    {"mute from line 2",
+     [](DeviceOptions& o) { o.muteAt = 2; },
+     {kLine1, kLine2, kLine3, "at"},
+     {".", "", "", ""}},
+    {"chatter from line 2",
+     [](DeviceOptions& o) { o.chatterAt = 2; },
+     {kLine1, kLine2, kLine3, "at"},
+     {".", banners(), "", ""}},
 };
+
+// The reply to the second image line, the first one acknowledged; no erases.
+std::vector<kv::sim::Chunk> secondLineReply(DeviceOptions options) {
+  options.sectorSize = 0;
+  Session session(std::move(options));
+  session.send("!!download2cf");
+  EXPECT_EQ(session.send(kLine1), ".");
+  session.send(kLine2);
+  return session.replies().empty() ? std::vector<kv::sim::Chunk>{}
+                                   : session.replies().front().chunks;
+}
 
 TEST(DeviceFaults, EachFaultChangesOnlyWhatItSays) {
   for (const FaultCase& fault : kFaults) {
@@ -298,6 +325,17 @@ TEST(DeviceFaults, EachFaultChangesOnlyWhatItSays) {
     for (size_t i = 0; i < fault.lines.size(); ++i) {
       EXPECT_EQ(session.send(fault.lines[i]), fault.expected[i]) << "line " << i + 1;
     }
+  }
+}
+
+TEST(DeviceFaults, ChatterIsABannerEverySecond) {
+  DeviceOptions options;
+  options.chatterAt = 2;
+  const std::vector<kv::sim::Chunk> chunks = secondLineReply(options);
+  ASSERT_EQ(chunks.size(), static_cast<size_t>(Device::kBannerCount));
+  for (const kv::sim::Chunk& chunk : chunks) {
+    EXPECT_EQ(chunk.bytes, Device::kBanner);
+    EXPECT_EQ(chunk.delay, Device::kBannerPeriod);
   }
 }
 

@@ -20,6 +20,9 @@ TEST(KvsimOptions, ReadsValuesInBothSpellings) {
                                                       "--split",
                                                       "--hangup-at",
                                                       "4",
+                                                      "--mute-at",
+                                                      "5",
+                                                      "--chatter-at=6",
                                                       "--out",
                                                       "flash.mot",
                                                       "--line-latency-us",
@@ -38,6 +41,8 @@ TEST(KvsimOptions, ReadsValuesInBothSpellings) {
   EXPECT_TRUE(o.split);
   EXPECT_TRUE(o.device.silent);
   EXPECT_EQ(o.device.hangupAt, 4);
+  EXPECT_EQ(o.device.muteAt, 5);
+  EXPECT_EQ(o.device.chatterAt, 6);
   EXPECT_EQ(o.out, "flash.mot");
   EXPECT_EQ(o.lineLatency, std::chrono::microseconds(300));
   EXPECT_EQ(o.device.sectorSize, 0x1000u);
