@@ -197,6 +197,10 @@ int SendMotData() {
 }
 
 unsigned UploadThreadProc(void* /*parameter*/) {
-  g_uploadResult.store(SendMotData());
+  const int result = SendMotData();
+  // What came after the last exchange (the verdict wait, its end) is on disk
+  // before anyone learns the result.
+  g_job.m_logFile.flush();
+  g_uploadResult.store(result);
   return 0;
 }

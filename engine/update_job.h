@@ -37,9 +37,10 @@ class UpdateJob {
   void ClosePort();
 
   std::unique_ptr<kv::SerialPort> m_hComm;  // null after a failed open
-  // The settings, the last status query (m_comStat, m_dwCommErrors) and the
-  // line last read (m_strMotLine) are kept on the job, not in locals, so that
-  // the port's and the transfer's last state can be looked at afterwards.
+  // The settings, the last poll (m_comStat: the bytes it took; m_dwCommErrors)
+  // and the line last read (m_strMotLine) are kept on the job, not in locals,
+  // so that the port's and the transfer's last state can be looked at
+  // afterwards.
   kv::LineSettings m_dcb;
   MotFile m_motFile;
   UpdateLog m_logFile;
