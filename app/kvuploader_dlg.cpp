@@ -13,6 +13,7 @@
 #include "progres.h"
 #include "system_menu.h"
 #include "ui_support.h"
+#include "update_job.h"
 #include "update_session.h"
 
 namespace {
@@ -23,7 +24,14 @@ constexpr int kPortCount = 256;
 QString startFailureDetail(const UpdateRequest& request, const UpdateOutcome& outcome) {
   switch (outcome.start) {
     case StartOutcome::NoImage:
-      return QString::fromStdString(request.image.value_or(std::string()));
+      // The image's reason under the image, the log's under the log.
+      if (!outcome.imageError.empty() || outcome.logError.empty()) {
+        QString detail = QString::fromStdString(request.image.value_or(std::string()));
+        return outcome.imageError.empty()
+                   ? detail
+                   : detail + QStringLiteral(": ") + QString::fromStdString(outcome.imageError);
+      }
+      return QString::fromStdString(g_job.m_strLogPath + ": " + outcome.logError);
     case StartOutcome::PortOpenFailed: {
       QString detail = QString::fromStdString(request.port.value_or(std::string()));
       if (!outcome.device.empty()) {
