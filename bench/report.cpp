@@ -138,6 +138,9 @@ bool printTable(const Results& r) {
   }
   for (const auto& rows : groups) {
     for (const Row& row : rows) {
+      if (r.wireOnly && row.rounds.empty()) {
+        continue;  // a scenario that --wire leaves out
+      }
       print(row);
       allMet &= row.met != 0;
     }

@@ -3,6 +3,7 @@
 // download mode by a wrong file needs a new update, and every fault the check
 // can find is one the device would find later, halfway through.
 
+#include <cstdint>
 #include <optional>
 
 #include "options.h"
