@@ -3,6 +3,7 @@
 #include "dialog_templates.h"
 #include "mot_file_chooser.h"
 #include "toolkit.h"
+#include "update_log.h"
 #include "update_session.h"
 
 namespace {
@@ -12,8 +13,14 @@ constexpr int kPortCount = 256;
 // The line under a failed start's message: which file or port it was about.
 std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome& outcome) {
   switch (outcome.start) {
-    case StartOutcome::NoImage:
-      return request.image.value_or(std::string());
+    case StartOutcome::NoImage: {
+      // The image's reason under the image, the log's under the log.
+      if (!outcome.imageError.empty() || outcome.logError.empty()) {
+        const std::string image = request.image.value_or(std::string());
+        return outcome.imageError.empty() ? image : image + ": " + outcome.imageError;
+      }
+      return request.logPath.value_or(kDefaultLogName) + ": " + outcome.logError;
+    }
     case StartOutcome::PortOpenFailed: {
       std::string detail = request.port.value_or(std::string());
       if (!outcome.device.empty()) {

@@ -1,4 +1,4 @@
-// kvbench [--rounds N] [--quick] [--keep]: the end-to-end figures of
+// kvbench [--rounds N] [--quick] [--keep] [--wire]: the end-to-end figures of
 // docs/performance.md. kvuploader-cli updates kvsim devices on this machine,
 // with a probe inside it that times the image phase; every figure is a ratio
 // or a rate taken within one round, and each round runs the scenarios side by
@@ -33,6 +33,7 @@ struct Options {
   int rounds = 3;
   bool quick = false;  // small images, to try the set-up; not for the table
   bool keep = false;   // keep the scratch folder
+  bool wire = false;   // only the updater against the floor client (1, 1a)
 };
 
 struct Images {
@@ -54,7 +55,7 @@ std::string describe(const Image& image) {
          std::to_string(image.lines) + " lines)";
 }
 
-Images makeImages(const std::string& dir, bool quick) {
+Images makeImages(const std::string& dir, bool quick, bool pacedOnly) {
   Images images;
   std::string error;
   const auto make = [&](const char* name, int64_t bytes, Image& image) {
@@ -63,6 +64,9 @@ Images makeImages(const std::string& dir, bool quick) {
     }
   };
   make("paced.mot", quick ? 16 * 1024 : 256 * 1024, images.paced);
+  if (pacedOnly) {
+    return images;
+  }
   make("unpaced.mot", dataBytesForLines(quick ? 2000 : 20000), images.unpaced);
   make("gui.mot", quick ? 16 * 1024 : 96 * 1024, images.gui);
   make("small.mot", 1 << 20, images.small);
@@ -106,16 +110,30 @@ void parallelScenario(Scenarios& bench, const Images& images, const std::string&
 
 // What the machine adds: the floor client on the same set-up, and the same
 // update again while no processor is ever idle.
-void machineScenarios(Scenarios& bench, const Images& images, const std::string& r, Results& out) {
+void floorScenario(Scenarios& bench, const Images& images, const std::string& r, Results& out) {
   out.floorWire.push_back(
       wireRatio(checked(bench.floor(images.paced, kPaced, "floor-" + r)).notes, kBaud));
+}
+
+void machineScenarios(Scenarios& bench, const Images& images, const std::string& r, Results& out) {
+  floorScenario(bench, images, r, out);
   const IdleSpinners spinners(processors());
   const UpdateRun awake = checked(bench.update(images.paced, kPaced, "awake-" + r));
   out.awakeWire.push_back(wireRatio(awake.notes, kBaud));
   out.awakeCpu.push_back(awake.cpuSeconds / awake.wallSeconds);
 }
 
-void round(Scenarios& bench, const Images& images, int number, Results& out) {
+// The updater and the floor client one after the other, nothing else.
+void wireRound(Scenarios& bench, const Images& images, int number, Results& out) {
+  const std::string r = std::to_string(number);
+  out.load.push_back(loadAverage());
+  singleScenario(bench, images, r, out);
+  floorScenario(bench, images, r, out);
+  say("round " + r + ": wire " + std::to_string(out.wire.back()) + ", floor " +
+      std::to_string(out.floorWire.back()));
+}
+
+void fullRound(Scenarios& bench, const Images& images, int number, Results& out) {
   const std::string r = std::to_string(number);
   out.load.push_back(loadAverage());
   singleScenario(bench, images, r, out);
@@ -155,8 +173,10 @@ Options parseOptions(int argc, char** argv) {
       options.rounds = 1;
     } else if (arg == "--keep") {
       options.keep = true;
+    } else if (arg == "--wire") {
+      options.wire = true;
     } else {
-      die("usage: kvbench [--rounds N] [--quick] [--keep]");
+      die("usage: kvbench [--rounds N] [--quick] [--keep] [--wire]");
     }
   }
   return options;
@@ -172,7 +192,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = pattern;
   say("images and logs in " + dir);
-  const Images images = makeImages(dir, options.quick);
+  const Images images = makeImages(dir, options.quick, options.wire);
   Scenarios bench({KVBENCH_KVSIM, KVBENCH_CLI, KVBENCH_PROBE, KVBENCH_FLOOR, KVBENCH_GUI}, dir);
   Results results;
   results.rounds = options.rounds;
@@ -180,12 +200,19 @@ int main(int argc, char** argv) {
   results.pacedImage = describe(images.paced);
   results.unpacedImage = std::to_string(images.unpaced.lines) + " lines";
   results.guiImage = describe(images.gui) + " with erase";
+  results.wireOnly = options.wire;
   for (int r = 1; r <= options.rounds; ++r) {
-    round(bench, images, r, results);
+    if (options.wire) {
+      wireRound(bench, images, r, results);
+    } else {
+      fullRound(bench, images, r, results);
+    }
   }
-  memory(bench, images, results);
-  say("the engine in-process");
-  engineFigures(KVBENCH_ENGINE, dir, results.engineMicrosPerLine, results.engineLinesPerSecond);
+  if (!options.wire) {
+    memory(bench, images, results);
+    say("the engine in-process");
+    engineFigures(KVBENCH_ENGINE, dir, results.engineMicrosPerLine, results.engineLinesPerSecond);
+  }
   const bool met = printTable(results);
   if (!options.keep) {
     std::filesystem::remove_all(dir);

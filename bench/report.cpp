@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "machine.h"
@@ -61,15 +62,25 @@ Row perRound(std::string figure, const std::vector<double>& values, int decimals
           std::move(goal), met};
 }
 
+double least(const std::vector<double>& values) {
+  return values.empty() ? NAN : *std::min_element(values.begin(), values.end());
+}
+
 std::vector<Row> wireRows(const Results& r) {
   const double wire = median(r.wire);
   const double cpu = median(r.cpuWhole);
+  // The least of the rounds is the run that the machine disturbed least, for
+  // the updater and for the floor alike.
+  const double againstFloor = least(r.wire) / least(r.floorWire);
   return {
       perRound("1. Wire ratio, kvuploader-cli, " + r.pacedImage + ", 115200 baud", r.wire, 3,
                "<= 1.02", wire <= 1.02),
       perRound("1a. Wire ratio of the floor client (write, poll, read; nothing else)", r.floorWire,
                3),
       perRound("1b. Updater against the floor: 1 / 1a", ratios(r.wire, r.floorWire), 3),
+      {"1f. Updater against the floor, least of the rounds each: least 1 / least 1a",
+       number(againstFloor, 4), each(r.wire, 4) + " / " + each(r.floorWire, 4), "<= 1.01",
+       againstFloor <= 1.01},
       perRound("1c. Updater's turnaround per line ('.' read to next line written), us",
                r.turnaroundMicros, 1),
       perRound("1d. Turnaround / wire time (what the updater itself adds)", r.turnaroundShare, 4),
@@ -120,8 +131,16 @@ std::vector<Row> parallelRows(const Results& r) {
 bool printTable(const Results& r) {
   std::printf("| Figure | Median | Each round | Goal | Met |\n|---|---|---|---|---|\n");
   bool allMet = true;
-  for (const auto& rows : {wireRows(r), costRows(r), parallelRows(r)}) {
+  std::vector<std::vector<Row>> groups = {wireRows(r)};
+  if (!r.wireOnly) {
+    groups.push_back(costRows(r));
+    groups.push_back(parallelRows(r));
+  }
+  for (const auto& rows : groups) {
     for (const Row& row : rows) {
+      if (r.wireOnly && row.rounds.empty()) {
+        continue;  // a scenario that --wire leaves out
+      }
       print(row);
       allMet &= row.met != 0;
     }

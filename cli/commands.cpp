@@ -23,7 +23,10 @@ int runCheck(const Options& options, Console& console) {
   ImageCheck check([&](const Finding& finding) {
     console.out << formatFinding(options.image, finding) << '\n';
   });
-  if (!checkImageFile(file, check)) {
+  const auto enough = [](const kv::image::CheckSummary& summary) {
+    return summary.faults + summary.warnings >= kv::image::kFindingLimit;
+  };
+  if (checkImageFile(file, check, enough) == kv::image::CheckEnd::ReadError) {
     console.err << "reading the image " << options.image << " failed after line "
                 << check.summary().lines << ": " << file.errorText() << '\n';
     return exitstatus::kNoImage;

@@ -53,8 +53,8 @@ bool Parser::take(std::string_view arg) {
   if (is("--log")) {
     return value(arg, "--log", options.logPath);
   }
-  if (arg == "--json" || arg == "--quiet" || arg == "-q") {
-    (arg == "--json" ? options.json : options.quiet) = true;
+  if (arg == "--json" || arg == "--quiet" || arg == "-q" || arg == "--force") {
+    (arg == "--json" ? options.json : arg == "--force" ? options.force : options.quiet) = true;
     updateOnlyFlag = true;
     return true;
   }
@@ -80,7 +80,7 @@ bool Parser::finish() {
     return true;
   }
   if (!mode.empty() && updateOnlyFlag) {
-    return fail("--port, --log, --json and --quiet belong to an update, not to " +
+    return fail("--port, --log, --json, --quiet and --force belong to an update, not to " +
                 std::string(mode));
   }
   options.mode = mode == "--check"        ? Mode::Check
@@ -129,7 +129,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
 std::string usageText() {
   // "Usage:" and "or:" as GNU programs write them, which help2man turns into
   // the man page's synopsis.
-  return "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] IMAGE.mot\n"
+  return "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] [--force]\n"
+         "                      IMAGE.mot\n"
          "  or:  kvuploader-cli --check IMAGE.mot\n"
          "  or:  kvuploader-cli --list-ports\n"
          "  or:  kvuploader-cli --help | --version\n"
@@ -146,6 +147,8 @@ std::string usageText() {
          "                    outcome, result, exitStatus, message, detail, image, port,\n"
          "                    device, linesSent, linesTotal, seconds, log (null when none)\n"
          "  --quiet, -q       no progress bar\n"
+         "  --force           send the image even when the check before sending finds\n"
+         "                    faults in it (without it: exit 20 and nothing is sent)\n"
          "  --check           check the image's records without sending anything\n"
          "  --list-ports      list serial devices and the port directory's COMn entries\n"
          "\n"
@@ -155,7 +158,7 @@ std::string usageText() {
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
          "3 port cannot be opened; 4 no answer to the opening commands;\n"
          "5 the transfer could not be started; 10 + result for the failed results\n"
-         "2 to 7; 20 --check found faults;\n"
+         "2 to 7; 20 the image has faults (--check, or an update without --force);\n"
          "130 stopped with Ctrl-C.\n";
 }
 

@@ -18,6 +18,7 @@ struct Options {
   std::string logPath;  // the engine's default name when not given
   bool json = false;
   bool quiet = false;
+  bool force = false;  // send an image that the check before sending refuses
 };
 
 struct ParsedOptions {

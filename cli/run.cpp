@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "console.h"
+#include "image_gate.h"
 #include "progress.h"
 #include "report.h"
 #include "update_job.h"
@@ -274,6 +275,11 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
 }  // namespace
 
 int runUpdate(const Options& options, Console& console) {
+  if (!options.force) {
+    if (std::optional<UpdateReport> refused = imageRefusal(options)) {
+      return conclude(*refused, options, console);
+    }
+  }
   const auto start = Clock::now();
   UpdateReport report = baseReport(options);
   g_phase = Phase::Opening;

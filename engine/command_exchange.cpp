@@ -223,24 +223,32 @@ void ReplyExchange::logReply(const char* extraMarker) {
   }
 }
 
+ExchangeResult exchange(UpdateJob& job, const char* data, int length) {
+  job.m_strReplyRest.clear();
+  job.m_logFile.write(logmark::kSendData);
+  const bool written =
+      job.m_hComm && length >= 0 &&
+      job.m_hComm->write(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length));
+  if (std::strcmp(data, protocol::kAttention) == 0) {
+    return attentionExchange(job, data, written);
+  }
+  if (length >= protocol::kShortWriteMin && length <= protocol::kShortWriteMax) {
+    pauseUnlessStopped(job, protocol::kShortWritePause);
+  }
+  const ExchangeResult result = ReplyExchange(job).run(data, written);
+  if (result != ExchangeResult::Answered) {
+    job.m_strReplyRest.clear();
+  }
+  return result;
+}
+
 }  // namespace
 
 ExchangeResult UpdateJob::Exchange(const char* data, int length) {
-  m_strReplyRest.clear();
-  m_logFile.write(logmark::kSendData);
-  const bool written =
-      m_hComm && length >= 0 &&
-      m_hComm->write(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length));
-  if (std::strcmp(data, protocol::kAttention) == 0) {
-    return attentionExchange(*this, data, written);
-  }
-  if (length >= protocol::kShortWriteMin && length <= protocol::kShortWriteMax) {
-    pauseUnlessStopped(*this, protocol::kShortWritePause);
-  }
-  const ExchangeResult result = ReplyExchange(*this).run(data, written);
-  if (result != ExchangeResult::Answered) {
-    m_strReplyRest.clear();
-  }
+  const ExchangeResult result = exchange(*this, data, length);
+  // The exchange's entries go to the disk together, so that a log cut short
+  // (a signal, a failure box still up) ends between two exchanges.
+  m_logFile.flush();
   return result;
 }
 

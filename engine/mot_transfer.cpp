@@ -94,19 +94,32 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
   }
 }
 
+// A build or a copy over the file while it is sent: what the device holds is
+// a mix, whatever it says of it, so the update must end before the reset.
+Verdict imageChanged(UpdateJob& job) {
+  job.m_strTransferError =
+      "the image changed on disk while it was being sent (it is no longer the image counted "
+      "at the start)";
+  return UploadResult::NoVerdict;
+}
+
 // Every line once at least, in order. None when all went out.
 Verdict sendLines(UpdateJob& job) {
   std::string buffer;
   AnswerTime lastAnswer = kv::clock().now();
+  kv::image::ImageSnapshot::Follower counted(job.m_motSnapshot);
   for (;;) {
     const MotFile::ReadResult read = job.m_motFile.readLine(job.m_strMotLine);
     if (read == MotFile::ReadResult::End) {
-      return std::nullopt;
+      return counted.atEnd() ? Verdict() : imageChanged(job);
     }
     if (read == MotFile::ReadResult::Error) {
       // The image cannot be sent whole: no verdict can be a success.
       job.m_strTransferError = "reading the image failed: " + job.m_motFile.errorText();
       return UploadResult::NoVerdict;
+    }
+    if (read == MotFile::ReadResult::TooLong || !counted.next(job.m_strMotLine)) {
+      return imageChanged(job);
     }
     if (stopRequested(job)) {
       job.m_strTransferError = kStoppedByUser;
@@ -242,6 +255,10 @@ int SendMotData() {
 }
 
 unsigned UploadThreadProc(void* /*parameter*/) {
-  g_uploadResult.store(SendMotData());
+  const int result = SendMotData();
+  // What came after the last exchange (the verdict wait, its end) is on disk
+  // before anyone learns the result.
+  g_job.m_logFile.flush();
+  g_uploadResult.store(result);
   return 0;
 }

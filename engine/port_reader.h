@@ -1,7 +1,6 @@
 #pragma once
-// One poll of the port: query the status and, when bytes wait, read at most one
-// chunk of them into a zeroed buffer. Shared by the exchanges and the wait for
-// the device's verdict.
+// One poll of the port: read at most one chunk of the bytes waiting into a
+// zeroed buffer. Shared by the exchanges and the wait for the device's verdict.
 
 #include <algorithm>
 #include <array>
@@ -19,27 +18,20 @@ struct ReceiveChunk {
   size_t count = 0;
 };
 
-// Returns the number of bytes read (0 when none were waiting).
+// Returns the number of bytes read (0 when none were waiting). The port never
+// blocks in a read, so no status query goes first: on these machines a system
+// call costs tens of microseconds, and the query was one more per poll. The
+// rest stays queued for the next poll, and what the read reports is what we
+// scan: a short read must not turn into zero bytes from the device.
 inline size_t pollPort(UpdateJob& job, ReceiveChunk& chunk) {
   chunk.bytes.fill(0);
   chunk.count = 0;
   if (!job.m_hComm) {
     return 0;
   }
-  // A failed query leaves no count to go by: the last one may be stale.
-  if (!job.m_hComm->queryStatus(job.m_comStat, job.m_dwCommErrors)) {
-    job.m_comStat.cbInQue = 0;
-  }
-  if (job.m_comStat.cbInQue == 0) {
-    return 0;
-  }
-  size_t wanted = job.m_comStat.cbInQue;
-  if (wanted > protocol::kReadChunk) {
-    wanted = protocol::kReadChunk;
-  }
-  // The rest stays queued for the next poll. What the read reports is what we
-  // scan: a short read must not turn into zero bytes from the device.
-  chunk.count = job.m_hComm->read(chunk.bytes.data(), wanted);
+  chunk.count = job.m_hComm->read(chunk.bytes.data(), protocol::kReadChunk);
+  // What this poll found waiting, as far as one chunk tells.
+  job.m_comStat.cbInQue = static_cast<uint32_t>(chunk.count);
   return chunk.count;
 }
 

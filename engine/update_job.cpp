@@ -1,5 +1,8 @@
 #include "update_job.h"
 
+#include <cstdint>
+#include <string>
+
 #include "log_markers.h"
 
 UpdateJob g_job;
@@ -8,8 +11,46 @@ kv::ThreadHandle g_hUploadThread = nullptr;
 uint32_t g_dwUploadThreadId = 0;
 
 namespace {
+
 PortOpener g_portOpener;
+
+// Counts the lines into job.m_nLineTotal and takes the snapshot, then rewinds.
+// False, with the reason in job.m_strImageError, when the image cannot be sent
+// whole.
+bool countImage(UpdateJob& job) {
+  job.m_motSnapshot.clear();
+  MotFile::ReadResult read;
+  while ((read = job.m_motFile.readLine(job.m_strMotLine)) == MotFile::ReadResult::Line) {
+    job.m_motSnapshot.take(job.m_strMotLine);
+  }
+  job.m_strMotLine.clear();
+  job.m_motSnapshot.seal();
+  const int64_t lines = job.m_motSnapshot.lines();
+  if (read == MotFile::ReadResult::TooLong) {
+    job.m_strImageError = "line " + std::to_string(lines + 1) + " is " + job.m_motFile.errorText();
+    return false;
+  }
+  // A read error is not the end of the file: an image counted short would be
+  // sent short.
+  if (read == MotFile::ReadResult::Error || !job.m_motFile.rewind()) {
+    job.m_strImageError = job.m_motFile.errorText();
+    return false;
+  }
+  // A failed build's empty file would put the device into download mode for
+  // nothing and then be blamed on it.
+  if (lines == 0) {
+    job.m_strImageError = "the image holds no line (an empty file)";
+    return false;
+  }
+  if (lines > INT32_MAX) {
+    job.m_strImageError = "more than " + std::to_string(INT32_MAX) + " lines";
+    return false;
+  }
+  job.m_nLineTotal = static_cast<int32_t>(lines);
+  return true;
 }
+
+}  // namespace
 
 void SetPortOpener(PortOpener opener) {
   g_portOpener = std::move(opener);
@@ -17,6 +58,7 @@ void SetPortOpener(PortOpener opener) {
 
 bool UpdateJob::OpenFiles(std::string path, bool chosen) {
   m_nLineTotal = 0;
+  m_strImageError.clear();
   if (!chosen) {
     return false;
   }
@@ -24,22 +66,14 @@ bool UpdateJob::OpenFiles(std::string path, bool chosen) {
   // nobody any more: close them before opening anew.
   m_logFile.close();
   m_motFile.close();
-  if (!m_motFile.open(path)) {
+  if (!m_motFile.open(path, MotFile::Accept::RegularFile)) {
+    m_strImageError = m_motFile.errorText();
     return false;
   }
-  int32_t lines = 0;
-  MotFile::ReadResult read;
-  while ((read = m_motFile.readLine(m_strMotLine)) == MotFile::ReadResult::Line) {
-    ++lines;
-  }
-  m_strMotLine.clear();
-  // A read error is not the end of the file: an image counted short would be
-  // sent short.
-  if (read == MotFile::ReadResult::Error || !m_motFile.rewind()) {
+  if (!countImage(*this)) {
     m_motFile.close();
     return false;
   }
-  m_nLineTotal = lines;
   if (!m_logFile.create(m_strLogPath)) {
     m_motFile.close();
     return false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "image_snapshot.h"
 #include "mot_file.h"
 #include "results.h"
 #include "serial_port.h"
@@ -22,7 +23,9 @@ class UpdateJob {
   UpdateJob& operator=(const UpdateJob&) = delete;
 
   // Opens the image, counts its lines, rewinds it and creates the log with its
-  // start entry. On false neither file is open.
+  // start entry. On false neither file is open. An image that is not a plain
+  // file, holds no line or a line past MotFile::kLineLimit is refused before
+  // the log is created, with the reason in m_strImageError.
   bool OpenFiles(std::string path, bool chosen);
   // Opens the port by name and sets 115200 baud, 8 data bits, no parity, one stop bit.
   bool OpenPort(std::string name);
@@ -37,9 +40,10 @@ class UpdateJob {
   void ClosePort();
 
   std::unique_ptr<kv::SerialPort> m_hComm;  // null after a failed open
-  // The settings, the last status query (m_comStat, m_dwCommErrors) and the
-  // line last read (m_strMotLine) are kept on the job, not in locals, so that
-  // the port's and the transfer's last state can be looked at afterwards.
+  // The settings, the last poll (m_comStat: the bytes it took; m_dwCommErrors)
+  // and the line last read (m_strMotLine) are kept on the job, not in locals,
+  // so that the port's and the transfer's last state can be looked at
+  // afterwards.
   kv::LineSettings m_dcb;
   MotFile m_motFile;
   UpdateLog m_logFile;
@@ -65,8 +69,12 @@ class UpdateJob {
   // the exchanges looks at it.
   std::atomic<bool> m_bStopRequested{false};
   // Why the transfer failed when the device could not say so (image read error,
-  // port gone); empty otherwise.
+  // image changed, port gone); empty otherwise.
   std::string m_strTransferError;
+  // Why the last OpenFiles refused the image; empty when it did not.
+  std::string m_strImageError;
+  // The image as OpenFiles counted it; the transfer sends only those lines.
+  kv::image::ImageSnapshot m_motSnapshot;
 };
 
 extern UpdateJob g_job;

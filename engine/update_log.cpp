@@ -35,9 +35,21 @@ void UpdateLog::write(std::string_view text) {
     ok &= std::fwrite("\r\n", 1, 2, m_file) == 2;
     start = lf + 1;
   }
-  if (!ok && !m_writeFailed) {
+  if (!ok) {
+    noteFailure();
+  }
+}
+
+void UpdateLog::noteFailure() {
+  if (!m_writeFailed) {
     m_writeFailed = true;
     m_error = std::strerror(errno);
+  }
+}
+
+void UpdateLog::flush() {
+  if (m_file && std::fflush(m_file) != 0) {
+    noteFailure();
   }
 }
 
@@ -45,9 +57,8 @@ void UpdateLog::close() {
   if (!m_file) {
     return;
   }
-  if (std::fclose(m_file) != 0 && !m_writeFailed) {
-    m_writeFailed = true;
-    m_error = std::strerror(errno);
+  if (std::fclose(m_file) != 0) {
+    noteFailure();
   }
   m_file = nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The update log: a trace of every exchange with the device, written byte for
 // byte. Each write is one entry with nothing added; an LF is stored as CR LF, a
-// CR as it is. Writes are buffered and reach the disk when the buffer fills
-// and at the close.
+// CR as it is. Writes are buffered; flush() hands them to the disk in one
+// write, which the engine does at the end of every exchange.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,8 @@ class UpdateLog {
   // One entry. A failed write is remembered, never fatal: the update goes on.
   void write(std::string_view text);
   void writeText(const char* text) { write(std::string_view(text)); }
+  // Hands what was written since the last flush to the file.
+  void flush();
   void close();
   bool isOpen() const { return m_file != nullptr; }
   // True when any write or the close failed since create() (disk full, ...).
@@ -31,6 +33,9 @@ class UpdateLog {
   const std::string& errorText() const { return m_error; }
 
  private:
+  // Keeps the first failure's reason (errno as the failed call left it).
+  void noteFailure();
+
   std::FILE* m_file = nullptr;
   bool m_writeFailed = false;
   std::string m_error;

@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "protocol.h"
+#include "serial_port.h"
 #include "update_job.h"
 
 namespace {
@@ -46,10 +47,26 @@ void release(UpdateOutcome& outcome, const std::function<void(const UpdateOutcom
   }
 }
 
+// Creating the log truncates it, and its entries go wherever it leads: a log
+// that is the image would destroy the image, one that is the port would talk
+// to the device. Files are compared, not names.
+std::string logClash(const UpdateRequest& request, const std::string& logPath) {
+  if (request.image && kv::sameFile(logPath, *request.image)) {
+    return "it is the image " + *request.image + " itself";
+  }
+  if (request.port) {
+    const std::string device = kv::resolvePortName(*request.port);
+    if (!device.empty() && kv::sameFile(logPath, device)) {
+      return "it is the port " + *request.port + "'s device";
+    }
+  }
+  return {};
+}
+
 void noteStartFailure(UpdateOutcome& outcome, const UpdateJob& job) {
   switch (outcome.start) {
     case StartOutcome::NoImage:
-      outcome.imageError = job.m_motFile.errorText();
+      outcome.imageError = job.m_strImageError;
       outcome.logError = job.m_logFile.errorText();
       break;
     case StartOutcome::PortOpenFailed:
@@ -78,6 +95,11 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
     job.m_strLogPath = *request.logPath;
   }
   UpdateOutcome outcome;
+  outcome.logError = logClash(request, job.m_strLogPath);
+  if (!outcome.logError.empty()) {
+    outcome.start = StartOutcome::NoImage;  // nothing opened, nothing to close
+    return outcome;
+  }
   outcome.start = openAndGreet(job, request.port);
   outcome.linesTotal = job.m_nLineTotal.load();
   const bool portTried =

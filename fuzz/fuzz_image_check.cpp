@@ -1,6 +1,7 @@
 // Any bytes as the image of --check: the check reads the whole file, counts
 // what it reports, and its figures agree with a line-by-line parse of its own.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ void checkFindings(const std::vector<kv::image::Finding>& findings,
   int64_t faults = 0;
   int64_t warnings = 0;
   int64_t previous = 0;
-  std::vector<bool> faulted(expected.refused.size() + 1, false);
+  std::vector<bool> faulted(static_cast<size_t>(summary.lines) + 1, false);
   for (const kv::image::Finding& finding : findings) {
     if (finding.line < previous || finding.line > summary.lines || finding.text.empty()) {
       std::abort();
@@ -70,7 +71,13 @@ void checkFindings(const std::vector<kv::image::Finding>& findings,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kvfuzz::ScratchFile image;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> lines = kvfuzz::splitLines(bytes);
+  std::vector<std::string> lines = kvfuzz::splitLines(bytes);
+  // The reader stops at a line past its limit, and the check with it.
+  const auto over = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.size() > MotFile::kLineLimit;
+  });
+  const bool tooLong = over != lines.end();
+  lines.erase(over, lines.end());
   const Expected expected = parseEach(lines);
 
   // One reader for all inputs, as the program keeps one: a fresh 64 KiB buffer
@@ -82,11 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<kv::image::Finding> findings;
   kv::image::ImageCheck check(
       [&](const kv::image::Finding& finding) { findings.push_back(finding); });
-  if (!kv::image::checkImageFile(file, check)) {
+  const kv::image::CheckEnd end = kv::image::checkImageFile(file, check);
+  if (end != (tooLong ? kv::image::CheckEnd::Stopped : kv::image::CheckEnd::Complete)) {
     std::abort();
   }
   const kv::image::CheckSummary& summary = check.summary();
-  if (summary.lines != static_cast<int64_t>(lines.size()) ||
+  if (summary.lines != static_cast<int64_t>(lines.size() + (tooLong ? 1 : 0)) ||
       summary.dataRecords != expected.dataRecords || summary.dataBytes != expected.dataBytes) {
     std::abort();
   }

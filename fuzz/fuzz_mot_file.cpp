@@ -1,7 +1,9 @@
 // Any bytes as an image file: the line reader gives exactly the lines of a
-// plain split at LF, wherever its read buffer happens to end, gives them again
-// after a rewind, and the transfer sends each of them as the same bytes.
+// plain split at LF, wherever its read buffer happens to end, up to a line
+// past its limit, where it stops; gives them again after a rewind; and the
+// transfer sends each of them as the same bytes.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,15 +27,30 @@ void appendPadding(std::string& bytes, size_t length) {
   }
 }
 
-std::vector<std::string> readAll(MotFile& file) {
+// The lines a plain split gives up to the first one past the reader's limit,
+// where the reader must stop; `tooLong` says whether there is one.
+std::vector<std::string> withinLimit(std::vector<std::string> lines, bool& tooLong) {
+  const auto over = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.size() > MotFile::kLineLimit;
+  });
+  tooLong = over != lines.end();
+  lines.erase(over, lines.end());
+  return lines;
+}
+
+std::vector<std::string> readAll(MotFile& file, bool tooLong) {
   std::vector<std::string> lines;
   std::string line;
   MotFile::ReadResult read;
   while ((read = file.readLine(line)) == MotFile::ReadResult::Line) {
     lines.push_back(line);
   }
-  if (read != MotFile::ReadResult::End || file.readLine(line) != MotFile::ReadResult::End ||
-      !line.empty()) {
+  if (tooLong) {
+    if (read != MotFile::ReadResult::TooLong) {
+      std::abort();  // no line past the limit is handed out
+    }
+  } else if (read != MotFile::ReadResult::End || file.readLine(line) != MotFile::ReadResult::End ||
+             !line.empty()) {
     std::abort();  // a regular file ends, and stays ended
   }
   return lines;
@@ -58,6 +75,12 @@ void checkTransfer(const std::string& path, const std::vector<std::string>& line
   if (!g_job.m_motFile.open(path)) {
     std::abort();
   }
+  // As the count takes it: the transfer must find the same lines again.
+  g_job.m_motSnapshot.clear();
+  for (const std::string& line : lines) {
+    g_job.m_motSnapshot.take(line);
+  }
+  g_job.m_motSnapshot.seal();
   if (SendMotData() != 6 || g_job.m_nLineNo != static_cast<int32_t>(lines.size())) {
     std::abort();
   }
@@ -90,18 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     appendPadding(bytes, kReaderBuffer - (data[0] & ~kPadFlag));
   }
   bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::vector<std::string> expected = kvfuzz::splitLines(bytes);
+  bool tooLong = false;
+  const std::vector<std::string> expected = withinLimit(kvfuzz::splitLines(bytes), tooLong);
 
   static MotFile file;
   if (!file.open(image.write(bytes))) {
     std::abort();
   }
-  if (readAll(file) != expected || !file.rewind() || readAll(file) != expected) {
+  if (readAll(file, tooLong) != expected || !file.rewind() || readAll(file, tooLong) != expected) {
     std::abort();
   }
   file.close();
 
-  bool plain = !padded;  // a padded image is a thousand exchanges: too slow here
+  // A padded image is a thousand exchanges: too slow here.
+  bool plain = !padded && !tooLong;
   for (const std::string& line : expected) {
     plain = plain && sentAsALine(line);
   }

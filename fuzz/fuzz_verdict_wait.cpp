@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An image without lines: the transfer goes straight to the wait for the verdict.
   static kvfuzz::ScratchFile emptyImage;
   g_job.m_motFile.open(emptyImage.path());
+  g_job.m_motSnapshot.clear();
 
   // Every input is an update of its own, and an update begins with the
   // opening exchanges, which drop what an earlier one read past its reply.

@@ -43,6 +43,15 @@ void ImageCheck::line(std::string_view text) {
     fault("empty line (it would go out as a lone CR)");
     return;
   }
+  // The device ends a record at every CR, the updater a line only at LF: a
+  // file with CR-only line ends goes out as one line that the device takes
+  // as many, and its verdict is lost.
+  if (const size_t cr = text.find('\r'); cr != std::string_view::npos) {
+    fault("character " + std::to_string(cr + 1) +
+          " is CR: a line end of CR alone (only LF or CR LF end a line)");
+    m_brokenBefore = true;
+    return;
+  }
   const srec::ParseResult parsed = srec::parseSRecord(text);
   if (!parsed.ok()) {
     fault(std::string(srec::faultName(parsed.fault)) + ": " + parsed.description);
@@ -98,6 +107,12 @@ void ImageCheck::terminationRecord(int type) {
   }
 }
 
+void ImageCheck::lineTooLong(const std::string& why) {
+  ++m_summary.lines;
+  fault(why + "; the rest of the file is not checked");
+  stop();
+}
+
 void ImageCheck::end() {
   if (m_summary.lines == 0) {
     fault("the image is empty");
@@ -106,17 +121,29 @@ void ImageCheck::end() {
   }
 }
 
-bool checkImageFile(MotFile& file, ImageCheck& check) {
+CheckEnd checkImageFile(MotFile& file, ImageCheck& check,
+                        const std::function<bool(const CheckSummary&)>& stopWhen) {
   std::string line;
   MotFile::ReadResult read;
   while ((read = file.readLine(line)) == MotFile::ReadResult::Line) {
     check.line(line);
+    if (stopWhen && stopWhen(check.summary())) {
+      check.stop();
+      return CheckEnd::Stopped;
+    }
   }
-  if (read == MotFile::ReadResult::Error) {
-    return false;
+  switch (read) {
+    case MotFile::ReadResult::Error:
+      return CheckEnd::ReadError;
+    case MotFile::ReadResult::TooLong:
+      check.lineTooLong(file.errorText());
+      return CheckEnd::Stopped;
+    case MotFile::ReadResult::Line:
+    case MotFile::ReadResult::End:
+      break;
   }
   check.end();
-  return true;
+  return CheckEnd::Complete;
 }
 
 std::string formatFinding(std::string_view image, const Finding& finding) {
@@ -128,7 +155,8 @@ std::string formatSummary(std::string_view image, const CheckSummary& summary) {
   return std::string(image) + ": " + plural(summary.lines, "line") + ", " +
          plural(summary.dataRecords, "data record") + " (" +
          plural(static_cast<int64_t>(summary.dataBytes), "byte") + " of data); " +
-         plural(summary.faults, "fault") + ", " + plural(summary.warnings, "warning");
+         plural(summary.faults, "fault") + ", " + plural(summary.warnings, "warning") +
+         (summary.stopped ? "; checking stopped at line " + std::to_string(summary.lines) : "");
 }
 
 }  // namespace kv::image

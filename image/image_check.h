@@ -30,7 +30,12 @@ struct CheckSummary {
   uint64_t dataBytes = 0;
   int64_t faults = 0;
   int64_t warnings = 0;
+  bool stopped = false;  // the check ended before the end of the file
 };
+
+// --check reports this many findings at most, then stops reading: a file that
+// is no image (/dev/urandom) would otherwise fill the terminal for ever.
+inline constexpr int64_t kFindingLimit = 100;
 
 // Looks at one line after another (without line ends) and reports each
 // finding as it is found, so that an image of any size streams through.
@@ -40,8 +45,12 @@ class ImageCheck {
   explicit ImageCheck(Report report) : m_report(std::move(report)) {}
 
   void line(std::string_view text);
+  // A line that the reader refused as longer than it holds (`why`); the
+  // check stops there.
+  void lineTooLong(const std::string& why);
   // The checks that need the whole file: called after the last line.
   void end();
+  void stop() { m_summary.stopped = true; }
   const CheckSummary& summary() const { return m_summary; }
 
  private:
@@ -62,9 +71,16 @@ class ImageCheck {
   bool m_mixedTypesSeen = false;
 };
 
-// Reads the whole image through `file` (already open) into `check`. False on
-// a read error, with the file's error text left in `file`.
-bool checkImageFile(MotFile& file, ImageCheck& check);
+enum class CheckEnd {
+  Complete,
+  Stopped,    // `stopWhen` held, or a line was too long to read
+  ReadError,  // the file's error text is left in the file
+};
+
+// Reads the image through `file` (already open) into `check`, line by line,
+// until its end or until `stopWhen` (may be empty) holds after a line.
+CheckEnd checkImageFile(MotFile& file, ImageCheck& check,
+                        const std::function<bool(const CheckSummary&)>& stopWhen = {});
 
 // "IMAGE:LINE: fault: text"
 std::string formatFinding(std::string_view image, const Finding& finding);

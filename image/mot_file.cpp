@@ -2,17 +2,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "files.h"
+#include "srecord.h"
 
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 }
 
-bool MotFile::open(const std::string& path) {
+bool MotFile::open(const std::string& path, Accept accept) {
   close();
   m_error.clear();
-  m_file = kv::openForReading(path, m_error);
+  m_file = accept == Accept::RegularFile ? kv::openRegularForReading(path, m_error)
+                                         : kv::openForReading(path, m_error);
   if (!m_file) {
     return false;
   }
@@ -40,7 +43,9 @@ MotFile::ReadResult MotFile::readLine(std::string& line) {
       if (std::ferror(m_file)) {
         return ReadResult::Error;
       }
-      return line.empty() ? ReadResult::End : ReadResult::Line;
+      return line.empty()               ? ReadResult::End
+             : line.size() > kLineLimit ? tooLong()
+                                        : ReadResult::Line;
     }
     const char* start = m_buffer.data() + m_pos;
     const size_t available = m_len - m_pos;
@@ -48,6 +53,10 @@ MotFile::ReadResult MotFile::readLine(std::string& line) {
     if (!lf) {
       line.append(start, available);
       m_pos = m_len;
+      // One more for the CR that the line end may still drop.
+      if (line.size() > kLineLimit + 1) {
+        return tooLong();
+      }
       continue;
     }
     const size_t n = static_cast<size_t>(static_cast<const char*>(lf) - start);
@@ -56,8 +65,14 @@ MotFile::ReadResult MotFile::readLine(std::string& line) {
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
-    return ReadResult::Line;
+    return line.size() > kLineLimit ? tooLong() : ReadResult::Line;
   }
+}
+
+MotFile::ReadResult MotFile::tooLong() {
+  m_error = "longer than " + std::to_string(kLineLimit) + " characters (an S-record has at most " +
+            std::to_string(kv::srec::kMaxLineLength) + ")";
+  return ReadResult::TooLong;
 }
 
 bool MotFile::rewind() {

@@ -9,7 +9,15 @@
 
 class MotFile {
  public:
-  enum class ReadResult { Line, End, Error };
+  // TooLong: a line passed kLineLimit; the reader is then inside that line and
+  // of no use until it is rewound.
+  enum class ReadResult { Line, End, Error, TooLong };
+  enum class Accept { AnyFile, RegularFile };
+
+  // No S-record is longer than 514 characters. Eight times that is room for
+  // any image with comments or padding, and keeps the memory a line takes
+  // bounded whatever the file holds (a binary file, /dev/zero).
+  static constexpr size_t kLineLimit = 4096;
 
   MotFile() = default;
   ~MotFile() { close(); }
@@ -17,7 +25,8 @@ class MotFile {
   MotFile& operator=(const MotFile&) = delete;
 
   // Opens for reading; other programs may go on reading and writing the file.
-  bool open(const std::string& path);
+  // RegularFile refuses devices, FIFOs and folders, without waiting on them.
+  bool open(const std::string& path, Accept accept = Accept::AnyFile);
   ReadResult readLine(std::string& line);
   bool rewind();
   void close();
@@ -27,6 +36,7 @@ class MotFile {
 
  private:
   bool refill();
+  ReadResult tooLong();
 
   std::FILE* m_file = nullptr;
   std::vector<char> m_buffer;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 namespace kv::srec {
 namespace {
@@ -32,6 +33,34 @@ std::string format(const char* pattern, long long a, long long b = 0) {
   return text.data();
 }
 
+// The character at `i` as a user can find it in an editor: the invisible ones
+// by name (a CR from a CR-only line end, a byte-order mark before the first
+// record), the others as they are or in hex.
+std::string characterAt(std::string_view line, size_t i) {
+  if (line.substr(i, 3) == "\xEF\xBB\xBF") {
+    return "a byte-order mark (BOM)";
+  }
+  const auto c = static_cast<unsigned char>(line[i]);
+  switch (c) {
+    case '\r':
+      return "CR";
+    case '\t':
+      return "TAB";
+    case ' ':
+      return "a space";
+    case 0:
+      return "NUL";
+    default:
+      break;
+  }
+  if (c > ' ' && c < 0x7F) {
+    return std::string("'") + static_cast<char>(c) + "'";
+  }
+  std::array<char, 8> hex{};
+  std::snprintf(hex.data(), hex.size(), "0x%02X", c);
+  return hex.data();
+}
+
 // The checks that need nothing but the characters of the line.
 ParseResult checkShape(std::string_view line) {
   if (line.size() > kMaxLineLength) {
@@ -39,19 +68,22 @@ ParseResult checkShape(std::string_view line) {
                                          static_cast<long long>(line.size()),
                                          static_cast<long long>(kMaxLineLength)));
   }
-  if (line.empty() || line[0] != 'S') {
+  if (line.empty()) {
     return refuse(Fault::badStart, "the line does not begin with 'S'");
+  }
+  if (line[0] != 'S') {
+    return refuse(Fault::badStart, "the line begins with " + characterAt(line, 0) + ", not 'S'");
   }
   if (line.size() < 2) {
     return refuse(Fault::badType, "the record type is missing");
   }
   if (addressSize(hexValue(line[1])) == 0) {
-    return refuse(Fault::badType, std::string("unknown record type '") + line[1] + "'");
+    return refuse(Fault::badType, "unknown record type " + characterAt(line, 1));
   }
   for (size_t i = 2; i < line.size(); ++i) {
     if (hexValue(line[i]) < 0) {
-      return refuse(Fault::badHex,
-                    format("character %lld is not a hex digit", static_cast<long long>(i + 1)));
+      return refuse(Fault::badHex, format("character %lld is ", static_cast<long long>(i + 1)) +
+                                       characterAt(line, i) + ", not a hex digit");
     }
   }
   if (line.size() % 2 != 0) {

@@ -9,6 +9,9 @@ namespace kv {
 
 // Opens an existing file for reading bytes; nullptr on failure, `error` says why.
 std::FILE* openForReading(const std::string& path, std::string& error);
+// The same for a plain file only: a device (/dev/zero), a FIFO or a folder is
+// refused, and the open never waits (a FIFO without a writer).
+std::FILE* openRegularForReading(const std::string& path, std::string& error);
 // Creates or truncates `path` for writing and holds it exclusively, so that a
 // second program (or a second instance) cannot open it while it is open. An
 // existing file is truncated only once the lock is ours.
@@ -16,5 +19,8 @@ std::FILE* createExclusive(const std::string& path, std::string& error);
 bool removeFile(const std::string& path, std::string& error);
 // True for a plain file (following links); false for a device, folder or nothing.
 bool isRegularFile(const std::string& path);
+// True when both paths name one existing file, whatever the names (links,
+// "./", another spelling). Nothing is opened that could be a device.
+bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace kv

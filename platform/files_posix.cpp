@@ -18,6 +18,59 @@ std::FILE* openForReading(const std::string& path, std::string& error) {
   return file;
 }
 
+namespace {
+
+// Why a file that is not a plain file cannot be an image, in the system's
+// words where it has some.
+std::string notRegular(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return std::strerror(EISDIR);
+  }
+  if (S_ISFIFO(mode)) {
+    return "a FIFO, not a regular file";
+  }
+  if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    return "a device, not a regular file";
+  }
+  return "not a regular file";
+}
+
+}  // namespace
+
+std::FILE* openRegularForReading(const std::string& path, std::string& error) {
+  // Looked at before the open: opening a serial device as an image would
+  // already raise its modem lines.
+  struct stat before {};
+  if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    error = notRegular(before.st_mode);
+    return nullptr;
+  }
+  // O_NONBLOCK so that a FIFO put there since is refused instead of waited
+  // on; it is taken off again before anything is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  const auto fail = [&](std::string why) -> std::FILE* {
+    error = std::move(why);
+    ::close(fd);
+    return nullptr;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return fail(std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return fail(notRegular(info.st_mode));
+  }
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    return fail(std::strerror(errno));
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  return file ? file : fail(std::strerror(errno));
+}
+
 std::FILE* createExclusive(const std::string& path, std::string& error) {
   // No O_TRUNC here: a second instance must not wipe the log of the first
   // before it finds the lock taken.
@@ -57,6 +110,13 @@ bool removeFile(const std::string& path, std::string& error) {
 bool isRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace kv

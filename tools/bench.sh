@@ -4,9 +4,10 @@
 # machine, the progress window's tick, and the engine's own cost in-process.
 # About a quarter of an hour with the default three rounds; not part of CI.
 # Needs srecord (srec_cat) and, for the in-process figure, libbenchmark-dev.
-# Usage: tools/bench.sh [--rounds N] [--quick] [--keep]
+# Usage: tools/bench.sh [--rounds N] [--quick] [--keep] [--wire]
 #   --quick  small images and one round: checks the set-up, not for the table
 #   --keep   keep the scratch folder (images, logs, the probe's notes)
+#   --wire   only the updater against the floor client (figures 1, 1a, 1b, 1f)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

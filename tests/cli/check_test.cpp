@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -112,6 +113,19 @@ TEST(Check, EachBrokenImageGetsOneFindingOnItsLine) {
       {"wrong end", with(good, 5, record(9, 0x1000)), 6, Severity::Warning,
        "S9 ends S3 data records; S7 belongs to them"},
       {"empty image", {}, 0, Severity::Fault, "the image is empty"},
+      // The character objected to, by a name a user can find in an editor.
+      {"CR-only line end", with(good, 1, good[1] + "\r" + good[2]), 2, Severity::Fault,
+       "character 23 is CR: a line end of CR alone"},
+      {"space", with(good, 1, good[1].substr(0, 12) + " " + good[1].substr(13)), 2, Severity::Fault,
+       "character 13 is a space, not a hex digit"},
+      {"NUL", with(good, 1, good[1].substr(0, 12) + std::string(1, '\0') + good[1].substr(13)), 2,
+       Severity::Fault, "character 13 is NUL, not a hex digit"},
+      {"byte in hex", with(good, 1, good[1].substr(0, 12) + "\xC3" + good[1].substr(13)), 2,
+       Severity::Fault, "character 13 is 0xC3, not a hex digit"},
+      {"BOM", with(good, 0, "\xEF\xBB\xBF" + good[0]), 1, Severity::Fault,
+       "the line begins with a byte-order mark (BOM), not 'S'"},
+      {"type", with(good, 2, "S" + std::string(1, '\t') + good[2].substr(2)), 3, Severity::Fault,
+       "unknown record type TAB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,6 +213,56 @@ TEST_F(CheckCommand, WarningsAloneExitZero) {
   write(with(goodImage(), 1, s3(0x1000, 200)), "\n");
   EXPECT_EQ(run(m_path), 0);
   EXPECT_NE(m_out.str().find(":2: warning: 414 characters"), std::string::npos) << m_out.str();
+}
+
+TEST_F(CheckCommand, StopsAfterABoundedNumberOfFindings) {
+  write(Lines(500, "not a record"), "\n");
+  EXPECT_EQ(run(m_path), 20);
+  const std::string out = m_out.str();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kFindingLimit + 1) << out;
+  EXPECT_NE(out.find("; checking stopped at line 100"), std::string::npos) << out;
+}
+
+TEST_F(CheckCommand, LineOverTheReaderLimitIsAFaultAndEndsTheCheck) {
+  write({goodImage()[0], std::string(5000, '0'), goodImage()[1]}, "\n");
+  EXPECT_EQ(run(m_path), 20);
+  EXPECT_NE(m_out.str().find(":2: fault: longer than 4096 characters (an S-record has at most "
+                             "514); the rest of the file is not checked"),
+            std::string::npos)
+      << m_out.str();
+}
+
+// Before an update: the port is a path that cannot be opened, so an image
+// that passes the check ends with exit 3, one that is refused with 20.
+TEST_F(CheckCommand, UpdateChecksTheImageBeforeThePortUnlessForced) {
+  Lines lines = goodImage();
+  lines[2] = flipped(lines[2], lines[2].size() - 1);
+  write(lines, "\n");
+  const std::string noPort = testing::TempDir() + "no-such-port";
+  const std::string log = m_path + ".log";
+  const struct {
+    std::vector<std::string_view> extra;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{}, 20, ":3: fault: checksum"},
+      {{"--json"}, 20, "\"outcome\":\"image-faults\",\"result\":null,\"exitStatus\":20"},
+      {{"--force"}, 3, "cannot open the port"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    m_out.str("");
+    m_err.str("");
+    std::vector<std::string_view> args = {"--port", noPort, "--log", log, "--quiet", m_path};
+    args.insert(args.begin(), c.extra.begin(), c.extra.end());
+    Console console{m_out, m_err};
+    EXPECT_EQ(runMain(args, console), c.status);
+    EXPECT_NE((m_out.str() + m_err.str()).find(c.says), std::string::npos)
+        << m_out.str() << m_err.str();
+    // Refused before the log was created.
+    EXPECT_EQ(std::ifstream(log).good(), c.status == 3);
+    std::remove(log.c_str());
+  }
 }
 
 TEST_F(CheckCommand, MissingImageExits2) {

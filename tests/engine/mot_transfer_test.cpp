@@ -28,6 +28,18 @@ class TransferTest : public EngineTest {
     m_port->setResponder(std::ref(m_device));
     return SendMotData();
   }
+  // The start refuses an image without a line; the transfer itself still
+  // goes straight to the wait for the verdict with one.
+  int transferEmptyImage() {
+    const auto path = m_dir / "image.mot";
+    writeFile(path, "");
+    EXPECT_TRUE(g_job.m_motFile.open(path.string()));
+    g_job.m_motSnapshot.clear();
+    openLog();
+    g_job.m_logFile.write(logmark::kLogStart);
+    m_port->setResponder(std::ref(m_device));
+    return SendMotData();
+  }
   std::vector<std::string> writes() const { return m_port->writes(); }
 
   FakeDevice m_device;
@@ -74,7 +86,7 @@ TEST_F(TransferTest, DownloadErrorEndsTheLogWithoutItsLf) {
 }
 
 TEST_F(TransferTest, EmptyImageGoesStraightToTheVerdictWait) {
-  EXPECT_EQ(transfer(""), 6);
+  EXPECT_EQ(transferEmptyImage(), 6);
   EXPECT_TRUE(writes().empty());
   EXPECT_EQ(elapsedMs(), 10000);
   std::string expected =
@@ -88,7 +100,7 @@ TEST_F(TransferTest, EmptyImageGoesStraightToTheVerdictWait) {
 TEST_F(TransferTest, OnlyAnImageLineHandsItsKeptBytesToTheVerdictWait) {
   // Kept by the handshake's last exchange: not an answer to the image.
   g_job.m_strReplyRest = "DOWNLOAD SUCCESS\r\n";
-  EXPECT_EQ(transfer(""), 6);
+  EXPECT_EQ(transferEmptyImage(), 6);
 }
 
 TEST_F(TransferTest, EmptyLineIsSentAsALoneCr) {

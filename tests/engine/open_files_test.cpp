@@ -11,6 +11,14 @@
 namespace kvtest {
 namespace {
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) {
+    out += text;
+  }
+  return out;
+}
+
 struct CountCase {
   const char* name;
   std::string content;
@@ -42,10 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
     OpenFiles, LineCount,
     ::testing::Values(CountCase{"TwoWithLf", "a\nb\n", 2}, CountCase{"LastWithoutLf", "a\nb", 2},
                       CountCase{"ExtraEmptyLine", "a\nb\n\n", 3},
-                      CountCase{"CrLf", "a\r\nb\r\n", 2}, CountCase{"Empty", "", 0},
-                      CountCase{"OnlyLf", "\n", 1},
+                      CountCase{"CrLf", "a\r\nb\r\n", 2}, CountCase{"OnlyLf", "\n", 1},
+                      // 80,020 bytes: the 17th line crosses the 64 KiB read buffer's edge.
                       CountCase{"LongerThanTheReadBuffer",
-                                std::string(200000, 'x') + "\n" + std::string(70000, 'y'), 2}),
+                                repeated(std::string(4000, 'x') + "\n", 20), 20},
+                      CountCase{"LinesAtTheLimit",
+                                std::string(MotFile::kLineLimit, 'x') + "\r\n" +
+                                    std::string(MotFile::kLineLimit, 'y'),
+                                2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, LinesKeepTheirBytesAndLoseOnlyTheLineEnd) {

@@ -1,0 +1,47 @@
+#include "image_gate.h"
+
+#include <string>
+
+#include "image_check.h"
+#include "mot_file.h"
+
+namespace kvcli {
+
+using kv::image::CheckEnd;
+using kv::image::CheckSummary;
+using kv::image::Finding;
+using kv::image::ImageCheck;
+using kv::image::Severity;
+
+std::optional<UpdateReport> imageRefusal(const Options& options) {
+  MotFile file;
+  // Plain files only, as the update takes them: a FIFO must not be waited on.
+  if (!file.open(options.image, MotFile::Accept::RegularFile)) {
+    return std::nullopt;
+  }
+  std::string faults;
+  ImageCheck check([&](const Finding& finding) {
+    if (finding.severity == Severity::Fault) {
+      faults += formatFinding(options.image, finding) + '\n';
+    }
+  });
+  const auto enough = [](const CheckSummary& summary) {
+    return summary.faults >= kGateFaultsShown;
+  };
+  const CheckEnd end = checkImageFile(file, check, enough);
+  if (end == CheckEnd::ReadError || check.summary().faults == 0) {
+    return std::nullopt;
+  }
+  UpdateReport report;
+  report.image = options.image;
+  report.port = options.port;
+  report.outcome = "image-faults";
+  report.exitStatus = exitstatus::kCheckFaults;
+  report.message = "the image has faults; nothing was sent";
+  report.detail = faults + (end == CheckEnd::Stopped ? "(the first faults only) " : "") +
+                  "nothing was sent: kvuploader-cli --check " + options.image +
+                  " lists every finding, --force sends the image anyway";
+  return report;
+}
+
+}  // namespace kvcli
