@@ -41,6 +41,9 @@ int runMain(std::span<const std::string_view> args, Console& console) {
   const ParsedOptions parsed = parseOptions(args);
   if (!parsed.options) {
     console.err << "kvuploader-cli: " << parsed.error << '\n' << usageHint() << '\n';
+    if (parsed.json) {
+      console.out << toJson(usageErrorReport(parsed.error));
+    }
     return exitstatus::kUsage;
   }
   const Options& options = *parsed.options;

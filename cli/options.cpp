@@ -8,6 +8,8 @@ namespace kvcli {
 
 namespace {
 
+ParsedOptions parseLine(std::span<const std::string_view> args);
+
 struct Parser {
   std::span<const std::string_view> args;
   size_t next = 0;
@@ -103,7 +105,33 @@ bool Parser::finish() {
 
 }  // namespace
 
+namespace {
+
+// Whether --json stands among the options, wherever the line goes wrong: a
+// script that asked for JSON gets its usage error as JSON too.
+bool asksForJson(std::span<const std::string_view> args) {
+  for (const std::string_view arg : args) {
+    if (arg == "--") {
+      return false;
+    }
+    if (arg == "--json") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 ParsedOptions parseOptions(std::span<const std::string_view> args) {
+  ParsedOptions parsed = parseLine(args);
+  parsed.json = asksForJson(args);
+  return parsed;
+}
+
+namespace {
+
+ParsedOptions parseLine(std::span<const std::string_view> args) {
   Parser parser;
   parser.args = args;
   bool operandsOnly = false;
@@ -123,8 +151,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
   if (parser.options.logPath.empty()) {
     parser.options.logPath = kDefaultLogName;
   }
-  return {parser.options, {}};
+  return {parser.options, {}, false};
 }
+
+}  // namespace
 
 std::string usageText() {
   // "Usage:" and "or:" as GNU programs write them, which help2man turns into
@@ -144,19 +174,21 @@ std::string usageText() {
          "                    directory); deleted after a successful update, kept otherwise\n"
          "  --json            print one JSON object on stdout instead of the messages:\n"
          "                    outcome, result, exitStatus, message, detail, image, port,\n"
-         "                    device, linesSent, linesTotal, seconds, log (null when none)\n"
+         "                    device, linesSent, linesTotal, seconds, log (null when none);\n"
+         "                    a byte of a name that is not UTF-8 appears as \\udcXX\n"
          "  --quiet, -q       no progress bar\n"
          "  --check           check the image's records without sending anything\n"
          "  --list-ports      list serial devices and the port directory's COMn entries\n"
          "\n"
          "Ctrl-C once warns; twice stops the update after the current exchange\n"
-         "(the device then needs a new update).\n"
+         "(the device then needs a new update). SIGTERM and SIGHUP stop it as a\n"
+         "second Ctrl-C does.\n"
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
          "3 port cannot be opened; 4 no answer to the opening commands;\n"
          "5 the transfer could not be started; 10 + result for the failed results\n"
          "2 to 7; 20 --check found faults;\n"
-         "130 stopped with Ctrl-C.\n";
+         "130 stopped with Ctrl-C; 143 stopped by SIGTERM, 129 by SIGHUP.\n";
 }
 
 std::string usageHint() {

@@ -23,6 +23,7 @@ struct Options {
 struct ParsedOptions {
   std::optional<Options> options;  // empty on a usage error
   std::string error;               // what is wrong with the command line
+  bool json = false;               // --json was asked for, even on a wrong line
 };
 
 // `args` without the program name.

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "console.h"
+#include "files.h"
 #include "progress.h"
 #include "report.h"
 #include "update_job.h"
@@ -29,6 +31,9 @@ enum class Phase { Opening, Transfer, Finish };
 // Shared with the Ctrl-C watcher thread.
 std::atomic<Phase> g_phase{Phase::Opening};
 std::atomic<int> g_interrupts{0};
+// The SIGTERM or SIGHUP that asked the program to end; 0 while none came.
+std::atomic<int> g_signal{0};
+Clock::time_point g_start;  // set before the watcher thread is started
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -115,6 +120,15 @@ std::string resultDetail(UploadResult result, const UpdateOutcome& outcome,
   return {};
 }
 
+// The log left behind: none when it was removed or never made, nor when it
+// went to a device such as /dev/null, where nothing is kept.
+std::optional<std::string> keptLog(const Options& options, bool removed) {
+  if (removed || !kv::isRegularFile(options.logPath)) {
+    return std::nullopt;
+  }
+  return absolutePath(options.logPath);
+}
+
 UpdateReport baseReport(const Options& options) {
   UpdateReport report;
   report.image = options.image;
@@ -140,12 +154,24 @@ int conclude(UpdateReport& report, const Options& options, Console& console) {
   return report.exitStatus;
 }
 
-// Ends the program at once: the OS closes the port and the files.
-[[noreturn]] void stopAtOnce(const Options& options) {
+int stoppedStatus(int signal) {
+  return signal == 0 ? exitstatus::kStopped : exitstatus::kSignalBase + signal;
+}
+
+std::string stopReason(int signal) {
+  return signal == 0 ? std::string("stopped by the user") : "stopped by " + signalName(signal);
+}
+
+// Ends the program at once: the OS closes the port and the files. The counts
+// are what the worker has reached; it is still running and may move on.
+[[noreturn]] void stopAtOnce(const Options& options, int signal) {
   UpdateReport report = baseReport(options);
   report.outcome = "stopped";
-  report.exitStatus = exitstatus::kStopped;
-  report.message = "stopped by the user";
+  report.exitStatus = stoppedStatus(signal);
+  report.message = stopReason(signal);
+  report.linesSent = g_job.m_nLineNo.load();
+  report.linesTotal = g_job.m_nLineTotal.load();
+  report.seconds = secondsSince(g_start);
   std::error_code error;
   if (std::filesystem::exists(fsPath(options.logPath), error)) {
     report.log = absolutePath(options.logPath);
@@ -153,11 +179,13 @@ int conclude(UpdateReport& report, const Options& options, Console& console) {
   if (options.json) {
     std::fputs(toJson(report).c_str(), stdout);
   } else {
-    std::fputs("stopped at once; the log may be incomplete and the device needs a new update\n",
-               stderr);
+    std::fprintf(stderr,
+                 "%s: stopped at once; the log may be incomplete and the device needs a new "
+                 "update\n",
+                 report.message.c_str());
   }
   std::fflush(nullptr);
-  std::_Exit(exitstatus::kStopped);
+  std::_Exit(report.exitStatus);
 }
 
 // Runs on the Ctrl-C watcher thread. While the opening commands wait nothing
@@ -171,15 +199,34 @@ void onInterrupt(int count, const Options& options) {
       if (count == 1) {
         std::fputs("the opening commands are running; press Ctrl-C again to stop\n", stderr);
       } else {
-        stopAtOnce(options);
+        stopAtOnce(options, g_signal.load());
       }
       break;
     case Phase::Transfer:
       if (count == 2) {
         requestStop();
       } else if (count >= 3) {
-        stopAtOnce(options);
+        stopAtOnce(options, g_signal.load());
       }
+      break;
+    case Phase::Finish:
+      break;
+  }
+}
+
+// SIGTERM and SIGHUP stop as a second Ctrl-C does: at once while the opening
+// commands wait, after the current exchange during the transfer (a second
+// one then ends at once), and not at all once the transfer is over.
+void onTerminate(int signal, const Options& options) {
+  const bool again = g_signal.exchange(signal) != 0;
+  switch (g_phase.load()) {
+    case Phase::Opening:
+      stopAtOnce(options, signal);
+    case Phase::Transfer:
+      if (again) {
+        stopAtOnce(options, signal);
+      }
+      requestStop();
       break;
     case Phase::Finish:
       break;
@@ -188,7 +235,11 @@ void onInterrupt(int count, const Options& options) {
 
 // Prints the warnings for Ctrl-Cs seen since the last poll.
 void announceInterrupts(int& announced, ProgressBar* bar, Console& console) {
-  const int count = g_interrupts.load();
+  const bool signalled = g_signal.load() != 0;
+  const int count = signalled ? std::max(g_interrupts.load(), 2) : g_interrupts.load();
+  if (signalled) {
+    announced = std::max(announced, 1);  // no warning to press again: the stop is on its way
+  }
   while (announced < count && announced < 2) {
     ++announced;
     if (bar) {
@@ -197,8 +248,9 @@ void announceInterrupts(int& announced, ProgressBar* bar, Console& console) {
     console.err << (announced == 1
                         ? "an update is running; press Ctrl-C again to stop it after the "
                           "current exchange; the device will need a new update\n"
-                        : "stopping after the current exchange (Ctrl-C once more ends at "
-                          "once)\n")
+                        : stopReason(g_signal.load()) +
+                              ": stopping after the current exchange (Ctrl-C once more ends "
+                              "at once)\n")
                 << std::flush;
   }
 }
@@ -216,11 +268,15 @@ void watchTransfer(const Options& options, Console& console) {
   int announced = 0;
   while (!uploadWorkerEnded()) {
     announceInterrupts(announced, showBar ? &bar : nullptr, console);
+    if (showBar && console.measureWidth) {
+      bar.setWidth(console.measureWidth());
+    }
     if (showBar) {
       bar.draw(sample(start, error ? 0 : imageBytes));
     }
     std::this_thread::sleep_for(kPollPeriod);
   }
+  announceInterrupts(announced, showBar ? &bar : nullptr, console);
   if (showBar) {
     bar.draw(sample(start, error ? 0 : imageBytes));
     bar.finish();
@@ -254,14 +310,20 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
   report.exitStatus = exitStatusForResult(result, outcome.stoppedByUser);
   report.linesSent = outcome.linesSent;
   report.linesTotal = outcome.linesTotal;
+  const int signal = outcome.stoppedByUser ? g_signal.load() : 0;
+  if (signal != 0) {
+    report.exitStatus = stoppedStatus(signal);
+  }
   if (result != UploadResult::Updated) {
-    report.detail = resultDetail(result, outcome, options);
-  } else if (!outcome.logDeleted) {
+    UpdateOutcome named = outcome;
+    if (signal != 0) {
+      named.transferError = stopReason(signal);
+    }
+    report.detail = resultDetail(result, named, options);
+  } else if (!outcome.logDeleted && !outcome.logDeleteError.empty()) {
     report.detail = "the log could not be removed: " + outcome.logDeleteError;
   }
-  if (result != UploadResult::Updated || !outcome.logDeleted) {
-    report.log = absolutePath(options.logPath);
-  }
+  report.log = keptLog(options, result == UploadResult::Updated && outcome.logDeleted);
   if (outcome.logWriteError) {
     console.err << "writing the log " << options.logPath << " failed: " << *outcome.logWriteError
                 << '\n';
@@ -273,9 +335,11 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
 
 int runUpdate(const Options& options, Console& console) {
   const auto start = Clock::now();
+  g_start = start;
   UpdateReport report = baseReport(options);
   g_phase = Phase::Opening;
-  watchInterrupts([options](int count) { onInterrupt(count, options); });
+  watchInterrupts([options](int count) { onInterrupt(count, options); },
+                  [options](int signal) { onTerminate(signal, options); });
   const UpdateOutcome started = startUpdate({options.image, options.port, options.logPath});
   report.device = started.device;
   if (started.start != StartOutcome::Ready) {
@@ -286,9 +350,7 @@ int runUpdate(const Options& options, Console& console) {
     report.detail = startFailureDetail(started, options);
     report.linesTotal = started.linesTotal;
     report.seconds = secondsSince(start);
-    if (started.start != StartOutcome::NoImage) {
-      report.log = absolutePath(options.logPath);
-    }
+    report.log = keptLog(options, started.start == StartOutcome::NoImage);
     if (!options.json) {
       console.err << report.message << '\n';
     }
