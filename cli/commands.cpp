@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "batch.h"
 #include "image_check.h"
 #include "list_ports.h"
 #include "mot_file.h"
@@ -61,7 +62,7 @@ int runMain(std::span<const std::string_view> args, Console& console) {
     case Mode::Update:
       break;
   }
-  return runUpdate(options, console);
+  return options.batch ? runBatch(options, console) : runUpdate(options, console);
 }
 
 }  // namespace kvcli

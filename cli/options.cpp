@@ -27,6 +27,7 @@ struct Parser {
   bool value(std::string_view arg, std::string_view name, std::string& out);
   bool take(std::string_view arg);
   bool finish();
+  bool finishPorts();
 };
 
 bool Parser::value(std::string_view arg, std::string_view name, std::string& out) {
@@ -49,8 +50,20 @@ bool Parser::take(std::string_view arg) {
     return arg == name ||
            (arg.size() > name.size() && arg.substr(0, name.size() + 1) == std::string(name) + "=");
   };
+  // The batch's options: --port may be given again, one device each.
   if (is("--port")) {
-    return value(arg, "--port", options.port);
+    options.ports.emplace_back();
+    return value(arg, "--port", options.ports.back());
+  }
+  if (is("--ports-from")) {
+    return value(arg, "--ports-from", options.portsFrom);
+  }
+  if (is("--log-dir")) {
+    return value(arg, "--log-dir", options.logDir);
+  }
+  if (arg == "--status-lines") {
+    options.statusLines = updateOnlyFlag = true;
+    return true;
   }
   if (is("--log")) {
     return value(arg, "--log", options.logPath);
@@ -69,6 +82,9 @@ bool Parser::take(std::string_view arg) {
 }
 
 bool Parser::finish() {
+  if (!options.ports.empty()) {
+    options.port = options.ports.front();
+  }
   if (modes.size() > 1) {
     return fail(std::string(modes[0]) + " and " + std::string(modes[1]) + " cannot be combined");
   }
@@ -82,8 +98,10 @@ bool Parser::finish() {
     return true;
   }
   if (!mode.empty() && updateOnlyFlag) {
-    return fail("--port, --log, --json and --quiet belong to an update, not to " +
-                std::string(mode));
+    return fail(
+        "--port, --log, --json, --quiet and the batch's options belong to an update, "
+        "not to " +
+        std::string(mode));
   }
   options.mode = mode == "--check"        ? Mode::Check
                  : mode == "--list-ports" ? Mode::ListPorts
@@ -97,8 +115,27 @@ bool Parser::finish() {
   if (wanted == 1) {
     options.image = operands[0];
   }
-  if (options.mode == Mode::Update && options.port.empty()) {
+  return options.mode != Mode::Update || finishPorts();
+}
+
+// The batch's rules: a device from --port or --ports-from, not both; one log
+// name (--log) cannot serve several ports.
+bool Parser::finishPorts() {
+  if (options.ports.empty() && options.portsFrom.empty()) {
     return fail("--port is required: a name such as COM3 or a device path");
+  }
+  if (!options.ports.empty() && !options.portsFrom.empty()) {
+    return fail("--port and --ports-from cannot be combined");
+  }
+  options.batch = options.ports.size() > 1 || !options.portsFrom.empty() || !options.logDir.empty();
+  if (options.batch && !options.logPath.empty()) {
+    return fail("--log names the log of one port; with several, --log-dir names their folder");
+  }
+  if (options.batch && options.statusLines) {
+    return fail("--status-lines belongs to an update of one port");
+  }
+  if (options.statusLines && !options.json) {
+    return fail("--status-lines goes with --json");
   }
   return true;
 }
@@ -160,6 +197,9 @@ std::string usageText() {
   // "Usage:" and "or:" as GNU programs write them, which help2man turns into
   // the man page's synopsis.
   return "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] IMAGE.mot\n"
+         "  or:  kvuploader-cli --port NAME|PATH --port NAME|PATH... [--log-dir DIR]\n"
+         "                      [--json] [--quiet] IMAGE.mot\n"
+         "  or:  kvuploader-cli --ports-from FILE [--log-dir DIR] [--json] [--quiet] IMAGE.mot\n"
          "  or:  kvuploader-cli --check IMAGE.mot\n"
          "  or:  kvuploader-cli --list-ports\n"
          "  or:  kvuploader-cli --help | --version\n"
@@ -177,6 +217,16 @@ std::string usageText() {
          "                    device, linesSent, linesTotal, seconds, log (null when none);\n"
          "                    a byte of a name that is not UTF-8 appears as \\udcXX\n"
          "  --quiet, -q       no progress bar\n"
+         "\n"
+         "Several devices at once (the batch), each by a process of its own:\n"
+         "  --port ... --port  one --port per device\n"
+         "  --ports-from FILE  the ports one a line (# starts a comment)\n"
+         "  --log-dir DIR      where the logs go (default the working directory), one a\n"
+         "                    port: KVuploader_Log.COM3.txt, KVuploader_Log.dev_ttyUSB2.txt\n"
+         "  A summary table ends the run; --json prints {\"outcome\":\"batch\", ...,\n"
+         "  \"ports\":[...]} with one object as above per port. Exit status 0 when every\n"
+         "  port was updated, else the status of the first port that was not.\n"
+         "  (--status-lines, with --json, is how the batch hears from its processes.)\n"
          "  --check           check the image's records without sending anything\n"
          "  --list-ports      list serial devices and the port directory's COMn entries\n"
          "\n"

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvcli {
 
@@ -18,6 +19,16 @@ struct Options {
   std::string logPath;  // the engine's default name when not given
   bool json = false;
   bool quiet = false;
+
+  // Several devices at once (the batch): every --port in order, or the
+  // ports of --ports-from; their logs under --log-dir.
+  std::vector<std::string> ports;
+  std::string portsFrom;
+  std::string logDir;
+  bool batch = false;  // more than one --port, or --ports-from or --log-dir given
+  // With --json: "status STATE DONE TOTAL" lines before the object, for the
+  // batch that runs this process for one of its ports.
+  bool statusLines = false;
 };
 
 struct ParsedOptions {

@@ -16,6 +16,7 @@
 #include "files.h"
 #include "progress.h"
 #include "report.h"
+#include "status_lines.h"
 #include "update_job.h"
 #include "update_session.h"
 
@@ -234,7 +235,7 @@ void onTerminate(int signal, const Options& options) {
 }
 
 // Prints the warnings for Ctrl-Cs seen since the last poll.
-void announceInterrupts(int& announced, ProgressBar* bar, Console& console) {
+void announceInterrupts(int& announced, ProgressBar* bar, Console& console, bool silent) {
   const bool signalled = g_signal.load() != 0;
   const int count = signalled ? std::max(g_interrupts.load(), 2) : g_interrupts.load();
   if (signalled) {
@@ -242,6 +243,9 @@ void announceInterrupts(int& announced, ProgressBar* bar, Console& console) {
   }
   while (announced < count && announced < 2) {
     ++announced;
+    if (silent) {
+      continue;  // the batch that runs this process tells the user
+    }
     if (bar) {
       bar->clear();
     }
@@ -252,6 +256,20 @@ void announceInterrupts(int& announced, ProgressBar* bar, Console& console) {
                               ": stopping after the current exchange (Ctrl-C once more ends "
                               "at once)\n")
                 << std::flush;
+  }
+}
+
+// Prints the transfer's state for the batch when it changed since `last`.
+void reportStatus(PortStatus& last, Console& console) {
+  PortStatus now{PortState::Sending, g_job.m_nLineNo.load(), g_job.m_nLineTotal.load()};
+  if (g_job.m_bErasing.load()) {
+    now.state = PortState::Erasing;
+  } else if (now.linesTotal > 0 && now.linesDone >= now.linesTotal) {
+    now.state = PortState::Verdict;
+  }
+  if (now != last) {
+    last = now;
+    console.out << statusLine(now) << std::flush;
   }
 }
 
@@ -266,8 +284,12 @@ void watchTransfer(const Options& options, Console& console) {
   ProgressBar bar(console.err, console.width);
   const auto start = Clock::now();
   int announced = 0;
+  PortStatus status;
   while (!uploadWorkerEnded()) {
-    announceInterrupts(announced, showBar ? &bar : nullptr, console);
+    if (options.statusLines) {
+      reportStatus(status, console);
+    }
+    announceInterrupts(announced, showBar ? &bar : nullptr, console, options.statusLines);
     if (showBar && console.measureWidth) {
       bar.setWidth(console.measureWidth());
     }
@@ -276,7 +298,7 @@ void watchTransfer(const Options& options, Console& console) {
     }
     std::this_thread::sleep_for(kPollPeriod);
   }
-  announceInterrupts(announced, showBar ? &bar : nullptr, console);
+  announceInterrupts(announced, showBar ? &bar : nullptr, console, options.statusLines);
   if (showBar) {
     bar.draw(sample(start, error ? 0 : imageBytes));
     bar.finish();
@@ -338,6 +360,9 @@ int runUpdate(const Options& options, Console& console) {
   g_start = start;
   UpdateReport report = baseReport(options);
   g_phase = Phase::Opening;
+  if (options.statusLines) {
+    console.out << statusLine({PortState::Handshake, 0, 0}) << std::flush;
+  }
   watchInterrupts([options](int count) { onInterrupt(count, options); },
                   [options](int signal) { onTerminate(signal, options); });
   const UpdateOutcome started = startUpdate({options.image, options.port, options.logPath});

@@ -152,10 +152,12 @@ std::optional<ExchangeResult> ReplyExchange::lineEnd(const ReceiveChunk& chunk, 
     m_reply.skip();
   } else if (m_reply.contains(protocol::kTokenSectErase) && m_state != State::Erasing) {
     m_state = State::Erasing;
+    m_job.m_bErasing = true;
     m_job.m_strReplyRest.clear();
     m_reply.put('\n');
     logReply(logmark::kSectErase);
   } else if (m_reply.contains(protocol::kTokenSectWrite) && m_state == State::Erasing) {
+    m_job.m_bErasing = false;
     kv::clock().sleepFor(protocol::kSectWritePause);
     logReply(logmark::kWait2Sec);
     complete(chunk, i);
