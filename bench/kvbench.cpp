@@ -100,6 +100,8 @@ void parallelScenario(Scenarios& bench, const Images& images, const std::string&
     worstCpu = std::max(worstCpu, run.cpuSeconds / run.wallSeconds);
   }
   out.parallelWall.push_back(wall);
+  out.batchWall.push_back(
+      checked(bench.batch(kParallel, images.paced, kPaced, "batch-" + r)).wallSeconds);
   out.parallelWorstWire.push_back(worstWire);
   out.parallelWorstCpu.push_back(worstCpu);
 }
@@ -130,7 +132,8 @@ void round(Scenarios& bench, const Images& images, int number, Results& out) {
   }
   say("round " + r + ": wire " + std::to_string(out.wire.back()) + ", floor " +
       std::to_string(out.floorWire.back()) + ", parallel " +
-      std::to_string(out.parallelWall.back() / out.singleWall.back()) + ", load " +
+      std::to_string(out.parallelWall.back() / out.singleWall.back()) + ", batch " +
+      std::to_string(out.batchWall.back() / out.singleWall.back()) + ", load " +
       std::to_string(out.load.back()));
 }
 

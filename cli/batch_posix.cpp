@@ -158,9 +158,14 @@ void BatchScreen::draw() {
     return;
   }
   const int width = m_console.measureWidth ? m_console.measureWidth() : m_console.width;
-  std::string text = m_drawn > 0 ? "\x1b[" + std::to_string(m_drawn) + "A" : std::string();
+  // Up over the last drawing; each line is written over and the rest of it wiped.
+  std::string text;
+  if (m_drawn > 0) {
+    text.append("\x1b[").append(std::to_string(m_drawn)).append("A");
+  }
   for (const PortRun& run : m_runs) {
-    text += "\r" + formatPortLine(run, m_nameWidth, width - 1, m_imageBytes) + "\x1b[K\n";
+    text.append("\r").append(formatPortLine(run, m_nameWidth, width - 1, m_imageBytes));
+    text.append("\x1b[K\n");
   }
   m_drawn = m_runs.size();
   m_console.err << text << std::flush;

@@ -177,6 +177,13 @@ TEST(Batch, PortLinesKeepTheirColumnsAndFitTheTerminal) {
     EXPECT_LE(formatPortLine(run, 12, width, 16000).size(), static_cast<size_t>(width));
   }
   EXPECT_EQ(formatStateChange(run), "COM3: waiting for the verdict (402/402 lines)");
+  // Ended: no pace or time left to show.
+  run.status = {PortState::Failed, 30, 402};
+  run.exitStatus = 14;
+  run.seconds = 3;
+  EXPECT_EQ(formatPortLine(run, 4, 80, 16000),
+            "COM3  failed                   30/402 lines  00:03");
+  EXPECT_EQ(formatPortLine(run, 4, 45, 16000), "COM3  failed                   30/402 lines");
 }
 
 TEST(Batch, OptionsThatMakeABatch) {
