@@ -233,6 +233,7 @@ void watchChildren(std::vector<Child>& children, std::vector<PortRun>& runs, Bat
   const auto start = Clock::now();
   int interrupts = 0;
   int terminate = 0;
+  auto lastDraw = start;
   for (;;) {
     std::vector<pollfd> waits;
     std::vector<size_t> owners;
@@ -243,6 +244,7 @@ void watchChildren(std::vector<Child>& children, std::vector<PortRun>& runs, Bat
       }
     }
     if (waits.empty()) {
+      screen.draw();  // every port as it ended
       return;
     }
     ::poll(waits.data(), waits.size(), kPollMs);
@@ -252,12 +254,16 @@ void watchChildren(std::vector<Child>& children, std::vector<PortRun>& runs, Bat
         readChild(children[owners[w]], runs[owners[w]], screen, start);
       }
     }
-    for (size_t i = 0; i < runs.size(); ++i) {
-      if (!children[i].ended) {
-        runs[i].seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Ten drawings a second, however often the processes print.
+    if (Clock::now() - lastDraw >= std::chrono::milliseconds(kPollMs)) {
+      lastDraw = Clock::now();
+      for (size_t i = 0; i < runs.size(); ++i) {
+        if (!children[i].ended) {
+          runs[i].seconds = std::chrono::duration<double>(lastDraw - start).count();
+        }
       }
+      screen.draw();
     }
-    screen.draw();
   }
 }
 

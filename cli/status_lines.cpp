@@ -1,5 +1,6 @@
 #include "status_lines.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kvcli {
