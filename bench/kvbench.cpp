@@ -104,6 +104,8 @@ void parallelScenario(Scenarios& bench, const Images& images, const std::string&
     worstCpu = std::max(worstCpu, run.cpuSeconds / run.wallSeconds);
   }
   out.parallelWall.push_back(wall);
+  out.batchWall.push_back(
+      checked(bench.batch(kParallel, images.paced, kPaced, "batch-" + r)).wallSeconds);
   out.parallelWorstWire.push_back(worstWire);
   out.parallelWorstCpu.push_back(worstCpu);
 }
@@ -148,7 +150,8 @@ void fullRound(Scenarios& bench, const Images& images, int number, Results& out)
   }
   say("round " + r + ": wire " + std::to_string(out.wire.back()) + ", floor " +
       std::to_string(out.floorWire.back()) + ", parallel " +
-      std::to_string(out.parallelWall.back() / out.singleWall.back()) + ", load " +
+      std::to_string(out.parallelWall.back() / out.singleWall.back()) + ", batch " +
+      std::to_string(out.batchWall.back() / out.singleWall.back()) + ", load " +
       std::to_string(out.load.back()));
 }
 

@@ -110,6 +110,8 @@ std::vector<Row> costRows(const Results& r) {
 std::vector<Row> parallelRows(const Results& r) {
   const std::vector<double> parallel = ratios(r.parallelWall, r.singleWall);
   const double median5 = median(parallel);
+  const std::vector<double> batch = ratios(r.batchWall, r.singleWall);
+  const double median5c = median(batch);
   const double low = percentile(r.ticks, 0.0);
   const double high = percentile(r.ticks, 1.0);
   const std::string n = std::to_string(r.parallelCount);
@@ -118,6 +120,8 @@ std::vector<Row> parallelRows(const Results& r) {
                median5 <= 1.10),
       perRound("5a. Worst wire ratio among the " + n, r.parallelWorstWire, 3),
       perRound("5b. Highest CPU share among the " + n + " (whole run)", r.parallelWorstCpu, 4),
+      perRound("5c. One command for the " + n + " (--port each) / one alone, wall time", batch, 3,
+               "<= 1.10", median5c <= 1.10),
       {"6. Progress window tick spacing, ms (min / median / p99 / max), " + r.guiImage,
        number(low, 1) + " / " + number(median(r.ticks), 1) + " / " +
            number(percentile(r.ticks, 0.99), 1) + " / " + number(high, 1),

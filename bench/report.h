@@ -30,6 +30,7 @@ struct Results {
   std::vector<double> parallelWall;
   std::vector<double> parallelWorstWire;
   std::vector<double> parallelWorstCpu;
+  std::vector<double> batchWall;  // one command with a --port per device
   std::vector<double> linesPerSecond;
   std::vector<double> cpuMicrosPerLine;
   std::vector<double> ticks;  // every spacing of every round, ms

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -134,6 +135,37 @@ std::vector<UpdateRun> Scenarios::updateAtOnce(int count, const Image& image,
   }
   wallSeconds = seconds(lastEnd - updaters.front()->started());
   return runs;
+}
+
+UpdateRun Scenarios::batch(int count, const Image& image, const std::vector<std::string>& simArgs,
+                           const std::string& tag) {
+  UpdateRun run;
+  std::vector<std::unique_ptr<KvsimChild>> devices;
+  std::vector<std::string> argv = {m_tools.cli};
+  for (int i = 0; i < count; ++i) {
+    devices.push_back(std::make_unique<KvsimChild>());
+    if (!startDevice(*devices.back(), m_tools.kvsim, withExit(simArgs), m_dir,
+                     tag + "-" + std::to_string(i), run.error)) {
+      return run;
+    }
+    argv.insert(argv.end(), {"--port", devices.back()->slavePath()});
+  }
+  const std::string logs = m_dir + "/logs-" + tag;
+  std::filesystem::create_directory(logs);
+  argv.insert(argv.end(), {"--log-dir", logs, "--json", "--quiet", image.path});
+  ChildProcess child;
+  if (!child.start({argv, {}, {}, file("cli-out", tag), file("cli-err", tag)})) {
+    run.error = "cannot start " + m_tools.cli;
+    return run;
+  }
+  const ChildExit ended = child.wait();
+  run.wallSeconds = seconds(ended.ended - child.started());
+  run.cpuSeconds = ended.cpuSeconds();
+  if (ended.status != 0) {
+    run.error = "batch " + tag + " failed (exit " + std::to_string(ended.status) +
+                "): " + readFile(file("cli-out", tag));
+  }
+  return run;
 }
 
 UpdateRun Scenarios::floor(const Image& image, const std::vector<std::string>& simArgs,

@@ -54,6 +54,10 @@ class Scenarios {
   std::vector<UpdateRun> updateAtOnce(int count, const Image& image,
                                       const std::vector<std::string>& simArgs,
                                       const std::string& tag, double& wallSeconds);
+  // One batch command (kvuploader-cli with a --port per device) updating
+  // `count` kvsim devices; no probe inside, the wall time only.
+  UpdateRun batch(int count, const Image& image, const std::vector<std::string>& simArgs,
+                  const std::string& tag);
   // The floor client's lines against a kvsim started with `simArgs`.
   UpdateRun floor(const Image& image, const std::vector<std::string>& simArgs,
                   const std::string& tag);

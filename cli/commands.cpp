@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "batch.h"
 #include "image_check.h"
 #include "list_ports.h"
 #include "mot_file.h"
@@ -44,6 +45,9 @@ int runMain(std::span<const std::string_view> args, Console& console) {
   const ParsedOptions parsed = parseOptions(args);
   if (!parsed.options) {
     console.err << "kvuploader-cli: " << parsed.error << '\n' << usageHint() << '\n';
+    if (parsed.json) {
+      console.out << toJson(usageErrorReport(parsed.error));
+    }
     return exitstatus::kUsage;
   }
   const Options& options = *parsed.options;
@@ -61,7 +65,7 @@ int runMain(std::span<const std::string_view> args, Console& console) {
     case Mode::Update:
       break;
   }
-  return runUpdate(options, console);
+  return options.batch ? runBatch(options, console) : runUpdate(options, console);
 }
 
 }  // namespace kvcli

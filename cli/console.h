@@ -3,6 +3,7 @@
 // how wide it is, and Ctrl-C. One implementation per platform.
 
 #include <functional>
+#include <string>
 
 namespace kvcli {
 
@@ -12,7 +13,12 @@ int terminalWidth();
 
 // From now on, every Ctrl-C calls `onInterrupt` with the number of Ctrl-Cs so
 // far (1, 2, ...) on a thread of its own, never inside a signal handler, so
-// that it may print and set flags. Call once.
-void watchInterrupts(std::function<void(int count)> onInterrupt);
+// that it may print and set flags; a request to end the program (SIGTERM,
+// SIGHUP) calls `onTerminate` with the signal's number on the same thread.
+// Call once.
+void watchInterrupts(std::function<void(int count)> onInterrupt,
+                     std::function<void(int signal)> onTerminate);
+// "SIGTERM" for messages.
+std::string signalName(int signal);
 
 }  // namespace kvcli

@@ -15,18 +15,37 @@ namespace kvcli {
 namespace {
 
 constexpr int kDefaultWidth = 80;
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The handler hands each SIGINT over to the watcher thread through a pipe:
-// write() is one of the few calls a handler may make.
-// A byte per SIGINT: the watcher counts them, so none is lost when two come
+// The handler hands each signal over to the watcher thread through a pipe:
+// write() is one of the few calls a handler may make. A byte per signal, its
+// number: the watcher counts the SIGINTs, so none is lost when two come
 // before it wakes.
 std::atomic<int> g_wakeWrite{-1};
 
-void onSigint(int /*signal*/) {
+void onSignal(int signal) {
   const int savedErrno = errno;
-  const char byte = 1;
+  const char byte = static_cast<char>(signal);
   [[maybe_unused]] ssize_t written = ::write(g_wakeWrite, &byte, 1);
   errno = savedErrno;
+}
+
+void watch(int readEnd, const std::function<void(int)>& onInterrupt,
+           const std::function<void(int)>& onTerminate) {
+  char byte;
+  int count = 0;
+  for (;;) {
+    const ssize_t n = ::read(readEnd, &byte, 1);
+    if (n == 1) {
+      if (byte == SIGINT) {
+        onInterrupt(++count);
+      } else {
+        onTerminate(byte);
+      }
+    } else if (n == 0 || errno != EINTR) {
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -43,39 +62,49 @@ int terminalWidth() {
   return size.ws_col;
 }
 
-void watchInterrupts(std::function<void(int count)> onInterrupt) {
+std::string signalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
+void watchInterrupts(std::function<void(int count)> onInterrupt,
+                     std::function<void(int signal)> onTerminate) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    return;  // Ctrl-C then ends the program at once, as it would anyway
+    return;  // the signals then end the program at once, as they would anyway
   }
   g_wakeWrite = fds[1];
-  // The watcher must not take SIGINT itself: a handler run on the thread that
-  // waits in read() for the handler's own byte can leave it waiting. It is
-  // started with the signal blocked (threads inherit the mask), the caller's
+  // The watcher must not take the signals itself: a handler run on the thread
+  // that waits in read() for the handler's own byte can leave it waiting. It
+  // is started with them blocked (threads inherit the mask), the caller's
   // mask is then put back.
-  sigset_t sigint;
+  sigset_t watched;
   sigset_t previous;
-  sigemptyset(&sigint);
-  sigaddset(&sigint, SIGINT);
-  ::pthread_sigmask(SIG_BLOCK, &sigint, &previous);
-  std::thread([readEnd = fds[0], onInterrupt = std::move(onInterrupt)] {
-    char byte;
-    int count = 0;
-    for (;;) {
-      const ssize_t n = ::read(readEnd, &byte, 1);
-      if (n == 1) {
-        onInterrupt(++count);
-      } else if (n == 0 || errno != EINTR) {
-        return;
-      }
-    }
+  sigemptyset(&watched);
+  for (const int signal : kWatchedSignals) {
+    sigaddset(&watched, signal);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &watched, &previous);
+  std::thread([readEnd = fds[0], onInterrupt = std::move(onInterrupt),
+               onTerminate = std::move(onTerminate)] {
+    watch(readEnd, onInterrupt, onTerminate);
   }).detach();
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   struct sigaction action {};
-  action.sa_handler = onSigint;
+  action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
+  for (const int signal : kWatchedSignals) {
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace kvcli

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "console.h"
 
@@ -38,7 +39,14 @@ int terminalWidth() {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-void watchInterrupts(std::function<void(int count)> onInterrupt) {
+std::string signalName(int signal) {
+  return "signal " + std::to_string(signal);
+}
+
+// A closed console window (CTRL_CLOSE_EVENT) ends the program within seconds
+// whatever the handler does, so only Ctrl-C is watched here.
+void watchInterrupts(std::function<void(int count)> onInterrupt,
+                     std::function<void(int signal)> /*onTerminate*/) {
   g_onInterrupt = std::move(onInterrupt);
   ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }

@@ -38,6 +38,8 @@ std::vector<PortMapping> listPortMappings();
 // How to map a port, for a machine without any mapping; empty where the
 // system names its ports itself.
 std::string mappingHint();
+// The same for the port directory `directory` (empty: there is none). POSIX only.
+std::string mappingHint(const std::string& directory);
 
 std::string formatPortList(const std::vector<SerialDevice>& devices,
                            const std::vector<PortMapping>& mappings, const std::string& hint);

@@ -63,6 +63,20 @@ bool isPlaceholder(const fs::path& ttyDir) {
   return readAttribute(ttyDir / "type") == "0";
 }
 
+// The directory as a shell takes it, for commands the user may paste.
+std::string shellQuoted(const std::string& text) {
+  if (text.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+      std::string::npos) {
+    return text;
+  }
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
 }  // namespace
 
 std::vector<SerialDevice> listSerialDevices(const DeviceSources& sources) {
@@ -107,9 +121,19 @@ std::vector<PortMapping> listPortMappings() {
 }
 
 std::string mappingHint() {
-  return "  none; other COMn names stand for /dev/ttyS<n-1>. To map one:\n"
-         "    mkdir -p ~/.config/kvuploader/ports\n"
-         "    ln -s /dev/serial/by-id/<adapter> ~/.config/kvuploader/ports/COM3\n";
+  return mappingHint(kv::portDirectory());
+}
+
+std::string mappingHint(const std::string& directory) {
+  const std::string head = "  none; other COMn names stand for /dev/ttyS<n-1>.";
+  if (directory.empty()) {
+    return head +
+           " Without a home directory, set KVUPLOADER_PORTS to a directory\n"
+           "  for the COMn entries.\n";
+  }
+  const std::string quoted = shellQuoted(directory);
+  return head + " To map one:\n    mkdir -p " + quoted +
+         "\n    ln -s /dev/serial/by-id/<adapter> " + quoted + "/COM3\n";
 }
 
 }  // namespace kvcli

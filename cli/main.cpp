@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  kvcli::Console console{std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth()};
+  kvcli::Console console{std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth(),
+                         kvcli::terminalWidth};
   return kvcli::runMain(args, console);
 }

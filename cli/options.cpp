@@ -8,6 +8,8 @@ namespace kvcli {
 
 namespace {
 
+ParsedOptions parseLine(std::span<const std::string_view> args);
+
 struct Parser {
   std::span<const std::string_view> args;
   size_t next = 0;
@@ -25,6 +27,7 @@ struct Parser {
   bool value(std::string_view arg, std::string_view name, std::string& out);
   bool take(std::string_view arg);
   bool finish();
+  bool finishPorts();
 };
 
 bool Parser::value(std::string_view arg, std::string_view name, std::string& out) {
@@ -47,8 +50,20 @@ bool Parser::take(std::string_view arg) {
     return arg == name ||
            (arg.size() > name.size() && arg.substr(0, name.size() + 1) == std::string(name) + "=");
   };
+  // The batch's options: --port may be given again, one device each.
   if (is("--port")) {
-    return value(arg, "--port", options.port);
+    options.ports.emplace_back();
+    return value(arg, "--port", options.ports.back());
+  }
+  if (is("--ports-from")) {
+    return value(arg, "--ports-from", options.portsFrom);
+  }
+  if (is("--log-dir")) {
+    return value(arg, "--log-dir", options.logDir);
+  }
+  if (arg == "--status-lines") {
+    options.statusLines = updateOnlyFlag = true;
+    return true;
   }
   if (is("--log")) {
     return value(arg, "--log", options.logPath);
@@ -67,6 +82,9 @@ bool Parser::take(std::string_view arg) {
 }
 
 bool Parser::finish() {
+  if (!options.ports.empty()) {
+    options.port = options.ports.front();
+  }
   if (modes.size() > 1) {
     return fail(std::string(modes[0]) + " and " + std::string(modes[1]) + " cannot be combined");
   }
@@ -80,8 +98,10 @@ bool Parser::finish() {
     return true;
   }
   if (!mode.empty() && updateOnlyFlag) {
-    return fail("--port, --log, --json, --quiet and --force belong to an update, not to " +
-                std::string(mode));
+    return fail(
+        "--port, --log, --json, --quiet, --force and the batch's options belong to an update, "
+        "not to " +
+        std::string(mode));
   }
   options.mode = mode == "--check"        ? Mode::Check
                  : mode == "--list-ports" ? Mode::ListPorts
@@ -95,15 +115,60 @@ bool Parser::finish() {
   if (wanted == 1) {
     options.image = operands[0];
   }
-  if (options.mode == Mode::Update && options.port.empty()) {
+  return options.mode != Mode::Update || finishPorts();
+}
+
+// The batch's rules: a device from --port or --ports-from, not both; one log
+// name (--log) cannot serve several ports.
+bool Parser::finishPorts() {
+  if (options.ports.empty() && options.portsFrom.empty()) {
     return fail("--port is required: a name such as COM3 or a device path");
+  }
+  if (!options.ports.empty() && !options.portsFrom.empty()) {
+    return fail("--port and --ports-from cannot be combined");
+  }
+  options.batch = options.ports.size() > 1 || !options.portsFrom.empty() || !options.logDir.empty();
+  if (options.batch && !options.logPath.empty()) {
+    return fail("--log names the log of one port; with several, --log-dir names their folder");
+  }
+  if (options.batch && options.statusLines) {
+    return fail("--status-lines belongs to an update of one port");
+  }
+  if (options.statusLines && !options.json) {
+    return fail("--status-lines goes with --json");
   }
   return true;
 }
 
 }  // namespace
 
+namespace {
+
+// Whether --json stands among the options, wherever the line goes wrong: a
+// script that asked for JSON gets its usage error as JSON too.
+bool asksForJson(std::span<const std::string_view> args) {
+  for (const std::string_view arg : args) {
+    if (arg == "--") {
+      return false;
+    }
+    if (arg == "--json") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 ParsedOptions parseOptions(std::span<const std::string_view> args) {
+  ParsedOptions parsed = parseLine(args);
+  parsed.json = asksForJson(args);
+  return parsed;
+}
+
+namespace {
+
+ParsedOptions parseLine(std::span<const std::string_view> args) {
   Parser parser;
   parser.args = args;
   bool operandsOnly = false;
@@ -123,13 +188,19 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
   if (parser.options.logPath.empty()) {
     parser.options.logPath = kDefaultLogName;
   }
-  return {parser.options, {}};
+  return {parser.options, {}, false};
 }
+
+}  // namespace
 
 std::string usageText() {
   // "Usage:" and "or:" as GNU programs write them, which help2man turns into
   // the man page's synopsis.
   return "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] [--force]\n"
+         "                      IMAGE.mot\n"
+         "  or:  kvuploader-cli --port NAME|PATH --port NAME|PATH... [--log-dir DIR]\n"
+         "                      [--json] [--quiet] [--force] IMAGE.mot\n"
+         "  or:  kvuploader-cli --ports-from FILE [--log-dir DIR] [--json] [--quiet] [--force]\n"
          "                      IMAGE.mot\n"
          "  or:  kvuploader-cli --check IMAGE.mot\n"
          "  or:  kvuploader-cli --list-ports\n"
@@ -145,21 +216,33 @@ std::string usageText() {
          "                    directory); deleted after a successful update, kept otherwise\n"
          "  --json            print one JSON object on stdout instead of the messages:\n"
          "                    outcome, result, exitStatus, message, detail, image, port,\n"
-         "                    device, linesSent, linesTotal, seconds, log (null when none)\n"
+         "                    device, linesSent, linesTotal, seconds, log (null when none);\n"
+         "                    a byte of a name that is not UTF-8 appears as \\udcXX\n"
          "  --quiet, -q       no progress bar\n"
          "  --force           send the image even when the check before sending finds\n"
          "                    faults in it (without it: exit 20 and nothing is sent)\n"
+         "\n"
+         "Several devices at once (the batch), each by a process of its own:\n"
+         "  --port ... --port  one --port per device\n"
+         "  --ports-from FILE  the ports one a line (# starts a comment)\n"
+         "  --log-dir DIR      where the logs go (default the working directory), one a\n"
+         "                    port: KVuploader_Log.COM3.txt, KVuploader_Log.dev_ttyUSB2.txt\n"
+         "  A summary table ends the run; --json prints {\"outcome\":\"batch\", ...,\n"
+         "  \"ports\":[...]} with one object as above per port. Exit status 0 when every\n"
+         "  port was updated, else the status of the first port that was not.\n"
+         "  (--status-lines, with --json, is how the batch hears from its processes.)\n"
          "  --check           check the image's records without sending anything\n"
          "  --list-ports      list serial devices and the port directory's COMn entries\n"
          "\n"
          "Ctrl-C once warns; twice stops the update within about a second\n"
-         "(the device then needs a new update).\n"
+         "(the device then needs a new update). SIGTERM and SIGHUP stop it as a\n"
+         "second Ctrl-C does.\n"
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
          "3 port cannot be opened; 4 no answer to the opening commands;\n"
          "5 the transfer could not be started; 10 + result for the failed results\n"
          "2 to 7; 20 the image has faults (--check, or an update without --force);\n"
-         "130 stopped with Ctrl-C.\n";
+         "130 stopped with Ctrl-C; 143 stopped by SIGTERM, 129 by SIGHUP.\n";
 }
 
 std::string usageHint() {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvcli {
 
@@ -19,11 +20,22 @@ struct Options {
   bool json = false;
   bool quiet = false;
   bool force = false;  // send an image that the check before sending refuses
+
+  // Several devices at once (the batch): every --port in order, or the
+  // ports of --ports-from; their logs under --log-dir.
+  std::vector<std::string> ports;
+  std::string portsFrom;
+  std::string logDir;
+  bool batch = false;  // more than one --port, or --ports-from or --log-dir given
+  // With --json: "status STATE DONE TOTAL" lines before the object, for the
+  // batch that runs this process for one of its ports.
+  bool statusLines = false;
 };
 
 struct ParsedOptions {
   std::optional<Options> options;  // empty on a usage error
   std::string error;               // what is wrong with the command line
+  bool json = false;               // --json was asked for, even on a wrong line
 };
 
 // `args` without the program name.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "progress_text.h"
 
@@ -53,33 +54,74 @@ double secondsLeft(const ProgressSample& sample) {
   return sample.seconds * left / sample.linesDone;
 }
 
-std::string formatProgressLine(const ProgressSample& sample, int width) {
-  const int percent = percentDone(sample.linesDone, sample.linesTotal);
+namespace {
+
+// One figure of the line: its text now, and the widest it usually gets, so
+// that the bar does not move while the figures change their lengths.
+struct Figure {
+  std::string text;
+  std::string widest;
+  size_t width() const { return 2 + std::max(text.size(), widest.size()); }
+};
+
+enum FigureIndex { kLines, kElapsed, kLeft, kRate, kFigureCount };
+// Which figures a narrow terminal loses first; the percentage and the time
+// left stay longest.
+constexpr FigureIndex kDropOrder[] = {kRate, kElapsed, kLines, kLeft};
+
+std::string formatted(const char* format, auto... values) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+std::vector<Figure> figuresOf(const ProgressSample& sample) {
   const double left = secondsLeft(sample);
   const double rate = sample.seconds > 0 ? bytesSent(sample) / sample.seconds : 0;
-  char figures[160];
-  std::snprintf(figures, sizeof figures, "  %d/%d lines  %s elapsed  %s left  %s", sample.linesDone,
-                sample.linesTotal, formatClock(sample.seconds).c_str(),
-                left < 0 ? "--:--" : formatClock(std::ceil(left)).c_str(),
-                formatRate(rate).c_str());
-  char head[8];
-  std::snprintf(head, sizeof head, "%3d%%", percent);
-  std::string line = head;
-  // The bar keeps its length while the figures change theirs: it gets what
-  // the widest usual figures leave, " [" and "]" besides.
-  char widest[96];
-  std::snprintf(widest, sizeof widest, "  %d/%d lines  00:00 elapsed  00:00 left  1023.9 KiB/s",
-                sample.linesTotal, sample.linesTotal);
-  const size_t figuresWidth = std::max(std::strlen(widest), std::strlen(figures));
+  return {
+      {formatted("%d/%d lines", sample.linesDone, sample.linesTotal),
+       formatted("%d/%d lines", sample.linesTotal, sample.linesTotal)},
+      {formatClock(sample.seconds) + " elapsed", "00:00 elapsed"},
+      {(left < 0 ? std::string("--:--") : formatClock(std::ceil(left))) + " left", "00:00 left"},
+      {formatRate(rate), "1023.9 KiB/s"},
+  };
+}
+
+}  // namespace
+
+std::string formatProgressLine(const ProgressSample& sample, int width) {
+  const int percent = percentDone(sample.linesDone, sample.linesTotal);
+  std::string line = formatted("%3d%%", percent);
+  const std::vector<Figure> figures = figuresOf(sample);
+  bool shown[kFigureCount] = {true, true, true, true};
+  size_t figuresWidth = 0;
+  for (const Figure& figure : figures) {
+    figuresWidth += figure.width();
+  }
+  // Whole figures go, never a part of one: a cut number reads as another.
+  bool dropped = false;
+  for (const FigureIndex drop : kDropOrder) {
+    if (width <= 0 || static_cast<int>(line.size() + figuresWidth) <= width) {
+      break;
+    }
+    shown[drop] = false;
+    figuresWidth -= figures[drop].width();
+    dropped = true;
+  }
+  // The bar is the first thing to go: it comes back only with every figure.
   const int room = width - static_cast<int>(line.size() + figuresWidth) - 3;
-  if (room >= kMinBar) {
+  if (room >= kMinBar && !dropped) {
     const int bar = std::min(room, kMaxBar);
     const int filled = std::clamp(percent, 0, 100) * bar / 100;
     line += " [" + std::string(filled, '#') + std::string(bar - filled, '-') + "]";
   }
-  line += figures;
+  for (int i = 0; i < kFigureCount; ++i) {
+    if (shown[i]) {
+      line += "  " + figures[i].text;
+    }
+  }
   if (width > 0 && static_cast<int>(line.size()) > width) {
-    line.resize(width);
+    line.resize(width);  // narrower than the percentage alone
   }
   return line;
 }
@@ -93,6 +135,16 @@ void ProgressBar::draw(const ProgressSample& sample) {
   }
   m_out << std::flush;
   m_shown = std::max(m_shown, line.size());
+}
+
+void ProgressBar::setWidth(int width) {
+  if (width == m_width) {
+    return;
+  }
+  m_width = width;
+  // What stood on the line beyond the new width has wrapped or been cut by
+  // the terminal; wiping to the old length would spill onto another line.
+  m_shown = std::min(m_shown, static_cast<size_t>(std::max(0, width - 1)));
 }
 
 void ProgressBar::clear() {

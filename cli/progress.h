@@ -27,7 +27,8 @@ double secondsLeft(const ProgressSample& sample);
 
 // One line, at most `width` columns (UTF-8 free, so bytes are columns):
 // " 45% [#########-----------]  3686/8192 lines  00:27 elapsed  00:33 left  10.9 KiB/s"
-// The bar shrinks, then goes, on narrow terminals.
+// The bar shrinks, then goes, on narrow terminals; narrower still, whole
+// figures go (the rate first, the time left last), never a part of one.
 std::string formatProgressLine(const ProgressSample& sample, int width);
 
 // Draws the progress line again and again on one terminal line.
@@ -35,6 +36,8 @@ class ProgressBar {
  public:
   ProgressBar(std::ostream& out, int width) : m_out(out), m_width(width) {}
   void draw(const ProgressSample& sample);
+  // The terminal was resized: the next draw fits the new width.
+  void setWidth(int width);
   // Wipes the line so that a message can take it; the next draw brings it back.
   void clear();
   // Leaves the last drawing on its own line.

@@ -18,7 +18,8 @@ inline constexpr int kNoAnswer = 4;          // an opening command got no answer
 inline constexpr int kWorkerNotStarted = 5;  // no thread could be made for the transfer
 inline constexpr int kResultBase = 10;       // + the worker's result, 0 and 2 to 7
 inline constexpr int kCheckFaults = 20;
-inline constexpr int kStopped = 130;  // as a shell reports a program ended by SIGINT
+inline constexpr int kStopped = 130;     // as a shell reports a program ended by SIGINT
+inline constexpr int kSignalBase = 128;  // + SIGTERM or SIGHUP, when one stopped the update
 }  // namespace exitstatus
 
 int exitStatusFor(StartOutcome outcome);
@@ -41,6 +42,9 @@ struct UpdateReport {
 
 const char* outcomeName(StartOutcome outcome);
 const char* outcomeNameForResult(UploadResult result, bool stoppedByUser);
+
+// The record of a command line that was refused: outcome "usage-error".
+UpdateReport usageErrorReport(const std::string& error);
 
 // One line of JSON, ending in LF.
 std::string toJson(const UpdateReport& report);

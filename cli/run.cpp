@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "console.h"
+#include "files.h"
 #include "image_gate.h"
 #include "progress.h"
 #include "report.h"
+#include "status_lines.h"
 #include "update_job.h"
 #include "update_session.h"
 
@@ -30,6 +33,9 @@ enum class Phase { Opening, Transfer, Finish };
 // Shared with the Ctrl-C watcher thread.
 std::atomic<Phase> g_phase{Phase::Opening};
 std::atomic<int> g_interrupts{0};
+// The SIGTERM or SIGHUP that asked the program to end; 0 while none came.
+std::atomic<int> g_signal{0};
+Clock::time_point g_start;  // set before the watcher thread is started
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -116,6 +122,15 @@ std::string resultDetail(UploadResult result, const UpdateOutcome& outcome,
   return {};
 }
 
+// The log left behind: none when it was removed or never made, nor when it
+// went to a device such as /dev/null, where nothing is kept.
+std::optional<std::string> keptLog(const Options& options, bool removed) {
+  if (removed || !kv::isRegularFile(options.logPath)) {
+    return std::nullopt;
+  }
+  return absolutePath(options.logPath);
+}
+
 UpdateReport baseReport(const Options& options) {
   UpdateReport report;
   report.image = options.image;
@@ -141,12 +156,24 @@ int conclude(UpdateReport& report, const Options& options, Console& console) {
   return report.exitStatus;
 }
 
-// Ends the program at once: the OS closes the port and the files.
-[[noreturn]] void stopAtOnce(const Options& options) {
+int stoppedStatus(int signal) {
+  return signal == 0 ? exitstatus::kStopped : exitstatus::kSignalBase + signal;
+}
+
+std::string stopReason(int signal) {
+  return signal == 0 ? std::string("stopped by the user") : "stopped by " + signalName(signal);
+}
+
+// Ends the program at once: the OS closes the port and the files. The counts
+// are what the worker has reached; it is still running and may move on.
+[[noreturn]] void stopAtOnce(const Options& options, int signal) {
   UpdateReport report = baseReport(options);
   report.outcome = "stopped";
-  report.exitStatus = exitstatus::kStopped;
-  report.message = "stopped by the user";
+  report.exitStatus = stoppedStatus(signal);
+  report.message = stopReason(signal);
+  report.linesSent = g_job.m_nLineNo.load();
+  report.linesTotal = g_job.m_nLineTotal.load();
+  report.seconds = secondsSince(g_start);
   std::error_code error;
   if (std::filesystem::exists(fsPath(options.logPath), error)) {
     report.log = absolutePath(options.logPath);
@@ -154,11 +181,13 @@ int conclude(UpdateReport& report, const Options& options, Console& console) {
   if (options.json) {
     std::fputs(toJson(report).c_str(), stdout);
   } else {
-    std::fputs("stopped at once; the log may be incomplete and the device needs a new update\n",
-               stderr);
+    std::fprintf(stderr,
+                 "%s: stopped at once; the log may be incomplete and the device needs a new "
+                 "update\n",
+                 report.message.c_str());
   }
   std::fflush(nullptr);
-  std::_Exit(exitstatus::kStopped);
+  std::_Exit(report.exitStatus);
 }
 
 // Runs on the Ctrl-C watcher thread. While the opening commands wait nothing
@@ -172,14 +201,14 @@ void onInterrupt(int count, const Options& options) {
       if (count == 1) {
         std::fputs("the opening commands are running; press Ctrl-C again to stop\n", stderr);
       } else {
-        stopAtOnce(options);
+        stopAtOnce(options, g_signal.load());
       }
       break;
     case Phase::Transfer:
       if (count == 2) {
         requestStop();
       } else if (count >= 3) {
-        stopAtOnce(options);
+        stopAtOnce(options, g_signal.load());
       }
       break;
     case Phase::Finish:
@@ -187,20 +216,61 @@ void onInterrupt(int count, const Options& options) {
   }
 }
 
+// SIGTERM and SIGHUP stop as a second Ctrl-C does: at once while the opening
+// commands wait, after the current exchange during the transfer (a second
+// one then ends at once), and not at all once the transfer is over.
+void onTerminate(int signal, const Options& options) {
+  const bool again = g_signal.exchange(signal) != 0;
+  switch (g_phase.load()) {
+    case Phase::Opening:
+      stopAtOnce(options, signal);
+    case Phase::Transfer:
+      if (again) {
+        stopAtOnce(options, signal);
+      }
+      requestStop();
+      break;
+    case Phase::Finish:
+      break;
+  }
+}
+
 // Prints the warnings for Ctrl-Cs seen since the last poll.
-void announceInterrupts(int& announced, ProgressBar* bar, Console& console) {
-  const int count = g_interrupts.load();
+void announceInterrupts(int& announced, ProgressBar* bar, Console& console, bool silent) {
+  const bool signalled = g_signal.load() != 0;
+  const int count = signalled ? std::max(g_interrupts.load(), 2) : g_interrupts.load();
+  if (signalled) {
+    announced = std::max(announced, 1);  // no warning to press again: the stop is on its way
+  }
   while (announced < count && announced < 2) {
     ++announced;
+    if (silent) {
+      continue;  // the batch that runs this process tells the user
+    }
     if (bar) {
       bar->clear();
     }
     console.err << (announced == 1
                         ? "an update is running; press Ctrl-C again to stop it; the device "
                           "will need a new update\n"
-                        : "stopping; the device needs a new update (Ctrl-C once more ends "
-                          "at once)\n")
+                        : stopReason(g_signal.load()) +
+                              ": stopping; the device needs a new update (Ctrl-C once more ends "
+                              "at once)\n")
                 << std::flush;
+  }
+}
+
+// Prints the transfer's state for the batch when it changed since `last`.
+void reportStatus(PortStatus& last, Console& console) {
+  PortStatus now{PortState::Sending, g_job.m_nLineNo.load(), g_job.m_nLineTotal.load()};
+  if (g_job.m_bErasing.load()) {
+    now.state = PortState::Erasing;
+  } else if (now.linesTotal > 0 && now.linesDone >= now.linesTotal) {
+    now.state = PortState::Verdict;
+  }
+  if (now != last) {
+    last = now;
+    console.out << statusLine(now) << std::flush;
   }
 }
 
@@ -215,15 +285,22 @@ void watchTransfer(const Options& options, Console& console) {
   ProgressBar bar(console.err, console.width);
   const auto start = Clock::now();
   int announced = 0;
+  PortStatus status;
   while (!uploadWorkerEnded()) {
-    announceInterrupts(announced, showBar ? &bar : nullptr, console);
+    if (options.statusLines) {
+      reportStatus(status, console);
+    }
+    announceInterrupts(announced, showBar ? &bar : nullptr, console, options.statusLines);
+    if (showBar && console.measureWidth) {
+      bar.setWidth(console.measureWidth());
+    }
     if (showBar) {
       bar.draw(sample(start, error ? 0 : imageBytes));
     }
     std::this_thread::sleep_for(kPollPeriod);
   }
   // A stop ends the worker within a poll or two: its Ctrl-C may not have been announced yet.
-  announceInterrupts(announced, showBar ? &bar : nullptr, console);
+  announceInterrupts(announced, showBar ? &bar : nullptr, console, options.statusLines);
   if (showBar) {
     bar.draw(sample(start, error ? 0 : imageBytes));
     bar.finish();
@@ -257,14 +334,20 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
   report.exitStatus = exitStatusForResult(result, outcome.stoppedByUser);
   report.linesSent = outcome.linesSent;
   report.linesTotal = outcome.linesTotal;
+  const int signal = outcome.stoppedByUser ? g_signal.load() : 0;
+  if (signal != 0) {
+    report.exitStatus = stoppedStatus(signal);
+  }
   if (result != UploadResult::Updated) {
-    report.detail = resultDetail(result, outcome, options);
-  } else if (!outcome.logDeleted) {
+    UpdateOutcome named = outcome;
+    if (signal != 0) {
+      named.transferError = stopReason(signal);
+    }
+    report.detail = resultDetail(result, named, options);
+  } else if (!outcome.logDeleted && !outcome.logDeleteError.empty()) {
     report.detail = "the log could not be removed: " + outcome.logDeleteError;
   }
-  if (result != UploadResult::Updated || !outcome.logDeleted) {
-    report.log = absolutePath(options.logPath);
-  }
+  report.log = keptLog(options, result == UploadResult::Updated && outcome.logDeleted);
   if (outcome.logWriteError) {
     console.err << "writing the log " << options.logPath << " failed: " << *outcome.logWriteError
                 << '\n';
@@ -281,9 +364,14 @@ int runUpdate(const Options& options, Console& console) {
     }
   }
   const auto start = Clock::now();
+  g_start = start;
   UpdateReport report = baseReport(options);
   g_phase = Phase::Opening;
-  watchInterrupts([options](int count) { onInterrupt(count, options); });
+  if (options.statusLines) {
+    console.out << statusLine({PortState::Handshake, 0, 0}) << std::flush;
+  }
+  watchInterrupts([options](int count) { onInterrupt(count, options); },
+                  [options](int signal) { onTerminate(signal, options); });
   const UpdateOutcome started = startUpdate({options.image, options.port, options.logPath});
   report.device = started.device;
   if (started.start != StartOutcome::Ready) {
@@ -294,9 +382,7 @@ int runUpdate(const Options& options, Console& console) {
     report.detail = startFailureDetail(started, options);
     report.linesTotal = started.linesTotal;
     report.seconds = secondsSince(start);
-    if (started.start != StartOutcome::NoImage) {
-      report.log = absolutePath(options.logPath);
-    }
+    report.log = keptLog(options, started.start == StartOutcome::NoImage);
     if (!options.json) {
       console.err << report.message << '\n';
     }

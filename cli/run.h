@@ -16,6 +16,9 @@ struct Console {
   std::ostream& err;
   bool terminal = false;
   int width = 80;
+  // Asked again while the bar is up, so that it follows a resized terminal;
+  // none keeps `width`.
+  int (*measureWidth)() = nullptr;
 };
 
 // One firmware update through the engine, from the opening steps to the

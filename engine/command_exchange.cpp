@@ -177,10 +177,12 @@ std::optional<ExchangeResult> ReplyExchange::lineEnd(const ReceiveChunk& chunk, 
     if (!m_eraseStart) {
       m_eraseStart = kv::clock().now();
     }
+    m_job.m_bErasing = true;
     m_job.m_strReplyRest.clear();
     m_reply.put('\n');
     logReply(logmark::kSectErase);
   } else if (m_reply.contains(protocol::kTokenSectWrite) && m_state == State::Erasing) {
+    m_job.m_bErasing = false;
     pauseUnlessStopped(m_job, protocol::kSectWritePause);
     logReply(logmark::kWait2Sec);
     complete(chunk, i);

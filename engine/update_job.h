@@ -65,6 +65,9 @@ class UpdateJob {
   // Bytes the last exchange read after the byte that completed its reply: the
   // device may already have sent its verdict on the image behind the last ack.
   std::string m_strReplyRest;
+  // True while the device erases a sector within a line's exchange, for a
+  // display to tell a long wait from a stalled one.
+  std::atomic<bool> m_bErasing{false};
   // Set from another thread to end a running transfer: every wait and pause of
   // the exchanges looks at it.
   std::atomic<bool> m_bStopRequested{false};

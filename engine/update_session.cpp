@@ -118,6 +118,7 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
 bool startUploadWorker() {
   g_uploadResult = 0;
   g_job.m_bStopRequested = false;
+  g_job.m_bErasing = false;
   g_hUploadThread = kv::startWorker(UploadThreadProc, nullptr, &g_dwUploadThreadId);
   return g_hUploadThread != nullptr;
 }

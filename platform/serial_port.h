@@ -105,6 +105,11 @@ PortOpenResult openSerialPort(const std::string& name);
 // is neither a port name nor a path.
 std::string resolvePortName(const std::string& name);
 
+// POSIX only: the directory whose entries COM1 to COM256 map port names to
+// devices ($KVUPLOADER_PORTS, else $XDG_CONFIG_HOME/kvuploader/ports, else
+// ~/.config/kvuploader/ports); empty when there is no home.
+std::string portDirectory();
+
 const char* portErrorName(PortError error);
 
 }  // namespace kv

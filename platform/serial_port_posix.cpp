@@ -395,7 +395,8 @@ int comNumber(const std::string& name) {
   return number <= 256 ? number : 0;
 }
 
-// Where the user maps port names to devices; empty when there is no home.
+}  // namespace
+
 std::string portDirectory() {
   if (const char* dir = std::getenv("KVUPLOADER_PORTS"); dir && *dir) {
     return dir;
@@ -409,8 +410,6 @@ std::string portDirectory() {
   }
   return {};
 }
-
-}  // namespace
 
 std::string resolvePortName(const std::string& name) {
   if (name.find('/') != std::string::npos) {

@@ -147,5 +147,17 @@ TEST(PortListText, WithoutEntriesItTellsHowToMapAPort) {
   EXPECT_EQ(formatPortList({}, {}, ""), "Serial devices:\n  none found\n");
 }
 
+TEST(PortListText, HintNamesThePortDirectoryInForce) {
+  const std::string hint = mappingHint("/srv/line 3/ports");
+  EXPECT_NE(hint.find("mkdir -p '/srv/line 3/ports'\n"), std::string::npos) << hint;
+  EXPECT_NE(hint.find("ln -s /dev/serial/by-id/<adapter> '/srv/line 3/ports'/COM3\n"),
+            std::string::npos)
+      << hint;
+  EXPECT_NE(mappingHint("/home/a/.config/kvuploader/ports")
+                .find("mkdir -p /home/a/.config/kvuploader/ports\n"),
+            std::string::npos);
+  EXPECT_NE(mappingHint("").find("set KVUPLOADER_PORTS"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kvcli

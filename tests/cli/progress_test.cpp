@@ -67,10 +67,42 @@ TEST(Progress, NarrowTerminalsLoseTheBarThenTheTail) {
   EXPECT_NE(wide.find("[####################--------------------]"), std::string::npos);
   EXPECT_EQ(medium.find('['), std::string::npos) << medium;
   EXPECT_NE(medium.find("3.9 KiB/s"), std::string::npos) << medium;
-  EXPECT_EQ(narrow.size(), 30u);
+  EXPECT_EQ(narrow, " 50%  00:10 left") << narrow;
   for (int width = 1; width < 120; ++width) {
     EXPECT_LE(formatProgressLine(sample, width).size(), static_cast<size_t>(width));
   }
+}
+
+TEST(Progress, NarrowTerminalsDropWholeFiguresNeverCutANumber) {
+  const ProgressSample sample{123456, 234567, 4000, 9000000};
+  const struct {
+    int width;
+    const char* line;
+  } cases[] = {
+      {39, " 52%  123456/234567 lines  1:00:01 left"},
+      {56, " 52%  123456/234567 lines  1:06:40 elapsed  1:00:01 left"},
+      {18, " 52%  1:00:01 left"},
+      {17, " 52%"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = formatProgressLine(sample, c.width);
+    EXPECT_LE(line.size(), static_cast<size_t>(c.width)) << line;
+    if (line.size() <= static_cast<size_t>(c.width)) {
+      EXPECT_EQ(line, c.line) << c.width;
+    }
+  }
+}
+
+TEST(Progress, ResizedBarWipesNoMoreThanTheNewWidth) {
+  std::ostringstream out;
+  ProgressBar bar(out, 120);
+  bar.draw({500, 1000, 10, 80000});
+  bar.setWidth(40);
+  out.str("");
+  bar.draw({0, 1000, 10, 80000});  // a shorter line than before
+  const std::string drawn = out.str();
+  EXPECT_LE(drawn.size(), 1u + 39u) << drawn;
+  EXPECT_EQ(drawn.find('['), std::string::npos) << drawn;
 }
 
 TEST(Progress, BarRedrawsOverItselfAndEndsWithANewline) {

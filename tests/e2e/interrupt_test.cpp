@@ -90,6 +90,85 @@ TEST_F(Interrupt, ProgressBarOnATerminal) {
   EXPECT_NE(final.find('\n'), std::string::npos);
 }
 
+TEST_F(Interrupt, ThirdCtrlCReportsTheLinesReached) {
+  startCli(400, {"--json"});
+  awaitTransfer();
+  for (int i = 0; i < 3; ++i) {
+    m_cli.signal(SIGINT);
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  const int status = finish();
+  const std::string json = readFile(m_setup.stdoutPath);
+  EXPECT_EQ(status, 130) << json;
+  EXPECT_NE(json.find("\"outcome\":\"stopped\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"linesSent\":0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"linesTotal\":402,"), std::string::npos) << json;
+}
+
+TEST_F(Interrupt, BarFollowsAResizedTerminal) {
+  m_terminal.resize(120);
+  startCli(400);
+  awaitTransfer();
+  m_terminal.resize(40);
+  m_terminal.readUntil("elapsed", milliseconds(1000));  // drawn before the resize
+  const size_t resized = m_terminal.received().size() + 1;
+  EXPECT_EQ(finish(), 0);
+  // Read after the resize: every drawing fits 39 columns, has no bar and ends
+  // in a whole figure.
+  std::string shown = m_terminal.received().substr(std::min(resized, m_terminal.received().size()));
+  shown = shown.substr(shown.find('\r') + 1);
+  size_t drawings = 0;
+  for (size_t at = 0; at < shown.size();) {
+    const size_t end = std::min(shown.find_first_of("\r\n", at), shown.size());
+    std::string drawing = shown.substr(at, end - at);
+    drawing.erase(drawing.find_last_not_of(' ') + 1);
+    at = end + 1;
+    if (drawing.empty() || drawing.find('%') == std::string::npos) {
+      continue;
+    }
+    ++drawings;
+    EXPECT_LE(drawing.size(), 39u) << drawing;
+    EXPECT_EQ(drawing.find('['), std::string::npos) << drawing;
+    EXPECT_TRUE(drawing.ends_with(" left") || drawing.ends_with(" elapsed") ||
+                drawing.ends_with(" lines"))
+        << drawing;
+  }
+  EXPECT_GT(drawings, 0u) << shown;
+}
+
+// SIGTERM and SIGHUP stop as a second Ctrl-C does, with 128 + the signal.
+class SignalStop : public Interrupt,
+                   public testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(SignalStop, StopsAfterTheCurrentExchangeAndKeepsTheLog) {
+  const auto [number, name] = GetParam();
+  startCli(400, {"--json"});
+  awaitTransfer();
+  std::this_thread::sleep_for(milliseconds(300));  // some lines into the image
+  m_cli.signal(number);
+  EXPECT_EQ(finish(), 128 + number);
+  const std::string json = readFile(m_setup.stdoutPath);
+  EXPECT_NE(json.find("\"outcome\":\"stopped\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"exitStatus\":" + std::to_string(128 + number)), std::string::npos) << json;
+  EXPECT_NE(json.find(std::string("stopped by ") + name + " at line"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"log\":\"" + logPath() + "\""), std::string::npos) << json;
+  EXPECT_NE(m_terminal.received().find(std::string("stopped by ") + name +
+                                       ": stopping after the current exchange"),
+            std::string::npos)
+      << m_terminal.received();
+  // Complete: the last line sent has its reply in the log.
+  const std::string log = readFile(logPath());
+  const size_t lastSend = log.rfind("****[SEND_DATA]****");
+  ASSERT_NE(lastSend, std::string::npos) << log;
+  EXPECT_NE(log.find("****[RECIEVE_DATA rcvbuf]****", lastSend), std::string::npos)
+      << log.substr(lastSend);
+  EXPECT_FALSE(fileExists(flashedPath())) << "a stopped update must not restart the device";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalStop,
+                         testing::Values(std::make_pair(SIGTERM, "SIGTERM"),
+                                         std::make_pair(SIGHUP, "SIGHUP")));
+
 TEST_F(Interrupt, QuietShowsNoBar) {
   startCli(20, {"--quiet"});
   EXPECT_EQ(finish(), 0);

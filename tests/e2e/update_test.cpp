@@ -130,3 +130,27 @@ TEST_F(E2eTest, UpdatersSideBySideKeepTheirOwnLogs) {
 
 }  // namespace
 }  // namespace kve2e
+
+namespace kve2e {
+namespace {
+
+TEST_F(E2eTest, LogSentToDevNullLeavesNothingToKeepOrRemove) {
+  startDevice({});
+  const CliRun run = runCli({"--port", "COM1", "--log", "/dev/null", makeImage(4)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(resultMessage(1)) + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(E2eTest, JsonStaysUtf8ForNamesThatAreNot) {
+  // A Latin-1 file name, as an old archive unpacks it.
+  startDevice({});
+  const std::string image = makeImage(4, "caf\xe9.mot");
+  const CliRun run = runCli({"--port", "COM1", "--json", image});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("caf\\udce9.mot\""), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\xe9'), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace kve2e

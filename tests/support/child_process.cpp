@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,13 @@ Terminal::~Terminal() {
   if (m_master >= 0) {
     ::close(m_master);
   }
+}
+
+void Terminal::resize(int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ::ioctl(m_master, TIOCSWINSZ, &size);
 }
 
 void Terminal::closeSlave() {

@@ -73,6 +73,8 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   int slave() const { return m_slave; }
+  // Sets the size the child reads back from its end, as a window resize does.
+  void resize(int columns, int rows = 24);
   // Reads what has come until `text` appears or `limit` passes; all of it.
   const std::string& readUntil(const std::string& text, milliseconds limit);
   const std::string& received() const { return m_received; }

@@ -1,0 +1,66 @@
+#pragma once
+// Several devices at once: a process of this program per port (the engine
+// updates one device per process), their states on one screen, and one
+// summary at the end.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report.h"
+#include "run.h"
+#include "status_lines.h"
+
+namespace kvcli {
+
+struct BatchPort {
+  std::string name;     // as the user gave it
+  std::string logPath;  // KVuploader_Log.COM3.txt, under --log-dir
+};
+
+struct BatchPlan {
+  std::vector<BatchPort> ports;
+  std::string error;  // why the batch must not start; empty when it may
+};
+
+// The ports of a --ports-from file: one a line; blank lines, spaces around a
+// name and lines that begin with '#' do not count.
+std::vector<std::string> parsePortList(std::string_view text);
+// "KVuploader_Log.COM3.txt"; a device path becomes a name without folders
+// ("/dev/ttyUSB2" -> "KVuploader_Log.dev_ttyUSB2.txt").
+std::string batchLogName(const std::string& port);
+// What two names of one device share: the device's number for a character
+// device, else the path with every link followed; the name itself when the
+// name leads nowhere.
+std::string deviceIdentity(const std::string& port);
+// Checks the ports (none twice, no device under two names) and names their logs.
+BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir);
+
+// Where one port stands, and how it ended.
+struct PortRun {
+  BatchPort port;
+  PortStatus status;
+  double seconds = 0;
+  std::optional<UpdateReport> report;  // the process's --json object, once ended
+  std::string rawReport;               // that object as it printed it
+  int exitStatus = -1;                 // -1 while it runs
+  std::vector<std::string> notes;      // other lines it printed
+};
+
+// One line per port on a terminal: "COM3  sending  45% [####----]  3686/8192 lines ...".
+std::string formatPortLine(const PortRun& run, size_t nameWidth, int width, uint64_t imageBytes);
+// Without a terminal, a line per change: "COM3: sending (0/402 lines)".
+std::string formatStateChange(const PortRun& run);
+// The table at the end and the line that says how the batch went.
+std::string formatSummary(const std::vector<PortRun>& runs);
+// 0 when every port was updated, else the status of the first that was not.
+int batchExitStatus(const std::vector<PortRun>& runs);
+std::string batchJson(const std::vector<PortRun>& runs);
+// The process's --json object back as a record; none when it is not one.
+std::optional<UpdateReport> parseReport(std::string_view json);
+
+int runBatch(const Options& options, Console& console);
+
+}  // namespace kvcli

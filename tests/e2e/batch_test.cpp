@@ -1,0 +1,128 @@
+// Several devices from one command: four kvsim devices at once, one that
+// reports an error, one that is lost mid-way.
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "e2e_fixture.h"
+#include "messages.h"
+
+namespace kve2e {
+namespace {
+
+class Batch : public E2eTest {
+ protected:
+  std::string portLog(const std::string& port) const {
+    return path("logs/KVuploader_Log." + port + ".txt");
+  }
+  void startFourDevices() {
+    std::filesystem::create_directory(path("logs"));
+    startDevice({}, "COM1");
+    startDevice({"--error-at", "30"}, "COM2");
+    startDevice({"--hangup-at", "60"}, "COM3");
+    startDevice({}, "COM4");
+  }
+  // The last line sent has its reply in the log: it was kept whole.
+  static void expectComplete(const std::string& log) {
+    const size_t lastSend = log.rfind("****[SEND_DATA]****");
+    ASSERT_NE(lastSend, std::string::npos) << log;
+    EXPECT_NE(log.find("****[RECIEVE_DATA rcvbuf]****", lastSend), std::string::npos)
+        << log.substr(lastSend);
+  }
+};
+
+TEST_F(Batch, FourDevicesOneFailingOneLost) {
+  startFourDevices();
+  const std::string image = makeImage(200);
+  const CliRun run = runCli({"--port", "COM1", "--port", "COM2", "--port", "COM3", "--port", "COM4",
+                             "--log-dir", "logs", image});
+  EXPECT_EQ(run.status, 14) << run.out << run.err;  // COM2's "ERROR": 10 + 4
+  for (const char* row :
+       {"COM1     0  202/202", "COM2    14  30/202", "COM3    16  60/202", "COM4     0  202/202"}) {
+    EXPECT_NE(run.out.find(row), std::string::npos) << row << " in\n" << run.out;
+  }
+  EXPECT_NE(run.out.find(resultMessage(4)), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2 of 4 ports not updated; exit status 14 from COM2, the first of them"),
+            std::string::npos)
+      << run.out;
+  // Not a terminal: a line per state change.
+  for (const char* change : {"COM1: handshake", "COM2: failed (30/202 lines)",
+                             "COM3: failed (60/202 lines)", "COM4: done (202/202 lines)"}) {
+    EXPECT_NE(run.err.find(change), std::string::npos) << change << " in\n" << run.err;
+  }
+  EXPECT_FALSE(fileExists(portLog("COM1")));
+  EXPECT_FALSE(fileExists(portLog("COM4")));
+  EXPECT_TRUE(fileExists(portLog("COM2")));
+  EXPECT_TRUE(fileExists(portLog("COM3")));
+  EXPECT_TRUE(sameImage(image, flashedPath("COM1")));
+  EXPECT_TRUE(sameImage(image, flashedPath("COM4")));
+  EXPECT_FALSE(fileExists(flashedPath("COM2")));
+  EXPECT_FALSE(fileExists(flashedPath("COM3")));
+}
+
+TEST_F(Batch, JsonHasAnObjectPerPortFromAPortList) {
+  startFourDevices();
+  const std::string image = makeImage(100);
+  std::ofstream(path("ports.txt")) << "# the bench\nCOM1\nCOM2\n"
+                                   << path("ports/COM3") << "\nCOM4\n";
+  const CliRun run = runCli({"--ports-from", "ports.txt", "--log-dir", "logs", "--json", image});
+  EXPECT_EQ(run.status, 14) << run.err;
+  EXPECT_EQ(run.out.rfind("{\"outcome\":\"failed\",\"exitStatus\":14,\"firstFailingPort\":\"COM2\","
+                          "\"ports\":[{\"outcome\":\"updated\",",
+                          0),
+            0u)
+      << run.out;
+  EXPECT_NE(run.out.find("\"log\":\"" + portLog("COM2") + "\"}"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"exitStatus\":16,"), std::string::npos) << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  EXPECT_TRUE(sameImage(image, flashedPath("COM4")));
+}
+
+TEST_F(Batch, OneDeviceUnderTwoNamesIsRefusedBeforeAnythingStarts) {
+  startDevice({}, "COM1");
+  const CliRun run = runCli({"--port", "COM1", "--port", path("ports/COM1"), makeImage(4)});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(path("ports/COM1") + " and COM1 are the same device"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fileExists(path("KVuploader_Log.COM1.txt")));
+  EXPECT_EQ(readFile(path("kvsim-COM1.err")), "");
+}
+
+TEST_F(Batch, TwoCtrlCsStopEveryPortAndKeepTheirLogsWhole) {
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM1");
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM2");
+  Terminal terminal;
+  terminal.resize(100);
+  ChildSetup setup = cliSetup({"--port", "COM1", "--port", "COM2", makeImage(2000)}, "run");
+  setup.stderrFd = terminal.slave();
+  ChildProcess cli;
+  ASSERT_TRUE(cli.start(setup));
+  terminal.closeSlave();
+  terminal.readUntil("COM2  sending", milliseconds(20'000));
+  std::this_thread::sleep_for(milliseconds(500));
+  cli.signal(SIGINT);
+  terminal.readUntil("press Ctrl-C again", milliseconds(5000));
+  cli.signal(SIGINT);
+  EXPECT_EQ(cli.wait(milliseconds(30'000)), 130);
+  terminal.readUntil("\x04", milliseconds(2000));
+  const std::string& shown = terminal.received();
+  // Both ports' lines, redrawn in place.
+  EXPECT_NE(shown.find("\x1b[2A"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("stopping every port after its current exchange"), std::string::npos);
+  const std::string summary = readFile(setup.stdoutPath);
+  EXPECT_NE(summary.find("2 of 2 ports not updated; exit status 130 from COM1"), std::string::npos)
+      << summary;
+  for (const char* port : {"COM1", "COM2"}) {
+    const std::string log = readFile(path(std::string("KVuploader_Log.") + port + ".txt"));
+    expectComplete(log);
+    EXPECT_FALSE(fileExists(flashedPath(port)));
+  }
+}
+
+}  // namespace
+}  // namespace kve2e

@@ -1,0 +1,90 @@
+#!/bin/sh
+# Writes pictures of kvuploader-cli updating four simulated devices at once,
+# as a terminal shows it: batch-running.png during the transfer and
+# batch-summary.png at the end. The command runs in a tmux window; its pane
+# is captured as text and drawn with a Japanese-capable monospace font.
+#
+#   tools/batch-screenshot.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, docs/screenshots)
+#
+# Needs tmux and ImageMagick (convert) with the IPAGothic font, fixed-width as a
+# terminal is (fonts-ipafont-gothic). COM2 answers line 30 with ERROR; COM3
+# hangs up at line 2500.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+out=${2:-$root/docs/screenshots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+font=${KV_SCREENSHOT_FONT:-IPAGothic}
+
+work=$(mktemp -d)
+session=kvbatch-$$
+. "$root/tools/kvsim-lib.sh"
+pids=
+cleanup() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  for pid in $pids; do
+    kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+mkdir -p "$work/ports" "$work/logs"
+for n in 1 2 3 4; do
+  case $n in
+    2) fault="--error-at 30" ;;
+    3) fault="--hangup-at 2500" ;;
+    *) fault= ;;
+  esac
+  # shellcheck disable=SC2086
+  kvsim_start "$build/sim/kvsim" "$work/ports/COM$n" "$work/kvsim$n.out" --baud 115200 \
+    --out "$work/flashed$n.mot" $fault
+  pids="$pids $kvsim_pid"
+done
+cp "$root/samples/sample.mot" "$work/firmware.mot"
+
+# The picture shows the command as typed; the window runs it with the port
+# directory of this script's devices.
+tmux new-session -d -s "$session" -x 124 -y 20 -c "$work" \
+  "env KVUPLOADER_PORTS=$work/ports PS1='$ ' sh -i"
+tmux send-keys -t "$session" "clear" Enter
+sleep 0.3
+tmux send-keys -t "$session" \
+  "$build/cli/kvuploader-cli --port COM1 --port COM2 --port COM3 --port COM4 --log-dir logs firmware.mot" Enter
+
+render() {
+  # The build folder is left out of the command as shown, and the empty rows
+  # below the last line are cut.
+  tmux capture-pane -p -t "$session" | sed "s|$build/cli/||" |
+    awk '{ row[NR] = $0 } NF { last = NR } END { for (i = 1; i <= last; i++) print row[i] }' \
+      >"$work/pane.txt"
+  # A label per line, stacked: label: reads % as an escape, the policy may
+  # forbid @FILE, and one label of many lines can fail to measure.
+  target=$1
+  set --
+  while IFS= read -r line || [ -n "$line" ]; do
+    if [ -n "$line" ]; then
+      set -- "$@" label:"$(printf '%s' "$line" | sed 's/%/%%/g')"
+    else
+      set -- "$@" "(" -fill '#1e1e1e' label:x ")"  # a blank line keeps its height
+    fi
+  done <"$work/pane.txt"
+  convert -respect-parentheses -background '#1e1e1e' -fill '#e6e6e6' -font "$font" -pointsize 15 "$@" \
+    -gravity west -append -bordercolor '#1e1e1e' -border 12 "$target"
+}
+
+sleep 8
+render "$out/batch-running.png"
+# Until the shell's prompt is back.
+tries=0
+until tmux capture-pane -p -t "$session" | grep -q "ports not updated\|ports updated"; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 240 ] || break
+  sleep 0.5
+done
+tmux send-keys -t "$session" 'echo "exit status $?"' Enter
+sleep 0.5
+render "$out/batch-summary.png"
+echo "wrote $out/batch-running.png and $out/batch-summary.png"
