@@ -23,6 +23,10 @@ class DialogWindow {
   virtual void setComboSelection(int id, int index) = 0;
   virtual std::string comboEntry(int id, int index) const = 0;
 
+  // Moves the keyboard focus to a control; a push button that gets it takes
+  // Enter from the default button.
+  virtual void setFocus(int id) = 0;
+
   virtual void setProgressRange(int id, int low, int high) = 0;
   virtual void setProgressPosition(int id, int position) = 0;
 

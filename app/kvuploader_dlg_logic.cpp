@@ -117,4 +117,8 @@ void KVuploaderDlgLogic::OnBnClickedStart() {
     return;
   }
   kvui::runProgressWindow(window());
+  // Start kept the focus, so Enter after the result box would start again a
+  // device that has just been told to restart. Back to where the window
+  // opened.
+  window().setFocus(IDC_OPEN);
 }

@@ -94,6 +94,13 @@ std::string QtDialog::comboEntry(int id, int index) const {
   return m_controls.get<QComboBox>(id)->itemText(index).toStdString();
 }
 
+void QtDialog::setFocus(int id) {
+  // An inactive window gives it to the control once it is active again.
+  if (auto* control = m_controls.get<QWidget>(id)) {
+    control->setFocus();
+  }
+}
+
 void QtDialog::setProgressRange(int id, int low, int high) {
   m_controls.get<QProgressBar>(id)->setRange(low, high);
 }

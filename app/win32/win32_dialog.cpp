@@ -163,6 +163,11 @@ std::string Win32Dialog::comboEntry(int id, int index) const {
   return kv::narrow(entry);
 }
 
+void Win32Dialog::setFocus(int id) {
+  // Through the dialog manager, so that the default-button border follows.
+  SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item(id)), TRUE);
+}
+
 void Win32Dialog::setProgressRange(int id, int low, int high) {
   SendMessageW(item(id), PBM_SETRANGE32, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
 }

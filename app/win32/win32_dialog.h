@@ -29,6 +29,7 @@ class Win32Dialog final : public DialogWindow {
   int comboSelection(int id) const override;
   void setComboSelection(int id, int index) override;
   std::string comboEntry(int id, int index) const override;
+  void setFocus(int id) override;
   void setProgressRange(int id, int low, int high) override;
   void setProgressPosition(int id, int position) override;
   void setTimer(unsigned timerId, unsigned periodMs) override;
