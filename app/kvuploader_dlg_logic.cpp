@@ -110,7 +110,11 @@ void KVuploaderDlgLogic::OnBnClickedStart() {
   if (m_nComIndex >= 0) {
     request.port = window().comboEntry(IDC_COMBO_COMPORT, m_nComIndex);
   }
-  const UpdateOutcome outcome = startUpdate(request);
+  // The opening commands can wait a minute for a silent device. The window
+  // keeps painting meanwhile, but takes nothing from the user: no second
+  // Start, no Open, no Close while the job is being set up.
+  UpdateOutcome outcome;
+  kvui::runWhileBusy(window(), [&outcome, &request] { outcome = startUpdate(request); });
   if (outcome.start != StartOutcome::Ready) {
     kvui::appMessageBox(&window(), startFailureMessage(outcome.start),
                         startFailureDetail(request, outcome));

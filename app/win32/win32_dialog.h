@@ -36,6 +36,7 @@ class Win32Dialog final : public DialogWindow {
   void killTimer(unsigned timerId) override;
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
+  void waitBusy(const std::function<bool()>& done) override;
   void post(std::function<void()> call) override;
   void endDialog(int result) override;
 
@@ -52,6 +53,7 @@ class Win32Dialog final : public DialogWindow {
   HICON m_largeIcon = nullptr;
   HICON m_smallIcon = nullptr;
   std::deque<std::function<void()>> m_posted;
+  bool m_busy = false;  // in waitBusy: the busy cursor over the window
 };
 
 // The window behind a DialogWindow of this toolkit; null for none.

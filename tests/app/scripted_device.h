@@ -23,6 +23,7 @@ struct DeviceScript {
   Verdict verdict = Verdict::Success;
   int holdAtLine = 0;  // stop in the write of this image line until release(); 0: never
   bool portOpens = true;
+  bool holdAtAttention = false;  // stop in the write of "at\r" until release()
 };
 
 class ScriptedDevice {
@@ -44,7 +45,7 @@ class ScriptedDevice {
 
  private:
   void answer(const std::string& written, ScriptedPort& port);
-  void holdIfAsked(int line);
+  void hold();
 
   VirtualClock& m_clock;
   DeviceScript m_script;
