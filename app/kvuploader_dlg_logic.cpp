@@ -1,6 +1,7 @@
 #include "kvuploader_dlg_logic.h"
 
 #include "dialog_templates.h"
+#include "failure_details.h"
 #include "mot_file_chooser.h"
 #include "toolkit.h"
 #include "update_session.h"
@@ -8,30 +9,6 @@
 namespace {
 
 constexpr int kPortCount = 256;
-
-// The line under a failed start's message: which file or port it was about.
-std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome& outcome) {
-  switch (outcome.start) {
-    case StartOutcome::NoImage:
-      return request.image.value_or(std::string());
-    case StartOutcome::PortOpenFailed: {
-      std::string detail = request.port.value_or(std::string());
-      if (!outcome.device.empty()) {
-        detail += " (" + outcome.device + ")";
-      }
-      if (!outcome.portError.empty()) {
-        detail += ": " + outcome.portError;
-      }
-      return detail;
-    }
-    case StartOutcome::CommandFailed:
-      return request.port.value_or(std::string());
-    case StartOutcome::Ready:
-    case StartOutcome::NoPortSelected:
-      return {};
-  }
-  return {};
-}
 
 }  // namespace
 

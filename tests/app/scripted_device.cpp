@@ -22,8 +22,8 @@ ScriptedDevice::ScriptedDevice(VirtualClock& clock, DeviceScript script)
     kv::PortOpenResult result;
     result.devicePath = "scripted:" + name;
     if (!m_script.portOpens) {
-      result.error = kv::PortError::NotFound;
-      result.message = "no such device";
+      result.error = m_script.openError;
+      result.message = kv::portErrorName(m_script.openError);
       return result;
     }
     auto port = std::make_unique<ScriptedPort>(m_clock);
@@ -64,7 +64,9 @@ void ScriptedDevice::answer(const std::string& written, ScriptedPort& port) {
     if (m_script.holdAtAttention) {
       hold();
     }
-    if (m_script.answersAttention) {
+    if (m_script.hangsUpOnAttention) {
+      port.hangUp();
+    } else if (m_script.answersAttention) {
       port.arrive("OK\r\n");
     }
   } else if (written == "!!download2cf\r") {
@@ -78,6 +80,10 @@ void ScriptedDevice::answer(const std::string& written, ScriptedPort& port) {
     const int line = ++m_linesSeen;
     if (line == m_script.holdAtLine) {
       hold();
+    }
+    if (line == m_script.hangUpAtLine) {
+      port.hangUp();
+      return;
     }
     port.arrive(".");
     if (line == m_script.imageLines) {

@@ -23,7 +23,10 @@ struct DeviceScript {
   Verdict verdict = Verdict::Success;
   int holdAtLine = 0;  // stop in the write of this image line until release(); 0: never
   bool portOpens = true;
-  bool holdAtAttention = false;  // stop in the write of "at\r" until release()
+  bool holdAtAttention = false;                       // stop in the write of "at\r" until release()
+  kv::PortError openError = kv::PortError::NotFound;  // why the port does not open
+  bool hangsUpOnAttention = false;                    // the device goes away when "at\r" is sent
+  int hangUpAtLine = 0;                               // ... or when this image line is; 0: never
 };
 
 class ScriptedDevice {
