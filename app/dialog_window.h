@@ -23,6 +23,10 @@ class DialogWindow {
   virtual void setComboSelection(int id, int index) = 0;
   virtual std::string comboEntry(int id, int index) const = 0;
 
+  // Moves the keyboard focus to a control; a push button that gets it takes
+  // Enter from the default button.
+  virtual void setFocus(int id) = 0;
+
   virtual void setProgressRange(int id, int low, int high) = 0;
   virtual void setProgressPosition(int id, int position) = 0;
 
@@ -35,11 +39,19 @@ class DialogWindow {
   // A separator and an item at the end of the system menu, or wherever this
   // toolkit offers the window's own commands; it reaches OnSysCommand.
   virtual void addSystemMenuItem(unsigned commandId, const std::string& text) = 0;
+  // Until `done` returns true: keeps the window painted, shows the busy
+  // cursor and drops what the user does (clicks, keys, the close box), so
+  // that nothing acts meanwhile. `done` is asked every few milliseconds.
+  virtual void waitBusy(const std::function<bool()>& done) = 0;
   // Runs `call` once from the window's message loop, after what runs now.
   virtual void post(std::function<void()> call) = 0;
   // Ends the modal run with `result`.
   virtual void endDialog(int result) = 0;
 };
+
+// Runs `task` on a worker thread while `window` waits busy (waitBusy), and
+// returns when it has ended; where no thread can be made, runs it here.
+void runWhileBusy(DialogWindow& window, std::function<void()> task);
 
 // The behaviour of one window, driven by the window's toolkit.
 class DialogHandler {

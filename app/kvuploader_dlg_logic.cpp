@@ -1,6 +1,7 @@
 #include "kvuploader_dlg_logic.h"
 
 #include "dialog_templates.h"
+#include "failure_details.h"
 #include "mot_file_chooser.h"
 #include "toolkit.h"
 #include "update_log.h"
@@ -9,36 +10,6 @@
 namespace {
 
 constexpr int kPortCount = 256;
-
-// The line under a failed start's message: which file or port it was about.
-std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome& outcome) {
-  switch (outcome.start) {
-    case StartOutcome::NoImage: {
-      // The image's reason under the image, the log's under the log.
-      if (!outcome.imageError.empty() || outcome.logError.empty()) {
-        const std::string image = request.image.value_or(std::string());
-        return outcome.imageError.empty() ? image : image + ": " + outcome.imageError;
-      }
-      return request.logPath.value_or(kDefaultLogName) + ": " + outcome.logError;
-    }
-    case StartOutcome::PortOpenFailed: {
-      std::string detail = request.port.value_or(std::string());
-      if (!outcome.device.empty()) {
-        detail += " (" + outcome.device + ")";
-      }
-      if (!outcome.portError.empty()) {
-        detail += ": " + outcome.portError;
-      }
-      return detail;
-    }
-    case StartOutcome::CommandFailed:
-      return request.port.value_or(std::string());
-    case StartOutcome::Ready:
-    case StartOutcome::NoPortSelected:
-      return {};
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -117,11 +88,19 @@ void KVuploaderDlgLogic::OnBnClickedStart() {
   if (m_nComIndex >= 0) {
     request.port = window().comboEntry(IDC_COMBO_COMPORT, m_nComIndex);
   }
-  const UpdateOutcome outcome = startUpdate(request);
+  // The opening commands can wait a minute for a silent device. The window
+  // keeps painting meanwhile, but takes nothing from the user: no second
+  // Start, no Open, no Close while the job is being set up.
+  UpdateOutcome outcome;
+  kvui::runWhileBusy(window(), [&outcome, &request] { outcome = startUpdate(request); });
   if (outcome.start != StartOutcome::Ready) {
     kvui::appMessageBox(&window(), startFailureMessage(outcome.start),
                         startFailureDetail(request, outcome));
     return;
   }
   kvui::runProgressWindow(window());
+  // Start kept the focus, so Enter after the result box would start again a
+  // device that has just been told to restart. Back to where the window
+  // opened.
+  window().setFocus(IDC_OPEN);
 }

@@ -1,7 +1,9 @@
 #include "qt_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -21,6 +23,44 @@ Qt::WindowFlags windowFlagsOf(res::DialogFrame frame) {
   }
   return flags;
 }
+
+constexpr int kBusyPollMs = 10;
+
+bool isUserAction(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::Close:  // the window manager's close box
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Eats the user's actions in every window of the program while it is there.
+// Dropped, not held back: a click on Start that ran once the wait is over
+// would begin a second update.
+class InputBlocker final : public QObject {
+ public:
+  InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    return isUserAction(event->type());
+  }
+};
 
 }  // namespace
 
@@ -94,6 +134,13 @@ std::string QtDialog::comboEntry(int id, int index) const {
   return m_controls.get<QComboBox>(id)->itemText(index).toStdString();
 }
 
+void QtDialog::setFocus(int id) {
+  // An inactive window gives it to the control once it is active again.
+  if (auto* control = m_controls.get<QWidget>(id)) {
+    control->setFocus();
+  }
+}
+
 void QtDialog::setProgressRange(int id, int low, int high) {
   m_controls.get<QProgressBar>(id)->setRange(low, high);
 }
@@ -128,6 +175,23 @@ void QtDialog::addSystemMenuItem(unsigned commandId, const std::string& text) {
   connect(item, &QAction::triggered, this, [this, commandId] { logic().OnSysCommand(commandId); });
   addAction(item);
   setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void QtDialog::waitBusy(const std::function<bool()>& done) {
+  const InputBlocker blocker;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QEventLoop loop;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, &loop, [&loop, &done] {
+    if (done()) {
+      loop.quit();
+    }
+  });
+  poll.start(kBusyPollMs);
+  if (!done()) {
+    loop.exec();
+  }
+  QApplication::restoreOverrideCursor();
 }
 
 void QtDialog::post(std::function<void()> call) {

@@ -31,12 +31,14 @@ class QtDialog : public QDialog, public DialogWindow {
   int comboSelection(int id) const override;
   void setComboSelection(int id, int index) override;
   std::string comboEntry(int id, int index) const override;
+  void setFocus(int id) override;
   void setProgressRange(int id, int low, int high) override;
   void setProgressPosition(int id, int position) override;
   void setTimer(unsigned timerId, unsigned periodMs) override;
   void killTimer(unsigned timerId) override;
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
+  void waitBusy(const std::function<bool()>& done) override;
   void post(std::function<void()> call) override;
   void endDialog(int result) override;
 

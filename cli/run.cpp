@@ -15,6 +15,7 @@
 #include "console.h"
 #include "files.h"
 #include "image_gate.h"
+#include "paths.h"
 #include "progress.h"
 #include "report.h"
 #include "status_lines.h"
@@ -53,15 +54,7 @@ std::filesystem::path fsPath(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string absolutePath(const std::string& path) {
-  std::error_code error;
-  const auto absolute = std::filesystem::absolute(fsPath(path), error);
-  if (error) {
-    return path;
-  }
-  const std::u8string utf8 = absolute.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
+using kv::absolutePath;
 
 std::string portOpenDetail(const std::string& port, const UpdateOutcome& outcome) {
   if (outcome.device.empty()) {

@@ -7,6 +7,11 @@
 
 namespace {
 
+// The device went away: it hung up or was unplugged.
+bool portLost(const UpdateJob& job) {
+  return job.m_hComm && job.m_hComm->lastError() == kv::PortError::Disconnected;
+}
+
 StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port) {
   if (!job.OpenFiles(job.m_strMotPath, job.m_bMotChosen)) {
     return StartOutcome::NoImage;
@@ -71,9 +76,12 @@ void noteStartFailure(UpdateOutcome& outcome, const UpdateJob& job) {
       break;
     case StartOutcome::PortOpenFailed:
       outcome.portError = job.m_portOpen.message;
+      outcome.portFailure = job.m_portOpen.error;
+      break;
+    case StartOutcome::CommandFailed:
+      outcome.portFailure = portLost(job) ? kv::PortError::Disconnected : kv::PortError::None;
       break;
     case StartOutcome::NoPortSelected:
-    case StartOutcome::CommandFailed:
     case StartOutcome::Ready:
       break;
   }
@@ -95,6 +103,7 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
     job.m_strLogPath = *request.logPath;
   }
   UpdateOutcome outcome;
+  outcome.logPath = job.m_strLogPath;
   outcome.logError = logClash(request, job.m_strLogPath);
   if (!outcome.logError.empty()) {
     outcome.start = StartOutcome::NoImage;  // nothing opened, nothing to close
@@ -142,6 +151,7 @@ UpdateOutcome finishUpdate(const FinishSteps& steps) {
   }
   UpdateOutcome outcome;
   outcome.device = job.m_portOpen.devicePath;
+  outcome.logPath = job.m_strLogPath;
   outcome.linesTotal = job.m_nLineTotal.load();
   if (steps.workerStarted) {
     outcome.result = uploadResultFrom(g_uploadResult.load());
@@ -149,6 +159,10 @@ UpdateOutcome finishUpdate(const FinishSteps& steps) {
     outcome.transferError = job.m_strTransferError;
     outcome.stoppedByUser =
         job.m_bStopRequested.load() && outcome.result == UploadResult::NoVerdict;
+    outcome.imageError = job.m_motFile.errorText();
+    if (portLost(job)) {
+      outcome.portFailure = kv::PortError::Disconnected;
+    }
   } else {
     // What the job holds of a transfer belongs to an earlier one.
     outcome.result = UploadResult::WorkerNotStarted;

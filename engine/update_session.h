@@ -11,6 +11,7 @@
 
 #include "messages.h"
 #include "results.h"
+#include "serial_port.h"
 
 // What the user chose for one update. The front end owns it.
 struct UpdateRequest {
@@ -27,6 +28,10 @@ struct UpdateOutcome {
   std::string logError;                      // the OS's reason the log could not be created
   std::string device;                        // what the port name resolved to
   std::string portError;                     // the OS's reason the port could not be opened
+  // Why the port could not be opened; Disconnected also when the device went
+  // away during the opening commands or the transfer.
+  kv::PortError portFailure = kv::PortError::None;
+  std::string logPath;  // the log this update writes, as the job names it
   // None when the start failed, or when the worker stored a number outside 0 to 7.
   std::optional<UploadResult> result;
   int32_t linesSent = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "clock.h"
+#include "failure_details.h"
 #include "messages.h"
 #include "progress_text.h"
 #include "resource.h"
@@ -66,7 +67,8 @@ void ProgresLogic::showResult(const UpdateOutcome& outcome) {
       return;
     case UploadEnding::NotStarted:
     case UploadEnding::Failed:
-      kvui::appMessageBox(&window(), text, outcome.transferError);
+      kvui::appMessageBox(&window(), text,
+                          updateFailureDetail(g_job.m_strComPort, g_job.m_strMotPath, outcome));
       return;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <optional>
 #include <vector>
 
 #include "dialog_template_win32.h"
@@ -11,6 +12,21 @@ namespace kvui {
 namespace {
 
 constexpr UINT kPostedCall = WM_APP + 1;
+constexpr DWORD kBusyPollMs = 10;
+
+// What the user does to the program's windows, and the commands other
+// programs post for it. Dragging the title bar stays: moving a window acts
+// on nothing of ours.
+bool isUserAction(const MSG& message) {
+  const UINT id = message.message;
+  if ((id >= WM_KEYFIRST && id <= WM_KEYLAST) || (id >= WM_MOUSEFIRST && id <= WM_MOUSELAST)) {
+    return true;
+  }
+  if (id >= WM_NCMOUSEMOVE && id <= WM_NCXBUTTONDBLCLK) {
+    return id != WM_NCMOUSEMOVE && !(id == WM_NCLBUTTONDOWN && message.wParam == HTCAPTION);
+  }
+  return id == WM_COMMAND || id == WM_SYSCOMMAND || id == WM_CLOSE;
+}
 
 std::wstring windowText(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -97,6 +113,13 @@ INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
         return TRUE;
       }
       return FALSE;
+    case WM_SETCURSOR:
+      if (!m_busy) {
+        return FALSE;
+      }
+      SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+      SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(m_largeIcon);
     case kPostedCall:
@@ -163,6 +186,11 @@ std::string Win32Dialog::comboEntry(int id, int index) const {
   return kv::narrow(entry);
 }
 
+void Win32Dialog::setFocus(int id) {
+  // Through the dialog manager, so that the default-button border follows.
+  SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item(id)), TRUE);
+}
+
 void Win32Dialog::setProgressRange(int id, int low, int high) {
   SendMessageW(item(id), PBM_SETRANGE32, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
 }
@@ -198,6 +226,31 @@ void Win32Dialog::addSystemMenuItem(unsigned commandId, const std::string& text)
   }
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, commandId, kv::widen(text).c_str());
+}
+
+void Win32Dialog::waitBusy(const std::function<bool()>& done) {
+  m_busy = true;
+  const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  std::optional<WPARAM> quit;
+  while (!done()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kBusyPollMs, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = message.wParam;  // for the loop that owns it, once we are done
+      } else if (!isUserAction(message)) {
+        // Dropped, not held back: a click on Start that ran once the wait is
+        // over would begin a second update.
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+  }
+  m_busy = false;
+  SetCursor(previous);
+  if (quit) {
+    PostQuitMessage(static_cast<int>(*quit));
+  }
 }
 
 void Win32Dialog::post(std::function<void()> call) {

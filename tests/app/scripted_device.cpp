@@ -22,8 +22,8 @@ ScriptedDevice::ScriptedDevice(VirtualClock& clock, DeviceScript script)
     kv::PortOpenResult result;
     result.devicePath = "scripted:" + name;
     if (!m_script.portOpens) {
-      result.error = kv::PortError::NotFound;
-      result.message = "no such device";
+      result.error = m_script.openError;
+      result.message = kv::portErrorName(m_script.openError);
       return result;
     }
     auto port = std::make_unique<ScriptedPort>(m_clock);
@@ -48,13 +48,12 @@ void ScriptedDevice::release() {
   m_released.notify_all();
 }
 
-void ScriptedDevice::holdIfAsked(int line) {
-  if (line != m_script.holdAtLine) {
-    return;
-  }
+void ScriptedDevice::hold() {
   std::unique_lock lock(m_mutex);
   m_holding = true;
-  m_released.wait(lock, [this] { return m_releasedFlag; });
+  // Bounded, so that a window that blocks on the device fails its test
+  // instead of hanging it.
+  m_released.wait_for(lock, std::chrono::seconds(10), [this] { return m_releasedFlag; });
   m_holding = false;
 }
 
@@ -62,7 +61,12 @@ void ScriptedDevice::answer(const std::string& written, ScriptedPort& port) {
   const std::string verdict =
       m_script.verdict == Verdict::Success ? "\r\nDOWNLOAD SUCCESS\r\n" : "\r\nDOWNLOAD ERROR\r\n";
   if (written == "at\r") {
-    if (m_script.answersAttention) {
+    if (m_script.holdAtAttention) {
+      hold();
+    }
+    if (m_script.hangsUpOnAttention) {
+      port.hangUp();
+    } else if (m_script.answersAttention) {
       port.arrive("OK\r\n");
     }
   } else if (written == "!!download2cf\r") {
@@ -74,7 +78,13 @@ void ScriptedDevice::answer(const std::string& written, ScriptedPort& port) {
     port.arrive("OK\r\n");
   } else if (!written.empty() && written.back() == '\r') {
     const int line = ++m_linesSeen;
-    holdIfAsked(line);
+    if (line == m_script.holdAtLine) {
+      hold();
+    }
+    if (line == m_script.hangUpAtLine) {
+      port.hangUp();
+      return;
+    }
     port.arrive(".");
     if (line == m_script.imageLines) {
       port.arrive(verdict, kVerdictDelay);

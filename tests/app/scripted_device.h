@@ -23,6 +23,10 @@ struct DeviceScript {
   Verdict verdict = Verdict::Success;
   int holdAtLine = 0;  // stop in the write of this image line until release(); 0: never
   bool portOpens = true;
+  bool holdAtAttention = false;                       // stop in the write of "at\r" until release()
+  kv::PortError openError = kv::PortError::NotFound;  // why the port does not open
+  bool hangsUpOnAttention = false;                    // the device goes away when "at\r" is sent
+  int hangUpAtLine = 0;                               // ... or when this image line is; 0: never
 };
 
 class ScriptedDevice {
@@ -44,7 +48,7 @@ class ScriptedDevice {
 
  private:
   void answer(const std::string& written, ScriptedPort& port);
-  void holdIfAsked(int line);
+  void hold();
 
   VirtualClock& m_clock;
   DeviceScript m_script;

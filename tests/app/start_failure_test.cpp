@@ -15,7 +15,31 @@ using kvtest::controlById;
 
 namespace {
 
-enum class Setup { NoFile, NoPortPicked, PortFails, DeviceSilent };
+enum class Setup {
+  NoFile,
+  NoPortPicked,
+  PortMissing,
+  PortBusy,
+  PortDenied,
+  DeviceSilent,
+  DeviceGone
+};
+
+bool portFails(int setup) {
+  return setup == int(Setup::PortMissing) || setup == int(Setup::PortBusy) ||
+         setup == int(Setup::PortDenied);
+}
+
+kv::PortError openErrorOf(int setup) {
+  switch (Setup(setup)) {
+    case Setup::PortBusy:
+      return kv::PortError::Busy;
+    case Setup::PortDenied:
+      return kv::PortError::AccessDenied;
+    default:
+      return kv::PortError::NotFound;
+  }
+}
 
 }  // namespace
 
@@ -29,21 +53,43 @@ class StartFailureTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("portsOpened");
     QTest::addColumn<QByteArray>("log");  // empty: no log file at all
+    QTest::addColumn<QString>("detail");  // the second line: the cause, in Japanese
 
     const QByteArray startOnly("****[LOG START]****\r\n");
+    const QByteArray atWaited = startOnly + "****[SEND_DATA]****\r\nat\r[INTERVAL OVER]\r\n";
+    const QStringList com200{QStringLiteral("COM200")};
     QTest::newRow("no file chosen")
         << int(Setup::NoFile) << 0 << QStringLiteral("MOTファイルが選択されていません")
-        << QStringList() << QByteArray();
+        << QStringList() << QByteArray() << QString();
     QTest::newRow("no port picked")
         << int(Setup::NoPortPicked) << -1 << QStringLiteral("COMポートが開けません")
-        << QStringList() << startOnly;
-    QTest::newRow("port cannot be opened")
-        << int(Setup::PortFails) << 199 << QStringLiteral("COMポートが開けません")
-        << QStringList{QStringLiteral("COM200")} << startOnly;
+        << QStringList() << startOnly
+        << QStringLiteral("一覧から、機器をつないだCOMポートを選んでください");
+    QTest::newRow("port does not exist")
+        << int(Setup::PortMissing) << 199 << QStringLiteral("COMポートが開けません") << com200
+        << startOnly
+        << QStringLiteral(
+               "COM200: このポートは見つかりません。機器の接続とポートの番号を確かめてください");
+    QTest::newRow("port held by another program")
+        << int(Setup::PortBusy) << 199 << QStringLiteral("COMポートが開けません") << com200
+        << startOnly
+        << QStringLiteral(
+               "COM200: "
+               "ほかのプログラムが使用中です。そのプログラムを閉じてから、もう一度お試しください");
+    QTest::newRow("port without permission")
+        << int(Setup::PortDenied) << 199 << QStringLiteral("COMポートが開けません") << com200
+        << startOnly
+        << QStringLiteral(
+               "COM200: このポートを使う権限がありません。Linux では、ユーザーを dialout "
+               "グループに加えてから、ログインし直してください");
     QTest::newRow("device silent on at")
         << int(Setup::DeviceSilent) << 2 << QStringLiteral("コマンド送信エラー")
-        << QStringList{QStringLiteral("COM3")}
-        << (startOnly + "****[SEND_DATA]****\r\nat\r[INTERVAL OVER]\r\n");
+        << QStringList{QStringLiteral("COM3")} << atWaited
+        << QStringLiteral("COM3: 機器から応答がありません。機器の電源と接続を確かめてください");
+    QTest::newRow("device gone on at")
+        << int(Setup::DeviceGone) << 2 << QStringLiteral("コマンド送信エラー")
+        << QStringList{QStringLiteral("COM3")} << atWaited
+        << QStringLiteral("COM3: 機器との接続が切れました。ケーブルと機器の電源を確かめてください");
   }
 
   void reportsAndReleases() {
@@ -52,13 +98,16 @@ class StartFailureTest : public QObject {
     QFETCH(QString, message);
     QFETCH(QStringList, portsOpened);
     QFETCH(QByteArray, log);
+    QFETCH(QString, detail);
 
     kvtest::GuiSandbox sandbox;
     kvtest::ScopedVirtualClock clock;
     kvtest::DeviceScript script;
     script.imageLines = 4;
-    script.portOpens = setup != int(Setup::PortFails);
+    script.portOpens = !portFails(setup);
+    script.openError = openErrorOf(setup);
     script.answersAttention = setup != int(Setup::DeviceSilent);
+    script.hangsUpOnAttention = setup == int(Setup::DeviceGone);
     kvtest::ScriptedDevice device(*clock, script);
 
     CKVuploaderDlg dlg;
@@ -74,6 +123,7 @@ class StartFailureTest : public QObject {
     QCOMPARE(sandbox.m_messages.size(), size_t(1));
     const kvui::MessageBoxCall& box = sandbox.m_messages[0];
     QCOMPARE(box.text, message);
+    QCOMPARE(box.detail, detail);
     QCOMPARE(box.caption, QStringLiteral(KV_TEST_PROGRAM_NAME));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.owner, &dlg);
@@ -91,6 +141,8 @@ class StartFailureTest : public QObject {
       QVERIFY(!device.port()->isOpen());
       // "!!download2cf\r" never follows an unanswered "at\r".
       QCOMPARE(device.port()->allWritten(), std::string("at\r"));
+    }
+    if (setup == int(Setup::DeviceSilent)) {
       QCOMPARE(clock->elapsedMs().count(), 120 * 500);  // the attention wait, in virtual time
     }
     // The window stays as it was, ready for another try.

@@ -101,13 +101,25 @@ TEST_F(SessionTest, PortWhoseSettingsCannotBeSetIsNotUsed) {
 
 TEST_F(SessionTest, SilentDeviceEndsTheStartAfterTheAttentionWait) {
   m_port->setResponder({});
-  EXPECT_EQ(start(), StartOutcome::CommandFailed);
+  const UpdateOutcome silent = startUpdate({m_image.string(), "COM1", {}});
+  EXPECT_EQ(silent.start, StartOutcome::CommandFailed);
+  EXPECT_EQ(silent.portFailure, kv::PortError::None);
   EXPECT_EQ(m_port->writes(), std::vector<std::string>{"at\r"});
   EXPECT_EQ(elapsedMs(), 60000);
   EXPECT_FALSE(m_port->isOpen());
   EXPECT_FALSE(g_job.m_motFile.isOpen());
   EXPECT_EQ(readFile(g_job.m_strLogPath),
             "****[LOG START]****\r\n****[SEND_DATA]****\r\nat\r[INTERVAL OVER]\r\n");
+}
+
+// Told apart from a silent device, so that the window can say what happened.
+TEST_F(SessionTest, DeviceGoneDuringTheOpeningCommandsIsRecorded) {
+  m_port->setResponder([](const std::string&, ScriptedPort& port) { port.hangUp(); });
+  const UpdateOutcome gone = startUpdate({m_image.string(), "COM1", {}});
+  EXPECT_EQ(gone.start, StartOutcome::CommandFailed);
+  EXPECT_EQ(gone.portFailure, kv::PortError::Disconnected);
+  EXPECT_EQ(gone.logPath, g_job.m_strLogPath);
+  EXPECT_FALSE(m_port->isOpen());
 }
 
 TEST_F(SessionTest, DownloadCommandUnanswered) {
@@ -130,6 +142,7 @@ TEST_F(SessionTest, FailedStartSaysWhichStepAndTheReason) {
   const UpdateOutcome noPort = startUpdate({m_image.string(), "COM200", {}});
   EXPECT_EQ(noPort.start, StartOutcome::PortOpenFailed);
   EXPECT_EQ(noPort.portError, "no such device");
+  EXPECT_EQ(noPort.portFailure, kv::PortError::NotFound);
   EXPECT_EQ(noPort.imageError, "");
   EXPECT_EQ(noPort.linesTotal, 2);
   EXPECT_EQ(noPort.result, std::nullopt);

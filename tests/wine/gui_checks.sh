@@ -116,6 +116,20 @@ gui_checks() {
   [ -e "$gui/KVuploader_Log.txt" ] || fail "no port: the log was not created"
   start_on 199
   expect_box "$box_title" "COMポートが開けません"
+
+  # A silent device on COM9: while "at" waits its minute, the window answers
+  # its messages and drops what the user does (a second Start, Open).
+  start_sim 9 --silent
+  start_on 8
+  sleep 3
+  [ "$(ctl responds "$main_title" 1003)" = 1 ] || fail "the window hangs while the device is awaited"
+  ctl click "$main_title" 1001
+  ctl click "$main_title" 1003
+  ! ctl wait Open 1148 2 || fail "Open acted while the device was awaited"
+  expect_box "$box_title" "コマンド送信エラー"
+  # A second Start run after the wait would have begun a new log by now.
+  sleep 2
+  grep -q "INTERVAL OVER" "$gui/KVuploader_Log.txt" || fail "a second Start ran after the wait"
   [ -z "$(open_files)" ] || fail "files left open after the start failures: $(open_files)"
 
   # A whole update on COM3, each line a little slow so that it can be watched.

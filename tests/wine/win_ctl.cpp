@@ -13,6 +13,7 @@
 //   win_ctl position TITLE ID         the progress bar's position
 //   win_ctl syscommand TITLE ID CMD   a system-menu command, posted
 //   win_ctl enabled TITLE ID          1 when the window takes input, else 0
+//   win_ctl responds TITLE ID         1 when the window answers a message within 2 s
 //   win_ctl rect TITLE ID             the window's frame on the screen: WxH+X+Y
 // TITLE is a top-level window's whole caption; ID tells windows that share a
 // caption apart. Exit 1 when no such window or control is found.
@@ -113,6 +114,10 @@ int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv)
     print(std::to_wstring(frame.right - frame.left) + L"x" +
           std::to_wstring(frame.bottom - frame.top) + L"+" + std::to_wstring(frame.left) + L"+" +
           std::to_wstring(frame.top));
+  } else if (verb == L"responds") {
+    DWORD_PTR result = 0;
+    print(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0 ? L"1"
+                                                                                           : L"0");
   } else if (verb == L"enabled") {
     print(IsWindowEnabled(window) ? L"1" : L"0");
   } else {
