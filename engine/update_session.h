@@ -25,8 +25,9 @@ struct UpdateOutcome {
   StartOutcome start = StartOutcome::Ready;  // the step that failed, Ready when none did
   std::string imageError;                    // the OS's reason the image could not be read
   std::string logError;                      // the OS's reason the log could not be created
-  std::string device;                        // what the port name resolved to
-  std::string portError;                     // the OS's reason the port could not be opened
+  std::string logKeepError;  // why the failed update's log could not be kept before the new one
+  std::string device;        // what the port name resolved to
+  std::string portError;     // the OS's reason the port could not be opened
   // None when the start failed, or when the worker stored a number outside 0 to 7.
   std::optional<UploadResult> result;
   int32_t linesSent = 0;
