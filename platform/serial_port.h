@@ -105,6 +105,11 @@ PortOpenResult openSerialPort(const std::string& name);
 // is neither a port name nor a path.
 std::string resolvePortName(const std::string& name);
 
+// The port names are COM1 to COM256.
+inline constexpr int kPortNameCount = 256;
+// n for "COMn" with n from 1 to 256 in any case (no leading zeros); 0 otherwise.
+int comPortNumber(const std::string& name);
+
 const char* portErrorName(PortError error);
 
 }  // namespace kv

@@ -45,6 +45,17 @@ shoot() {
   import -window root -crop "$rect" +repage "$shots/$3.png" || fail "no picture of $3"
 }
 
+# shoot_list TITLE ID LIST NAME: the window with its list LIST open, down to
+# where the open list ends (it may reach past the window's frame).
+shoot_list() {
+  local w h x y
+  ctl drop "$1" "$3" 1
+  sleep 0.5
+  IFS='x+' read -r w h x y <<<"$(ctl rect "$1" "$2")"
+  import -window root -crop "${w}x$((h + 360))+$x+$y" +repage "$shots/$4.png" || fail "no picture of $4"
+  ctl drop "$1" "$3" 0
+}
+
 # expect_box TITLE TEXT...: a box is up with that caption, its text starts
 # with TEXT, and OK closes it.
 expect_box() {
@@ -95,13 +106,26 @@ gui_checks() {
   DISPLAY=":$(cat "$display_file")"
   export DISPLAY
 
+  # The device of the whole update below, there from the start: the window
+  # marks the ports that exist when it opens.
+  start_sim 3 --out "$gui/flashed.mot" --exit-after-reset --line-latency-us 3000
   begin=$(now)
   (cd "$gui" && exec "$wine" "$gui_exe" </dev/null >/dev/null 2>&1) &
   local gui_pid=$!
   ctl wait "$main_title" 1003 60 || { fail "the main window did not open"; return; }
   echo "window program: main window up $(since "$begin") after the start"
   [ "$(ctl count "$main_title" 1010)" = 256 ] || fail "the port list lacks entries"
-  [ -z "$(ctl selected "$main_title" 1010)" ] || fail "a port is chosen at start"
+  # The ports the system lists are marked; the only one is chosen at start.
+  local marked
+  marked=$(ctl marked "$main_title" 1010)
+  echo "window program: marked port entries (0 = COM1): ${marked:-none}"
+  [[ " $marked " == *" 2 "* ]] || fail "COM3, the device's port, is not marked"
+  if [[ $marked =~ ^[0-9]+$ ]]; then
+    [ "$(ctl selected "$main_title" 1010)" = "COM$((marked + 1))" ] ||
+      fail "the only port is not chosen at start"
+  else
+    [ -z "$(ctl selected "$main_title" 1010)" ] || fail "a port is chosen at start"
+  fi
 
   # Start failures: no image; an image and no port; a port that does not exist.
   start_on -1
@@ -119,7 +143,7 @@ gui_checks() {
   [ -z "$(open_files)" ] || fail "files left open after the start failures: $(open_files)"
 
   # A whole update on COM3, each line a little slow so that it can be watched.
-  start_sim 3 --out "$gui/flashed.mot" --exit-after-reset --line-latency-us 3000
+  shoot_list "$main_title" 1003 1010 windows-main-list
   begin=$(now)
   start_on 2
   ctl wait "$main_title" 1006 30 || fail "no progress window"
