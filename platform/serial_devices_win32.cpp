@@ -38,7 +38,8 @@ std::vector<ExistingPort> listExistingPorts(const DeviceSources& sources) {
   std::vector<ExistingPort> ports;
   for (const SerialDevice& device : listSerialDevices(sources)) {
     if (const int number = comPortNumber(device.devicePath); number != 0) {
-      ports.push_back({number, describeDevice(device)});
+      // The name is the entry's own text already: the note is the device object.
+      ports.push_back({number, device.driver.empty() ? device.devicePath : device.driver});
     }
   }
   std::sort(ports.begin(), ports.end(),

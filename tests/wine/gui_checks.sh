@@ -106,9 +106,6 @@ gui_checks() {
   DISPLAY=":$(cat "$display_file")"
   export DISPLAY
 
-  # The device of the whole update below, there from the start: the window
-  # marks the ports that exist when it opens.
-  start_sim 3 --out "$gui/flashed.mot" --exit-after-reset --line-latency-us 3000
   begin=$(now)
   (cd "$gui" && exec "$wine" "$gui_exe" </dev/null >/dev/null 2>&1) &
   local gui_pid=$!
@@ -116,10 +113,11 @@ gui_checks() {
   echo "window program: main window up $(since "$begin") after the start"
   [ "$(ctl count "$main_title" 1010)" = 256 ] || fail "the port list lacks entries"
   # The ports the system lists are marked; the only one is chosen at start.
+  # Wine lists the ports its mount manager found when the prefix started
+  # (COM1 for a /dev/ttyS0), not the COMn links that kvsim makes later.
   local marked
   marked=$(ctl marked "$main_title" 1010)
   echo "window program: marked port entries (0 = COM1): ${marked:-none}"
-  [[ " $marked " == *" 2 "* ]] || fail "COM3, the device's port, is not marked"
   if [[ $marked =~ ^[0-9]+$ ]]; then
     [ "$(ctl selected "$main_title" 1010)" = "COM$((marked + 1))" ] ||
       fail "the only port is not chosen at start"
@@ -142,8 +140,10 @@ gui_checks() {
   expect_box "$box_title" "COMポートが開けません"
   [ -z "$(open_files)" ] || fail "files left open after the start failures: $(open_files)"
 
-  # A whole update on COM3, each line a little slow so that it can be watched.
+  ctl select "$main_title" 1010 0
   shoot_list "$main_title" 1003 1010 windows-main-list
+  # A whole update on COM3, each line a little slow so that it can be watched.
+  start_sim 3 --out "$gui/flashed.mot" --exit-after-reset --line-latency-us 3000
   begin=$(now)
   start_on 2
   ctl wait "$main_title" 1006 30 || fail "no progress window"
