@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "drop_down_qt.h"
 #include "ui_support.h"
 
 namespace kvui {
@@ -47,8 +48,11 @@ QWidget* createControl(const res::ControlTemplate& control, QDialog& dialog) {
       edit->setReadOnly(true);
       return edit;
     }
-    case res::ControlKind::DropDownList:
-      return new QComboBox(&dialog);
+    case res::ControlKind::DropDownList: {
+      auto* list = new QComboBox(&dialog);
+      setUpDropDown(*list);
+      return list;
+    }
     case res::ControlKind::Label:
     case res::ControlKind::LabelNoWrap:
     case res::ControlKind::LabelNoPrefix: {

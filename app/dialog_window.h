@@ -22,6 +22,9 @@ class DialogWindow {
   // An index outside the list leaves no entry selected.
   virtual void setComboSelection(int id, int index) = 0;
   virtual std::string comboEntry(int id, int index) const = 0;
+  // Marks an entry as one that exists, with a note for people (the device
+  // behind a port) shown in the open list; the entry's text stays as it is.
+  virtual void markComboEntry(int id, int index, const std::string& note) = 0;
 
   // Moves the keyboard focus to a control; a push button that gets it takes
   // Enter from the default button.

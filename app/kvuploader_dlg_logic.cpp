@@ -3,13 +3,29 @@
 #include "dialog_templates.h"
 #include "failure_details.h"
 #include "mot_file_chooser.h"
+#include "serial_devices.h"
+#include "serial_port.h"
 #include "toolkit.h"
 #include "update_log.h"
 #include "update_session.h"
 
+#include <vector>
+
 namespace {
 
-constexpr int kPortCount = 256;
+constexpr int kPortCount = kv::kPortNameCount;
+
+// Marks the entries of the ports that exist; with exactly one, that one is
+// the starting choice (the window leaves the start's selection to us).
+void markExistingPorts(kvui::DialogWindow& window, int& comIndex) {
+  const std::vector<kv::ExistingPort> ports = kv::listExistingPorts();
+  for (const kv::ExistingPort& port : ports) {
+    window.markComboEntry(IDC_COMBO_COMPORT, port.number - 1, port.description);
+  }
+  if (ports.size() == 1) {
+    comIndex = ports.front().number - 1;
+  }
+}
 
 }  // namespace
 
@@ -22,6 +38,7 @@ bool KVuploaderDlgLogic::OnInitDialog() {
   for (int n = 1; n <= kPortCount; ++n) {
     window().addComboEntry(IDC_COMBO_COMPORT, "COM" + std::to_string(n));
   }
+  markExistingPorts(window(), m_nComIndex);
   UpdateData(false);
   return true;  // the first control in tab order (Open) gets the focus
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "drop_down_qt.h"
 #include "ui_support.h"
 
 namespace kvui {
@@ -128,6 +129,10 @@ int QtDialog::comboSelection(int id) const {
 void QtDialog::setComboSelection(int id, int index) {
   QComboBox* combo = m_controls.get<QComboBox>(id);
   combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+void QtDialog::markComboEntry(int id, int index, const std::string& note) {
+  markDropDownEntry(*m_controls.get<QComboBox>(id), index, QString::fromStdString(note));
 }
 
 std::string QtDialog::comboEntry(int id, int index) const {

@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "serial_devices.h"
+
 namespace kvcli {
 
-struct SerialDevice {
-  std::string devicePath;  // /dev/ttyUSB0
-  std::string driver;      // ftdi_sio, cdc_acm, serial8250 ...
-  std::string usbId;       // "0403:6001"; empty for a device not on USB
-  std::string manufacturer;
-  std::string product;
-  std::string serial;
-  std::vector<std::string> byId;  // stable names in /dev/serial/by-id
-};
+using kv::DeviceSources;
+using kv::listSerialDevices;
+using kv::SerialDevice;
 
 struct PortMapping {
   std::string name;    // COM3
@@ -23,15 +19,6 @@ struct PortMapping {
   std::string target;  // where the entry leads; empty when it leads nowhere
 };
 
-// Where the devices are looked up; tests point these at a made-up tree.
-struct DeviceSources {
-  std::string ttyClass = "/sys/class/tty";
-  std::string dev = "/dev";
-  std::string byId = "/dev/serial/by-id";
-};
-
-// Devices that have hardware behind them, sorted by path.
-std::vector<SerialDevice> listSerialDevices(const DeviceSources& sources = {});
 // COM1 to COM256 as far as the port directory names them.
 std::vector<PortMapping> listPortMappings();
 

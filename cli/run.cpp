@@ -367,6 +367,9 @@ int runUpdate(const Options& options, Console& console) {
                   [options](int signal) { onTerminate(signal, options); });
   const UpdateOutcome started = startUpdate({options.image, options.port, options.logPath});
   report.device = started.device;
+  if (!started.logKeepError.empty()) {
+    console.err << "the previous log could not be kept as " << started.logKeepError << '\n';
+  }
   if (started.start != StartOutcome::Ready) {
     g_phase = Phase::Finish;
     report.outcome = outcomeName(started.start);

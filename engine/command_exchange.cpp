@@ -88,9 +88,6 @@ ExchangeResult ReplyExchange::run(const char* data, bool written) {
     if (m_state == State::Complete) {
       return ExchangeResult::Answered;
     }
-    if (stopRequested(m_job)) {
-      return ExchangeResult::NoAnswer;  // the user ended the update, not the device
-    }
     const size_t n = pollPort(m_job, chunk);
     if (n > 0) {
       idle = 0;
@@ -101,6 +98,14 @@ ExchangeResult ReplyExchange::run(const char* data, bool written) {
       if (const auto result = scan(chunk)) {
         return *result;
       }
+    }
+    // A stop still takes in what the device has already said, so that the
+    // kept log holds the reply to the last line sent.
+    if (m_state == State::Complete) {
+      continue;
+    }
+    if (stopRequested(m_job)) {
+      return ExchangeResult::NoAnswer;  // the user ended the update, not the device
     }
     if (m_state == State::Erasing) {
       pauseUnlessStopped(m_job, protocol::kErasePollPause);

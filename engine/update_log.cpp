@@ -5,10 +5,28 @@
 
 #include "files.h"
 
+std::string backupLogPath(const std::string& path) {
+  const size_t nameStart = path.find_last_of(kv::kPathSeparators) + 1;  // npos + 1 == 0
+  const size_t dot = path.rfind('.');
+  // A dot that starts the name (".log") or lies in a folder's name is no extension.
+  const bool hasExtension = dot != std::string::npos && dot > nameStart;
+  const size_t stemEnd = hasExtension ? dot : path.size();
+  return path.substr(0, stemEnd) + ".1" + path.substr(stemEnd);
+}
+
 bool UpdateLog::create(const std::string& path) {
   close();
   m_writeFailed = false;
   m_error.clear();
+  m_keepError.clear();
+  // A log that another instance still writes is not ours to move; creating
+  // over it fails below.
+  if (kv::fileSize(path) > 0 && !kv::heldByAnotherProgram(path)) {
+    const std::string backup = backupLogPath(path);
+    if (!kv::replaceFile(path, backup, m_keepError)) {
+      m_keepError = backup + ": " + m_keepError;
+    }
+  }
   m_file = kv::createExclusive(path, m_error);
   if (m_file) {
     std::setvbuf(m_file, nullptr, _IOFBF, 64 * 1024);
@@ -54,6 +72,7 @@ void UpdateLog::flush() {
 }
 
 void UpdateLog::close() {
+  m_keepError.clear();
   if (!m_file) {
     return;
   }

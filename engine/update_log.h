@@ -19,7 +19,10 @@ class UpdateLog {
   UpdateLog(const UpdateLog&) = delete;
   UpdateLog& operator=(const UpdateLog&) = delete;
 
-  // Creates the file anew (truncating an old one), held exclusively.
+  // Creates the file anew (truncating an old one), held exclusively. A
+  // non-empty old file is the log of a failed update (a success removes its
+  // log): it is first kept under backupLogPath(), replacing the one kept
+  // before. A failure to keep it does not stop the creation; see keepError().
   bool create(const std::string& path);
   // One entry. A failed write is remembered, never fatal: the update goes on.
   void write(std::string_view text);
@@ -31,6 +34,10 @@ class UpdateLog {
   // True when any write or the close failed since create() (disk full, ...).
   bool writeFailed() const { return m_writeFailed; }
   const std::string& errorText() const { return m_error; }
+  // Why the previous log could not be kept by the create() of the log now
+  // open (or of the one that could not be created); empty when it was kept
+  // or there was none.
+  const std::string& keepError() const { return m_keepError; }
 
  private:
   // Keeps the first failure's reason (errno as the failed call left it).
@@ -39,4 +46,9 @@ class UpdateLog {
   std::FILE* m_file = nullptr;
   bool m_writeFailed = false;
   std::string m_error;
+  std::string m_keepError;
 };
+
+// Where the previous log is kept: "KVuploader_Log.txt" -> "KVuploader_Log.1.txt",
+// "dir/trace" -> "dir/trace.1".
+std::string backupLogPath(const std::string& path);

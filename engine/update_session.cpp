@@ -111,6 +111,7 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
   }
   outcome.start = openAndGreet(job, request.port);
   outcome.linesTotal = job.m_nLineTotal.load();
+  outcome.logKeepError = job.m_logFile.keepError();
   const bool portTried =
       outcome.start == StartOutcome::PortOpenFailed || outcome.start == StartOutcome::CommandFailed;
   if (portTried || outcome.start == StartOutcome::Ready) {

@@ -31,7 +31,8 @@ struct UpdateOutcome {
   // Why the port could not be opened; Disconnected also when the device went
   // away during the opening commands or the transfer.
   kv::PortError portFailure = kv::PortError::None;
-  std::string logPath;  // the log this update writes, as the job names it
+  std::string logPath;       // the log this update writes, as the job names it
+  std::string logKeepError;  // why the failed update's log could not be kept before the new one
   // None when the start failed, or when the worker stored a number outside 0 to 7.
   std::optional<UploadResult> result;
   int32_t linesSent = 0;

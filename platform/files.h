@@ -17,6 +17,14 @@ std::FILE* openRegularForReading(const std::string& path, std::string& error);
 // existing file is truncated only once the lock is ours.
 std::FILE* createExclusive(const std::string& path, std::string& error);
 bool removeFile(const std::string& path, std::string& error);
+// Renames `from` to `to`, replacing a file `to` that exists.
+bool replaceFile(const std::string& from, const std::string& to, std::string& error);
+// The size of a plain file (following links); -1 for a device, folder or nothing.
+long long fileSize(const std::string& path);
+// True while another program holds `path` open the way createExclusive() does.
+bool heldByAnotherProgram(const std::string& path);
+// The characters that end a folder's name in a path.
+extern const char kPathSeparators[];
 // True for a plain file (following links); false for a device, folder or nothing.
 bool isRegularFile(const std::string& path);
 // True when both paths name one existing file, whatever the names (links,

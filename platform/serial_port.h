@@ -109,6 +109,10 @@ std::string resolvePortName(const std::string& name);
 // devices ($KVUPLOADER_PORTS, else $XDG_CONFIG_HOME/kvuploader/ports, else
 // ~/.config/kvuploader/ports); empty when there is no home.
 std::string portDirectory();
+// The port names are COM1 to COM256.
+inline constexpr int kPortNameCount = 256;
+// n for "COMn" with n from 1 to 256 in any case (no leading zeros); 0 otherwise.
+int comPortNumber(const std::string& name);
 
 const char* portErrorName(PortError error);
 

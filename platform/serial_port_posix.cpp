@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -377,26 +376,7 @@ PortOpenResult openSerialPort(const std::string& name) {
   return result;
 }
 
-namespace {
-
-// 1 to 256 for "COM1" to "COM256" in any case (no leading zeros); 0 otherwise.
-int comNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 || ::strncasecmp(name.c_str(), "COM", 3) != 0 ||
-      name[3] == '0') {
-    return 0;
-  }
-  int number = 0;
-  for (size_t i = 3; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') {
-      return 0;
-    }
-    number = number * 10 + (name[i] - '0');
-  }
-  return number <= 256 ? number : 0;
-}
-
-}  // namespace
-
+// Where the user maps port names to devices; empty when there is no home.
 std::string portDirectory() {
   if (const char* dir = std::getenv("KVUPLOADER_PORTS"); dir && *dir) {
     return dir;
@@ -415,7 +395,7 @@ std::string resolvePortName(const std::string& name) {
   if (name.find('/') != std::string::npos) {
     return name;
   }
-  const int number = comNumber(name);
+  const int number = comPortNumber(name);
   if (number == 0) {
     return {};
   }

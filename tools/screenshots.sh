@@ -1,6 +1,7 @@
 #!/bin/sh
-# Writes pictures of kvuploader's windows: main.png, about.png, progress.png
-# and result.png, under Xvfb, with the simulated device mapped to COM1.
+# Writes pictures of kvuploader's windows: main.png, main-list.png (its port
+# list open), about.png, progress.png and result.png, under Xvfb, with the
+# simulated device mapped to COM1.
 #
 #   tools/screenshots.sh [BUILD_DIR [OUT_DIR]]     (defaults: build, docs/screenshots)
 #

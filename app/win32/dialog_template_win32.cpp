@@ -64,7 +64,9 @@ DWORD controlStyle(res::ControlKind kind) {
     case K::ReadOnlyEdit:
       return child | WS_TABSTOP | WS_BORDER | ES_LEFT | ES_AUTOHSCROLL | ES_READONLY;
     case K::DropDownList:
-      return child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT;
+      // Drawn by the dialog (drop_down_win32.h), its entries kept as texts.
+      return child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT | CBS_OWNERDRAWFIXED |
+             CBS_HASSTRINGS;
     case K::Label:
       return child | SS_LEFT;
     case K::LabelNoWrap:

@@ -84,6 +84,11 @@ INT_PTR CALLBACK Win32Dialog::dialogProc(HWND hwnd, UINT message, WPARAM wParam,
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);
     return self->initDialog();
   }
+  // Sent while the dialog manager makes the controls, before WM_INITDIALOG.
+  if (message == WM_MEASUREITEM) {
+    win32::measureDropDownItem(hwnd, *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+    return TRUE;
+  }
   auto* self = reinterpret_cast<Win32Dialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   return self != nullptr ? self->handle(message, wParam, lParam) : FALSE;
 }
@@ -93,11 +98,15 @@ BOOL Win32Dialog::initDialog() {
   // first message the window gets.
   m_logic.OnCreate();
   fitLabels();
+  setUpDropDowns();
   return m_logic.OnInitDialog() ? TRUE : FALSE;
 }
 
-INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_DRAWITEM:
+      m_dropDownNotes.draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {
         m_logic.OnCommand(LOWORD(wParam));
@@ -149,6 +158,14 @@ void Win32Dialog::fitLabels() {
   }
 }
 
+void Win32Dialog::setUpDropDowns() {
+  for (const res::ControlTemplate& control : m_layout.controls) {
+    if (control.kind == res::ControlKind::DropDownList) {
+      win32::setUpDropDown(item(control.id));
+    }
+  }
+}
+
 std::string Win32Dialog::controlText(int id) const {
   return kv::narrow(windowText(item(id)));
 }
@@ -172,6 +189,10 @@ int Win32Dialog::comboSelection(int id) const {
 
 void Win32Dialog::setComboSelection(int id, int index) {
   SendMessageW(item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void Win32Dialog::markComboEntry(int id, int index, const std::string& note) {
+  m_dropDownNotes.mark(item(id), index, note);
 }
 
 std::string Win32Dialog::comboEntry(int id, int index) const {

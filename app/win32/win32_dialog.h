@@ -9,6 +9,7 @@
 
 #include "dialog_templates.h"
 #include "dialog_window.h"
+#include "drop_down_win32.h"
 
 namespace kvui {
 
@@ -30,6 +31,7 @@ class Win32Dialog final : public DialogWindow {
   void setComboSelection(int id, int index) override;
   std::string comboEntry(int id, int index) const override;
   void setFocus(int id) override;
+  void markComboEntry(int id, int index, const std::string& note) override;
   void setProgressRange(int id, int low, int high) override;
   void setProgressPosition(int id, int position) override;
   void setTimer(unsigned timerId, unsigned periodMs) override;
@@ -45,6 +47,7 @@ class Win32Dialog final : public DialogWindow {
   INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
   BOOL initDialog();
   void fitLabels();
+  void setUpDropDowns();
   HWND item(int id) const { return GetDlgItem(m_hwnd, id); }
 
   const res::DialogTemplate& m_layout;
@@ -54,6 +57,7 @@ class Win32Dialog final : public DialogWindow {
   HICON m_smallIcon = nullptr;
   std::deque<std::function<void()>> m_posted;
   bool m_busy = false;  // in waitBusy: the busy cursor over the window
+  win32::DropDownNotes m_dropDownNotes;
 };
 
 // The window behind a DialogWindow of this toolkit; null for none.

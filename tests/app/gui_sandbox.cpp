@@ -1,13 +1,20 @@
 #include "gui_sandbox.h"
 
+#include <QDir>
 #include <QFile>
 
+#include "serial_devices.h"
 #include "test_image.h"
 #include "update_job.h"
 
 namespace kvtest {
 
 GuiSandbox::GuiSandbox() {
+  m_oldPorts = qgetenv("KVUPLOADER_PORTS");
+  QDir(m_dir.path()).mkpath(QStringLiteral("ports"));
+  qputenv("KVUPLOADER_PORTS", m_dir.filePath(QStringLiteral("ports")).toLocal8Bit());
+  const std::string none = m_dir.filePath(QStringLiteral("no-sysfs")).toStdString();
+  kv::setDeviceSources({none, none, none});
   g_job.m_strLogPath = logPath().toStdString();
   g_job.m_strMotPath.clear();
   g_job.m_bMotChosen = false;
@@ -26,6 +33,12 @@ GuiSandbox::GuiSandbox() {
 }
 
 GuiSandbox::~GuiSandbox() {
+  kv::setDeviceSources({});
+  if (m_oldPorts.isNull()) {
+    qunsetenv("KVUPLOADER_PORTS");
+  } else {
+    qputenv("KVUPLOADER_PORTS", m_oldPorts);
+  }
   kvui::setOpenFileHook({});
   kvui::setMessageBoxHook({});
   g_job.m_logFile.close();
@@ -48,6 +61,10 @@ QString GuiSandbox::writeImage(int lines, const QString& name) const {
 
 QString GuiSandbox::logPath() const {
   return m_dir.filePath(QStringLiteral("KVuploader_Log.txt"));
+}
+
+void GuiSandbox::addPort(int n, const QString& target) const {
+  QFile::link(target, m_dir.filePath(QStringLiteral("ports/COM%1").arg(n)));
 }
 
 bool GuiSandbox::logExists() const {

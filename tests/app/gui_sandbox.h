@@ -24,6 +24,10 @@ class GuiSandbox {
   // An image of `lines` S-records in the folder; its path.
   QString writeImage(int lines, const QString& name = QStringLiteral("fw.mot")) const;
   QString logPath() const;
+  // A port directory entry COMn leading to `target`; the sandbox's port
+  // directory starts empty and no sysfs device shows, so these are the only
+  // ports that exist.
+  void addPort(int n, const QString& target) const;
   bool logExists() const;
   QByteArray logBytes() const;
 
@@ -39,6 +43,7 @@ class GuiSandbox {
 
  private:
   QTemporaryDir m_dir;
+  QByteArray m_oldPorts;
 };
 
 }  // namespace kvtest

@@ -1,5 +1,6 @@
-// Writes pictures of the windows for the documentation: main.png, about.png,
-// progress.png (an update under way) and result.png (its outcome). Run by
+// Writes pictures of the windows for the documentation: main.png, main-list.png
+// (the port list open), about.png, progress.png (an update under way) and
+// result.png (its outcome). Run by
 // tools/screenshots.sh on a real X display (Xvfb), so that the pictures show
 // the fonts a user gets.
 //
@@ -10,6 +11,7 @@
 // manager runs: each picture is then the window with its frame, taken from the
 // screen.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -90,12 +92,31 @@ QString writeShownImage(const kvtest::GuiSandbox& sandbox) {
   return path;
 }
 
+// The main window with its port list open: the screen's part that holds both
+// the window and the list, which is a window of its own.
+bool shootPortList(CKVuploaderDlg& dlg, const Options& options) {
+  QComboBox& list = *dlg.m_comboComPort;
+  list.showPopup();
+  QWidget* popup = list.view()->window();
+  (void)QTest::qWaitFor([popup] { return popup->isVisible(); }, 3000);
+  QTest::qWait(300);
+  const QRect window = options.framed ? dlg.windowHandle()->frameGeometry() : dlg.geometry();
+  const QRect area = window.united(popup->geometry());
+  const QString path = options.out.filePath(QStringLiteral("main-list.png"));
+  const bool saved =
+      dlg.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path);
+  std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+  list.hidePopup();
+  return saved;
+}
+
 bool shootMainAndAbout(CKVuploaderDlg& dlg, kvtest::GuiSandbox& sandbox, const Options& options) {
   sandbox.m_openAnswer = writeShownImage(sandbox);
   dlg.OnBnClickedOpen();
   dlg.m_comboComPort->setCurrentIndex(0);
   settle(dlg, options);
   bool ok = save(dlg, options, "main.png");
+  ok = shootPortList(dlg, options) && ok;
   CAboutDlg about(&dlg);
   settle(about, options);
   ok = save(about, options, "about.png") && ok;
@@ -178,7 +199,13 @@ int main(int argc, char** argv) {
   }
   options->out.mkpath(QStringLiteral("."));
   QApplication::setWindowIcon(kvui::applicationIcon());
+  const QByteArray ports = qgetenv("KVUPLOADER_PORTS");
   kvtest::GuiSandbox sandbox;
+  // The sandbox hides this machine's ports; the device mapped for the
+  // pictures is shown as the one that exists.
+  if (!ports.isEmpty()) {
+    qputenv("KVUPLOADER_PORTS", ports);
+  }
   std::unique_ptr<kvtest::ScopedVirtualClock> clock;
   std::unique_ptr<kvtest::ScriptedDevice> device;
   if (options->port.isEmpty()) {

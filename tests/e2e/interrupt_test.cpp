@@ -153,7 +153,7 @@ TEST_P(SignalStop, StopsAfterTheCurrentExchangeAndKeepsTheLog) {
   EXPECT_NE(json.find(std::string("stopped by ") + name + " at line"), std::string::npos) << json;
   EXPECT_NE(json.find("\"log\":\"" + logPath() + "\""), std::string::npos) << json;
   EXPECT_NE(m_terminal.received().find(std::string("stopped by ") + name +
-                                       ": stopping after the current exchange"),
+                                       ": stopping; the device needs a new update"),
             std::string::npos)
       << m_terminal.received();
   // Complete: the last line sent has its reply in the log.

@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"SilentAttention", "at\r", {}, 10000, 0},
         StopCase{"SilentReply", kLine, {}, 3100, 0},
-        StopCase{"ShortWritePause", "!!reset\r", {{0, "OK\r\n"}}, 100, 0},
+        StopCase{"ShortWritePause", "!!reset\r", {{1000, "OK\r\n"}}, 100, 0},
+        // What the device said before the stop is still taken in and logged.
+        StopCase{"ReplyAlreadyWaiting", "!!reset\r", {{0, "OK\r\n"}}, 100, 1},
         StopCase{"ChattyDevice", kLine, banners(), 10000, 0},
         StopCase{"HungErase", kLine, {{0, "Sect Erase\r\n"}}, 10000, 0},
         StopCase{"ChattyErase", kLine,

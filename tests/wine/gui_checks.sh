@@ -45,6 +45,17 @@ shoot() {
   import -window root -crop "$rect" +repage "$shots/$3.png" || fail "no picture of $3"
 }
 
+# shoot_list TITLE ID LIST NAME: the window with its list LIST open, down to
+# where the open list ends (it may reach past the window's frame).
+shoot_list() {
+  local w h x y
+  ctl drop "$1" "$3" 1
+  sleep 0.5
+  IFS='x+' read -r w h x y <<<"$(ctl rect "$1" "$2")"
+  import -window root -crop "${w}x$((h + 360))+$x+$y" +repage "$shots/$4.png" || fail "no picture of $4"
+  ctl drop "$1" "$3" 0
+}
+
 # expect_box TITLE TEXT...: a box is up with that caption, its text starts
 # with TEXT, and OK closes it.
 expect_box() {
@@ -101,7 +112,18 @@ gui_checks() {
   ctl wait "$main_title" 1003 60 || { fail "the main window did not open"; return; }
   echo "window program: main window up $(since "$begin") after the start"
   [ "$(ctl count "$main_title" 1010)" = 256 ] || fail "the port list lacks entries"
-  [ -z "$(ctl selected "$main_title" 1010)" ] || fail "a port is chosen at start"
+  # The ports the system lists are marked; the only one is chosen at start.
+  # Wine lists the ports its mount manager found when the prefix started
+  # (COM1 for a /dev/ttyS0), not the COMn links that kvsim makes later.
+  local marked
+  marked=$(ctl marked "$main_title" 1010)
+  echo "window program: marked port entries (0 = COM1): ${marked:-none}"
+  if [[ $marked =~ ^[0-9]+$ ]]; then
+    [ "$(ctl selected "$main_title" 1010)" = "COM$((marked + 1))" ] ||
+      fail "the only port is not chosen at start"
+  else
+    [ -z "$(ctl selected "$main_title" 1010)" ] || fail "a port is chosen at start"
+  fi
 
   # Start failures: no image; an image and no port; a port that does not exist.
   start_on -1
@@ -132,6 +154,8 @@ gui_checks() {
   grep -q "INTERVAL OVER" "$gui/KVuploader_Log.txt" || fail "a second Start ran after the wait"
   [ -z "$(open_files)" ] || fail "files left open after the start failures: $(open_files)"
 
+  ctl select "$main_title" 1010 0
+  shoot_list "$main_title" 1003 1010 windows-main-list
   # A whole update on COM3, each line a little slow so that it can be watched.
   start_sim 3 --out "$gui/flashed.mot" --exit-after-reset --line-latency-us 3000
   begin=$(now)

@@ -10,6 +10,8 @@
 //   win_ctl select TITLE ID INDEX     the list's selection
 //   win_ctl selected TITLE ID         the selected entry's text, "" for none
 //   win_ctl count TITLE ID            the list's entries
+//   win_ctl marked TITLE ID           the indexes of the list's marked entries
+//   win_ctl drop TITLE ID 1|0         opens or closes the list
 //   win_ctl position TITLE ID         the progress bar's position
 //   win_ctl syscommand TITLE ID CMD   a system-menu command, posted
 //   win_ctl enabled TITLE ID          1 when the window takes input, else 0
@@ -89,6 +91,19 @@ std::wstring selectedEntry(HWND list) {
   return entry;
 }
 
+// The window program keeps a note's number in an entry's item data; zero for
+// an entry that stands for no existing port.
+std::wstring markedEntries(HWND list) {
+  std::wstring indexes;
+  const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    if (SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) != 0) {
+      indexes += (indexes.empty() ? L"" : L" ") + std::to_wstring(i);
+    }
+  }
+  return indexes;
+}
+
 int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv) {
   HWND control = GetDlgItem(window, id);
   const wchar_t* arg = argc > 4 ? argv[4] : L"";
@@ -104,6 +119,10 @@ int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv)
     print(selectedEntry(control));
   } else if (verb == L"count") {
     print(std::to_wstring(SendMessageW(control, CB_GETCOUNT, 0, 0)));
+  } else if (verb == L"marked") {
+    print(markedEntries(control));
+  } else if (verb == L"drop") {
+    SendMessageW(control, CB_SHOWDROPDOWN, static_cast<WPARAM>(_wtoi(arg)), 0);
   } else if (verb == L"position") {
     print(std::to_wstring(SendMessageW(control, PBM_GETPOS, 0, 0)));
   } else if (verb == L"syscommand") {

@@ -1,0 +1,50 @@
+#pragma once
+// The serial ports of this machine: the devices with hardware behind them, and
+// which of the names COM1 to COM256 lead to one. One source per platform
+// (serial_devices_posix.cpp, serial_devices_win32.cpp).
+
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct SerialDevice {
+  std::string devicePath;  // /dev/ttyUSB0; COM3 on Windows
+  std::string driver;      // ftdi_sio, cdc_acm, serial8250 ...; the device object on Windows
+  std::string usbId;       // "0403:6001"; empty for a device not on USB
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+  std::vector<std::string> byId;  // stable names in /dev/serial/by-id
+};
+
+// Where the devices are looked up on POSIX; tests point these at a made-up tree.
+struct DeviceSources {
+  std::string ttyClass = "/sys/class/tty";
+  std::string dev = "/dev";
+  std::string byId = "/dev/serial/by-id";
+};
+
+// The sources listExistingPorts() reads when given none: the system's, unless
+// a test has set its own.
+const DeviceSources& deviceSources();
+void setDeviceSources(const DeviceSources& sources);
+
+// Devices that have hardware behind them, sorted by path.
+std::vector<SerialDevice> listSerialDevices(const DeviceSources& sources = {});
+
+// One of COM1 to COM256 that leads to a port of this machine.
+struct ExistingPort {
+  int number = 0;           // n of "COMn"
+  std::string description;  // what it is, for people: the device and what is known of it
+};
+
+// The names that lead somewhere, in numeric order: on POSIX a port directory
+// entry whose target exists, or else /dev/ttyS<n-1> when it is a real UART;
+// on Windows the COM ports the system lists.
+std::vector<ExistingPort> listExistingPorts(const DeviceSources& sources = deviceSources());
+
+// "/dev/ttyUSB0 (FT232R USB UART, FTDI)": the path with what is known of it.
+std::string describeDevice(const SerialDevice& device);
+
+}  // namespace kv
