@@ -1,4 +1,4 @@
-// kvbench [--rounds N] [--quick] [--keep] [--wire]: the end-to-end figures of
+// kvbench [--rounds N] [--quick] [--keep] [--wire | --parallel]: the end-to-end figures of
 // docs/performance.md. kvuploader-cli updates kvsim devices on this machine,
 // with a probe inside it that times the image phase; every figure is a ratio
 // or a rate taken within one round, and each round runs the scenarios side by
@@ -31,9 +31,10 @@ const std::vector<std::string> kPacedWithErase = {"--baud", "115200"};
 
 struct Options {
   int rounds = 3;
-  bool quick = false;  // small images, to try the set-up; not for the table
-  bool keep = false;   // keep the scratch folder
-  bool wire = false;   // only the updater against the floor client (1, 1a)
+  bool quick = false;     // small images, to try the set-up; not for the table
+  bool keep = false;      // keep the scratch folder
+  bool wire = false;      // only the updater against the floor client (1, 1a)
+  bool parallel = false;  // only one alone against the eight at once (1, 5 to 5c)
 };
 
 struct Images {
@@ -125,6 +126,18 @@ void machineScenarios(Scenarios& bench, const Images& images, const std::string&
   out.awakeCpu.push_back(awake.cpuSeconds / awake.wallSeconds);
 }
 
+// One update alone, then the eight at once and the one command for them.
+void parallelRound(Scenarios& bench, const Images& images, int number, Results& out) {
+  const std::string r = std::to_string(number);
+  out.load.push_back(loadAverage());
+  singleScenario(bench, images, r, out);
+  parallelScenario(bench, images, r, out);
+  say("round " + r + ": parallel " +
+      std::to_string(out.parallelWall.back() / out.singleWall.back()) + ", batch " +
+      std::to_string(out.batchWall.back() / out.singleWall.back()) + ", load " +
+      std::to_string(out.load.back()));
+}
+
 // The updater and the floor client one after the other, nothing else.
 void wireRound(Scenarios& bench, const Images& images, int number, Results& out) {
   const std::string r = std::to_string(number);
@@ -178,8 +191,10 @@ Options parseOptions(int argc, char** argv) {
       options.keep = true;
     } else if (arg == "--wire") {
       options.wire = true;
+    } else if (arg == "--parallel") {
+      options.parallel = true;
     } else {
-      die("usage: kvbench [--rounds N] [--quick] [--keep] [--wire]");
+      die("usage: kvbench [--rounds N] [--quick] [--keep] [--wire | --parallel]");
     }
   }
   return options;
@@ -195,7 +210,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = pattern;
   say("images and logs in " + dir);
-  const Images images = makeImages(dir, options.quick, options.wire);
+  const Images images = makeImages(dir, options.quick, options.wire || options.parallel);
   Scenarios bench({KVBENCH_KVSIM, KVBENCH_CLI, KVBENCH_PROBE, KVBENCH_FLOOR, KVBENCH_GUI}, dir);
   Results results;
   results.rounds = options.rounds;
@@ -204,14 +219,17 @@ int main(int argc, char** argv) {
   results.unpacedImage = std::to_string(images.unpaced.lines) + " lines";
   results.guiImage = describe(images.gui) + " with erase";
   results.wireOnly = options.wire;
+  results.parallelOnly = options.parallel;
   for (int r = 1; r <= options.rounds; ++r) {
     if (options.wire) {
       wireRound(bench, images, r, results);
+    } else if (options.parallel) {
+      parallelRound(bench, images, r, results);
     } else {
       fullRound(bench, images, r, results);
     }
   }
-  if (!options.wire) {
+  if (!options.wire && !options.parallel) {
     memory(bench, images, results);
     say("the engine in-process");
     engineFigures(KVBENCH_ENGINE, dir, results.engineMicrosPerLine, results.engineLinesPerSecond);

@@ -125,7 +125,7 @@ std::vector<Row> parallelRows(const Results& r) {
       {"6. Progress window tick spacing, ms (min / median / p99 / max), " + r.guiImage,
        number(low, 1) + " / " + number(median(r.ticks), 1) + " / " +
            number(percentile(r.ticks, 0.99), 1) + " / " + number(high, 1),
-       std::to_string(r.ticks.size()) + " spacings", "100 +- 20",
+       r.ticks.empty() ? "" : std::to_string(r.ticks.size()) + " spacings", "100 +- 20",
        r.ticks.empty() ? -1 : int(low >= 80 && high <= 120)},
   };
 }
@@ -135,15 +135,21 @@ std::vector<Row> parallelRows(const Results& r) {
 bool printTable(const Results& r) {
   std::printf("| Figure | Median | Each round | Goal | Met |\n|---|---|---|---|---|\n");
   bool allMet = true;
-  std::vector<std::vector<Row>> groups = {wireRows(r)};
-  if (!r.wireOnly) {
+  std::vector<std::vector<Row>> groups;
+  if (!r.parallelOnly) {
+    groups.push_back(wireRows(r));
+  }
+  const bool partial = r.wireOnly || r.parallelOnly;
+  if (!partial) {
     groups.push_back(costRows(r));
+  }
+  if (!r.wireOnly) {
     groups.push_back(parallelRows(r));
   }
   for (const auto& rows : groups) {
     for (const Row& row : rows) {
-      if (r.wireOnly && row.rounds.empty()) {
-        continue;  // a scenario that --wire leaves out
+      if (partial && row.rounds.empty()) {
+        continue;  // a scenario that --wire or --parallel leaves out
       }
       print(row);
       allMet &= row.met != 0;
@@ -151,10 +157,12 @@ bool printTable(const Results& r) {
   }
   std::printf(
       "\nLoad: %d processors; 1-minute load average at the start of each round: %s; "
-      "processors busy during the single update (1, 2) of each round, all processes: %s%%; "
-      "during the memory runs: %s%%.\n",
-      processors(), each(r.load, 2).c_str(), each(percents(r.busy), 0).c_str(),
-      number(100 * r.memoryBusy, 0).c_str());
+      "processors busy during the single update (1, 2) of each round, all processes: %s%%",
+      processors(), each(r.load, 2).c_str(), each(percents(r.busy), 0).c_str());
+  if (!partial) {
+    std::printf("; during the memory runs: %s%%", number(100 * r.memoryBusy, 0).c_str());
+  }
+  std::printf(".\n");
   return allMet;
 }
 

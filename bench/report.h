@@ -13,7 +13,8 @@ struct Results {
   std::string unpacedImage;  // the cost-per-line image
   std::string guiImage;
   int parallelCount = 0;
-  bool wireOnly = false;  // only the updater and the floor client were run
+  bool wireOnly = false;      // only the updater and the floor client were run
+  bool parallelOnly = false;  // only one alone and the updates at once were run
   // One value per round.
   std::vector<double> load;  // 1-minute load average at the round's start
   std::vector<double> busy;  // share of all processors busy during the single update

@@ -1,10 +1,13 @@
 // The batch on POSIX: a process of this program per port, spawned with
-// --json --status-lines and watched through one pipe each.
+// --json --status-lines and watched through one pipe each. The user's Ctrl-Cs
+// reach them as bytes on their standard input, not as signals: a process
+// that the system has not run for a while would get two signals as one.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +35,8 @@ std::atomic<int> g_terminateSignal{0};
 
 struct Child {
   pid_t pid = -1;
-  int fd = -1;  // its stdout and stderr
+  int fd = -1;       // its stdout and stderr
+  int control = -1;  // its stdin: the signals passed on
   std::string pending;
   bool ended = false;
 };
@@ -48,6 +52,14 @@ bool spawnChild(const Options& options, const BatchPort& port, Child& child) {
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return false;
   }
+  // A socket rather than a pipe: a send to a process that has just ended
+  // fails with MSG_NOSIGNAL instead of raising SIGPIPE.
+  int control[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return false;
+  }
   const std::string self = selfPath();
   std::vector<std::string> args = {self,         "--port", port.name,        "--log",
                                    port.logPath, "--json", "--status-lines", "--",
@@ -59,7 +71,7 @@ bool spawnChild(const Options& options, const BatchPort& port, Child& child) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, control[1], 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   // A group of its own: a Ctrl-C at the terminal reaches the batch alone,
@@ -73,12 +85,15 @@ bool spawnChild(const Options& options, const BatchPort& port, Child& child) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(fds[1]);
+  ::close(control[1]);
   if (failed != 0) {
     ::close(fds[0]);
+    ::close(control[0]);
     child.pid = -1;
     return false;
   }
   child.fd = fds[0];
+  child.control = control[0];
   return true;
 }
 
@@ -107,6 +122,7 @@ bool takeLine(const std::string& line, PortRun& run) {
 
 void finishRun(Child& child, PortRun& run, Clock::time_point start) {
   ::close(child.fd);
+  ::close(child.control);
   child.ended = true;
   run.exitStatus = waitStatus(child.pid);
   run.status.state = run.exitStatus == exitstatus::kUpdated ? PortState::Done : PortState::Failed;
@@ -181,27 +197,29 @@ void passOnSignals(std::vector<Child>& children, int& interrupts, int& terminate
   const int signal = g_terminateSignal.load();
   const int count = g_interrupts.load();
   const auto sendAll = [&](int number) {
+    const char byte = static_cast<char>(number);
     for (const Child& child : children) {
       if (!child.ended) {
-        ::kill(child.pid, number);
+        ::send(child.control, &byte, 1, MSG_NOSIGNAL);
       }
     }
   };
+  // Passed on before the warning: who reads the warning knows it is on its way.
   if (signal != 0 && terminate == 0) {
     terminate = signal;
+    sendAll(signal);
     screen.warn("stopped by " + signalName(signal) +
                 ": every port stops after its current exchange");
-    sendAll(signal);
   }
   while (interrupts < count) {
     ++interrupts;
+    sendAll(SIGINT);
     screen.warn(interrupts == 1   ? "the updates are running; press Ctrl-C again to stop every "
                                     "port after its current exchange; the devices will need a "
                                     "new update"
                 : interrupts == 2 ? "stopping every port after its current exchange (Ctrl-C "
                                     "once more ends them at once)"
                                   : "ending every port at once");
-    sendAll(SIGINT);
   }
 }
 

@@ -18,6 +18,12 @@ int terminalWidth();
 // Call once.
 void watchInterrupts(std::function<void(int count)> onInterrupt,
                      std::function<void(int signal)> onTerminate);
+// Also takes the signals passed on through `fd` as if they had come to this
+// process: a byte per signal, its number. The batch that starts this process
+// passes the user's Ctrl-Cs on that way (on its standard input): signals sent
+// before the process runs again are merged into one, bytes in a pipe are not.
+// Call after watchInterrupts.
+void watchRelayedSignals(int fd);
 // "SIGTERM" for messages.
 std::string signalName(int signal);
 

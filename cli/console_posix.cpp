@@ -48,6 +48,45 @@ void watch(int readEnd, const std::function<void(int)>& onInterrupt,
   }
 }
 
+bool isWatched(int signal) {
+  for (const int watched : kWatchedSignals) {
+    if (signal == watched) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void relay(int fd) {
+  char byte;
+  for (;;) {
+    const ssize_t n = ::read(fd, &byte, 1);
+    if (n == 1) {
+      if (isWatched(byte) && g_wakeWrite >= 0) {
+        [[maybe_unused]] ssize_t written = ::write(g_wakeWrite, &byte, 1);
+      }
+    } else if (n == 0 || errno != EINTR) {
+      return;  // the batch has gone: the update goes on as it would alone
+    }
+  }
+}
+
+// The helper threads must not take the signals themselves: a handler run on
+// the thread that waits in read() for the handler's own byte can leave it
+// waiting. They are started with them blocked (threads inherit the mask),
+// the caller's mask is then put back.
+void startWithSignalsBlocked(std::function<void()> work) {
+  sigset_t watched;
+  sigset_t previous;
+  sigemptyset(&watched);
+  for (const int signal : kWatchedSignals) {
+    sigaddset(&watched, signal);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &watched, &previous);
+  std::thread(std::move(work)).detach();
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 }  // namespace
 
 bool stderrIsTerminal() {
@@ -82,22 +121,9 @@ void watchInterrupts(std::function<void(int count)> onInterrupt,
     return;  // the signals then end the program at once, as they would anyway
   }
   g_wakeWrite = fds[1];
-  // The watcher must not take the signals itself: a handler run on the thread
-  // that waits in read() for the handler's own byte can leave it waiting. It
-  // is started with them blocked (threads inherit the mask), the caller's
-  // mask is then put back.
-  sigset_t watched;
-  sigset_t previous;
-  sigemptyset(&watched);
-  for (const int signal : kWatchedSignals) {
-    sigaddset(&watched, signal);
-  }
-  ::pthread_sigmask(SIG_BLOCK, &watched, &previous);
-  std::thread([readEnd = fds[0], onInterrupt = std::move(onInterrupt),
-               onTerminate = std::move(onTerminate)] {
-    watch(readEnd, onInterrupt, onTerminate);
-  }).detach();
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  startWithSignalsBlocked(
+      [readEnd = fds[0], onInterrupt = std::move(onInterrupt),
+       onTerminate = std::move(onTerminate)] { watch(readEnd, onInterrupt, onTerminate); });
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
@@ -105,6 +131,10 @@ void watchInterrupts(std::function<void(int count)> onInterrupt,
   for (const int signal : kWatchedSignals) {
     ::sigaction(signal, &action, nullptr);
   }
+}
+
+void watchRelayedSignals(int fd) {
+  startWithSignalsBlocked([fd] { relay(fd); });
 }
 
 }  // namespace kvcli

@@ -51,4 +51,7 @@ void watchInterrupts(std::function<void(int count)> onInterrupt,
   ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
 
+// The batch does not run on Windows: nothing is passed on.
+void watchRelayedSignals(int /*fd*/) {}
+
 }  // namespace kvcli

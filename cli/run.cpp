@@ -365,6 +365,9 @@ int runUpdate(const Options& options, Console& console) {
   }
   watchInterrupts([options](int count) { onInterrupt(count, options); },
                   [options](int signal) { onTerminate(signal, options); });
+  if (options.statusLines) {
+    watchRelayedSignals(0);  // the batch that started this process passes its signals on
+  }
   const UpdateOutcome started = startUpdate({options.image, options.port, options.logPath});
   report.device = started.device;
   if (!started.logKeepError.empty()) {

@@ -66,6 +66,7 @@ class ReplyExchange {
   void complete(const ReceiveChunk& chunk, size_t i);
   void logReply(const char* extraMarker = nullptr);
   bool keepWaiting(bool gotBytes, std::chrono::nanoseconds lastActivity);
+  bool stopGraceOver();
 
   UpdateJob& m_job;
   ReplyBuffer m_reply;
@@ -73,6 +74,7 @@ class ReplyExchange {
   std::string m_lastRead;  // logged again after "[INTERVAL OVER]"
   const std::chrono::nanoseconds m_sent = kv::clock().now();
   std::optional<std::chrono::nanoseconds> m_eraseStart;  // the first "Sect Erase"
+  std::optional<std::chrono::nanoseconds> m_stopSeen;
 };
 
 ExchangeResult ReplyExchange::run(const char* data, bool written) {
@@ -99,12 +101,12 @@ ExchangeResult ReplyExchange::run(const char* data, bool written) {
         return *result;
       }
     }
-    // A stop still takes in what the device has already said, so that the
-    // kept log holds the reply to the last line sent.
+    // A stop still takes in what the device says at once, so that the kept
+    // log holds the reply to the last line sent.
     if (m_state == State::Complete) {
       continue;
     }
-    if (stopRequested(m_job)) {
+    if (stopRequested(m_job) && stopGraceOver()) {
       return ExchangeResult::NoAnswer;  // the user ended the update, not the device
     }
     if (m_state == State::Erasing) {
@@ -123,6 +125,17 @@ ExchangeResult ReplyExchange::run(const char* data, bool written) {
     m_job.m_logFile.write(m_lastRead);
     return ExchangeResult::NoAnswer;
   }
+}
+
+bool ReplyExchange::stopGraceOver() {
+  if (m_state == State::Erasing) {
+    return true;
+  }
+  const auto now = kv::clock().now();
+  if (!m_stopSeen) {
+    m_stopSeen = now;
+  }
+  return now - *m_stopSeen >= protocol::kStopReplyGrace;
 }
 
 // Waits for the next bytes, a slice at a time; false once the silence limit or

@@ -72,6 +72,10 @@ inline constexpr std::chrono::milliseconds kResetPause = 1000ms;
 // A stop asked for by the user is looked at least this often in every wait and
 // pause, so that the update ends within about a second whatever it waits for.
 inline constexpr std::chrono::milliseconds kStopCheckPeriod = 250ms;
+// After a stop, the line or command in flight still gets this long for its
+// reply (a round trip takes ~7 ms), so that the kept log ends with the
+// device's answer to the last thing sent. An erase is not waited for.
+inline constexpr std::chrono::milliseconds kStopReplyGrace = 500ms;
 
 // Bytes asked of one read: the receive buffers hold 256 bytes with a zero at the end.
 inline constexpr size_t kReadChunk = 255;

@@ -28,16 +28,13 @@ package() {
 }
 
 sanitize() {
-  # The batch's two-Ctrl-C run timed out once under ASan (the batch still ran
-  # after 30 s); it runs in the native stage until that is understood and fixed.
-  local sanitize_skip='^Batch\.TwoCtrlCsStopEveryPortAndKeepTheirLogsWhole$'
   # AddressSanitizer and UndefinedBehaviorSanitizer over every test, window
   # tests included, with clang. Any finding fails its test.
   CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_BUILD_GUI=ON \
     -DKV_BUILD_BENCH=OFF -DKV_SANITIZE=address,undefined
   cmake --build build-asan -j"$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE slow -E "$sanitize_skip"
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE slow
 
   # ThreadSanitizer over every test but the windows': the engine's worker,
   # the ports, and the command line's worker, progress polling and Ctrl-C
@@ -48,7 +45,7 @@ sanitize() {
     -DKV_BUILD_BENCH=OFF -DKV_SANITIZE=thread
   cmake --build build-tsan -j"$jobs"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -LE slow -E "$sanitize_skip"
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -LE slow
 
   # Every fuzz target for a short while (tools/fuzz.sh for longer runs).
   tools/fuzz.sh "${FUZZ_SECONDS:-20}"

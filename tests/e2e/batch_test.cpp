@@ -105,9 +105,20 @@ TEST_F(Batch, TwoCtrlCsStopEveryPortAndKeepTheirLogsWhole) {
   terminal.closeSlave();
   terminal.readUntil("COM2  sending", milliseconds(20'000));
   std::this_thread::sleep_for(milliseconds(500));
+  // Both Ctrl-Cs reach the ports while the system does not run them, as a
+  // busy machine may do: each must still count two.
+  const std::vector<pid_t> ports = cli.children();
+  ASSERT_EQ(ports.size(), 2u);
+  for (const pid_t port : ports) {
+    ::kill(port, SIGSTOP);
+  }
   cli.signal(SIGINT);
   terminal.readUntil("press Ctrl-C again", milliseconds(5000));
   cli.signal(SIGINT);
+  terminal.readUntil("stopping every port", milliseconds(5000));
+  for (const pid_t port : ports) {
+    ::kill(port, SIGCONT);
+  }
   EXPECT_EQ(cli.wait(milliseconds(30'000)), 130);
   terminal.readUntil("\x04", milliseconds(2000));
   const std::string& shown = terminal.received();

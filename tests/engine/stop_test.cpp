@@ -63,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"ShortWritePause", "!!reset\r", {{1000, "OK\r\n"}}, 100, 0},
         // What the device said before the stop is still taken in and logged.
         StopCase{"ReplyAlreadyWaiting", "!!reset\r", {{0, "OK\r\n"}}, 100, 1},
+        // The line in flight still gets its reply, for a moment.
+        StopCase{"ReplyJustAfterTheStop", kLine, {{600, "."}}, 100, 1},
+        StopCase{"ReplyLongAfterTheStop", kLine, {{1500, "."}}, 100, 0},
         StopCase{"ChattyDevice", kLine, banners(), 10000, 0},
         StopCase{"HungErase", kLine, {{0, "Sect Erase\r\n"}}, 10000, 0},
         StopCase{"ChattyErase", kLine,

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -107,6 +108,19 @@ void ChildProcess::signal(int number) {
   if (m_pid > 0) {
     ::kill(m_pid, number);
   }
+}
+
+std::vector<pid_t> ChildProcess::children() const {
+  std::vector<pid_t> pids;
+  if (m_pid <= 0) {
+    return pids;
+  }
+  const std::string pid = std::to_string(m_pid);
+  std::ifstream list("/proc/" + pid + "/task/" + pid + "/children");
+  for (pid_t child; list >> child;) {
+    pids.push_back(child);
+  }
+  return pids;
 }
 
 bool ChildProcess::reap(int flags) {

@@ -55,6 +55,8 @@ class ChildProcess {
   // Blocks until the child ends.
   ChildExit wait();
   ChildClock::time_point started() const { return m_started; }
+  // The processes the child has started and not yet reaped.
+  std::vector<pid_t> children() const;
 
  private:
   bool reap(int flags);
