@@ -79,6 +79,25 @@ TEST_F(BatchPlanTest, LogsGoUnderTheLogDirAndNeverShareAName) {
   EXPECT_NE(plan.ports[1].logPath, plan.ports[2].logPath);
 }
 
+TEST(Batch, WindowsPortNamesOfOneDeviceMeet) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"COM3", "com3", true},          {"COM3", "\\\\.\\COM3", true},
+      {"com3", "\\\\.\\Com3", true},   {"COM3", "//./COM3", true},
+      {"COM12", "\\\\?\\COM12", true}, {"C:\\ports\\a", "c:/PORTS/A", true},
+      {"COM3", "COM4", false},         {"COM1", "COM10", false},
+      {"COM3", "C:\\COM3", false},     {"\\\\.\\COM3", "\\\\.\\COM33", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windowsPortIdentity(c.a) == windowsPortIdentity(c.b), c.same)
+        << c.a << " / " << c.b << ": " << windowsPortIdentity(c.a) << ", "
+        << windowsPortIdentity(c.b);
+  }
+}
+
 TEST(Batch, StatusLinesGoThereAndBack) {
   for (const PortState state : {PortState::Handshake, PortState::Sending, PortState::Erasing,
                                 PortState::Verdict, PortState::Done, PortState::Failed}) {
