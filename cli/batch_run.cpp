@@ -16,6 +16,7 @@
 #include "batch.h"
 #include "batch_children.h"
 #include "console.h"
+#include "paths.h"
 
 namespace kvcli {
 
@@ -86,7 +87,7 @@ BatchScreen::BatchScreen(const Options& options, Console& console, std::vector<P
     m_nameWidth = std::max(m_nameWidth, run.port.name.size());
   }
   std::error_code error;
-  m_imageBytes = std::filesystem::file_size(options.image, error);
+  m_imageBytes = std::filesystem::file_size(kv::fsPath(options.image), error);
   if (error) {
     m_imageBytes = 0;
   }
@@ -207,7 +208,7 @@ std::optional<std::vector<std::string>> portsOf(const Options& options, std::str
   if (options.portsFrom.empty()) {
     return options.ports;
   }
-  std::ifstream file(options.portsFrom, std::ios::binary);
+  std::ifstream file(kv::fsPath(options.portsFrom), std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   if (!file) {
@@ -234,7 +235,8 @@ int runBatch(const Options& options, Console& console) {
     return refuse(options, console, error);
   }
   std::error_code fsError;
-  if (!options.logDir.empty() && !std::filesystem::is_directory(options.logDir, fsError)) {
+  if (!options.logDir.empty() &&
+      !std::filesystem::is_directory(kv::fsPath(options.logDir), fsError)) {
     return refuse(options, console, "--log-dir " + options.logDir + " is not a folder");
   }
   const BatchPlan plan = planBatch(*ports, options.logDir);
