@@ -25,7 +25,7 @@ struct BatchPlan {
   std::string error;  // why the batch must not start; empty when it may
 };
 
-// The ports of a --ports-from file: one a line; blank lines, spaces around a
+// The ports of a --ports-from file: one a line; a byte order mark, blank lines, spaces around a
 // name and lines that begin with '#' do not count.
 std::vector<std::string> parsePortList(std::string_view text);
 // "KVuploader_Log.COM3.txt"; a device path becomes a name without folders

@@ -35,6 +35,10 @@ std::string logNameWith(const std::string& tag) {
 
 std::vector<std::string> parsePortList(std::string_view text) {
   std::vector<std::string> ports;
+  // Notepad saves UTF-8 with a byte order mark before the first port.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
   while (!text.empty()) {
     const size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = trimmed(text.substr(0, end));

@@ -20,6 +20,9 @@ TEST(Batch, PortListTakesOneNameALine) {
   EXPECT_EQ(parsePortList("COM3\r\n  COM4 \n\n# spare\n/dev/ttyUSB2"),
             (std::vector<std::string>{"COM3", "COM4", "/dev/ttyUSB2"}));
   EXPECT_TRUE(parsePortList("# none\n\n").empty());
+  EXPECT_EQ(parsePortList("\xEF\xBB\xBF"
+                          "COM3\r\nCOM4\r\n"),
+            (std::vector<std::string>{"COM3", "COM4"}));
 }
 
 TEST(Batch, LogNamesAreSafeFileNames) {
