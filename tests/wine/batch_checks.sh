@@ -101,11 +101,38 @@ batch_console() {
   grep -qxF "all 2 ports updated" batch-console.screen || fail "batch-console: no summary"
 }
 
+# A Ctrl-C at the console reaches the batch alone, which passes it on: every
+# port counts one and goes on. Were the ports on the console too, they would
+# count two and stop.
+batch_console_ctrl_c() {
+  local pid
+  start_sim 20 --line-latency-us 30000 --exit-after-reset --trace trace20
+  start_sim 21 --line-latency-us 30000 --exit-after-reset
+  mkfifo keys.in
+  timeout 120 script -qec "'$wine' '$cli_exe' --port COM20 --port COM21 small.mot" /dev/null \
+    <keys.in >ctrl-c.raw &
+  pid=$!
+  exec 8>keys.in
+  for _ in $(seq 600); do
+    [ "$(wc -l <trace20 2>/dev/null || echo 0)" -ge 60 ] && break
+    sleep 0.1
+  done
+  printf '\003' >&8
+  wait "$pid" || true
+  exec 8>&-
+  sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' ctrl-c.raw >ctrl-c.screen
+  grep -q "the updates are running; press Ctrl-C again" ctrl-c.screen ||
+    fail "ctrl-c: the batch did not warn of the Ctrl-C"
+  grep -qxF "all 2 ports updated" ctrl-c.screen || fail "ctrl-c: a port stopped at one Ctrl-C"
+  echo "ctrl-c: $(grep -cE '^COM2[01] +0 ' ctrl-c.screen) ports updated after one Ctrl-C"
+}
+
 batch_checks() {
   batch_table
   batch_json
   batch_relay
   batch_console
+  batch_console_ctrl_c
   # One device under two names is refused before anything starts.
   run_cli batch-twice --port COM3 --port com3 small.mot
   expect batch-twice 1 err "kvuploader-cli: com3 and COM3 are the same device"
