@@ -25,16 +25,21 @@ struct BatchPlan {
   std::string error;  // why the batch must not start; empty when it may
 };
 
-// The ports of a --ports-from file: one a line; blank lines, spaces around a
+// The ports of a --ports-from file: one a line; a byte order mark, blank lines, spaces around a
 // name and lines that begin with '#' do not count.
 std::vector<std::string> parsePortList(std::string_view text);
 // "KVuploader_Log.COM3.txt"; a device path becomes a name without folders
 // ("/dev/ttyUSB2" -> "KVuploader_Log.dev_ttyUSB2.txt").
 std::string batchLogName(const std::string& port);
-// What two names of one device share: the device's number for a character
-// device, else the path with every link followed; the name itself when the
-// name leads nowhere.
+// What two names of one device share. POSIX: the device's number for a
+// character device, else the path with every link followed; the name itself
+// when the name leads nowhere. Windows: windowsPortIdentity() of the name, a
+// path made full first.
 std::string deviceIdentity(const std::string& port);
+// Windows' rule for it from the name alone: "COM3", "com3", "\\.\COM3" and
+// "//./com3" are one device; a name with a folder in it is a path, the same
+// in any case.
+std::string windowsPortIdentity(std::string_view port);
 // Checks the ports (none twice, no device under two names) and names their logs.
 BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir);
 

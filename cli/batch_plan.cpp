@@ -1,13 +1,10 @@
 // The batch's checks before anything starts: the port list, each port's log,
 // and no device twice.
 
-#include <sys/stat.h>
-
-#include <filesystem>
+#include <algorithm>
 #include <map>
 
 #include "batch.h"
-#include "serial_port.h"
 #include "update_log.h"
 
 namespace kvcli {
@@ -38,6 +35,10 @@ std::string logNameWith(const std::string& tag) {
 
 std::vector<std::string> parsePortList(std::string_view text) {
   std::vector<std::string> ports;
+  // Notepad saves UTF-8 with a byte order mark before the first port.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
   while (!text.empty()) {
     const size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = trimmed(text.substr(0, end));
@@ -65,18 +66,22 @@ std::string batchLogName(const std::string& port) {
   return logNameWith(tag.empty() ? "port" : tag);
 }
 
-std::string deviceIdentity(const std::string& port) {
-  const std::string resolved = kv::resolvePortName(port);
-  if (resolved.empty()) {
-    return "name:" + port;
+std::string windowsPortIdentity(std::string_view port) {
+  std::string name(port);
+  std::replace(name.begin(), name.end(), '/', '\\');
+  // Device names and paths are the same in any case; upper case for both.
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
   }
-  struct stat info {};
-  if (::stat(resolved.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
-    return "char:" + std::to_string(info.st_rdev);
+  for (const std::string_view prefix : {"\\\\.\\", "\\\\?\\"}) {
+    if (name.starts_with(prefix)) {
+      return "device:" + name.substr(prefix.size());
+    }
   }
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::weakly_canonical(resolved, error);
-  return "path:" + (error ? resolved : real.string());
+  // A bare name is a device's, as when the port is opened.
+  return (name.find('\\') == std::string::npos ? "device:" : "path:") + name;
 }
 
 BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir) {

@@ -10,6 +10,10 @@ namespace kvcli {
 bool stderrIsTerminal();
 // Columns of the terminal on stderr; 80 when it cannot be told.
 int terminalWidth();
+// Makes the terminal on stderr take the cursor's escape sequences (up n lines,
+// wipe to the line's end) until the program ends; false when it cannot (a
+// Windows console that does not know them would print them as they are).
+bool enableTerminalEscapes();
 
 // From now on, every Ctrl-C calls `onInterrupt` with the number of Ctrl-Cs so
 // far (1, 2, ...) on a thread of its own, never inside a signal handler, so
@@ -19,10 +23,11 @@ int terminalWidth();
 void watchInterrupts(std::function<void(int count)> onInterrupt,
                      std::function<void(int signal)> onTerminate);
 // Also takes the signals passed on through `fd` as if they had come to this
-// process: a byte per signal, its number. The batch that starts this process
-// passes the user's Ctrl-Cs on that way (on its standard input): signals sent
-// before the process runs again are merged into one, bytes in a pipe are not.
-// Call after watchInterrupts.
+// process: a byte per signal, its number (SIGINT's, 2, for a Ctrl-C). The
+// batch that starts this process passes the user's Ctrl-Cs on that way (on
+// its standard input): signals sent before the process runs again are merged
+// into one, bytes in a pipe are not. The end of the input ends nothing but the
+// watching. Call after watchInterrupts.
 void watchRelayedSignals(int fd);
 // "SIGTERM" for messages.
 std::string signalName(int signal);

@@ -101,6 +101,11 @@ int terminalWidth() {
   return size.ws_col;
 }
 
+// Every terminal a POSIX system offers knows them.
+bool enableTerminalEscapes() {
+  return true;
+}
+
 std::string signalName(int signal) {
   switch (signal) {
     case SIGTERM:

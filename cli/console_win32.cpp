@@ -2,8 +2,11 @@
 #include <windows.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "console.h"
 
@@ -16,13 +19,38 @@ constexpr int kDefaultWidth = 80;
 std::function<void(int)> g_onInterrupt;
 std::atomic<int> g_interrupts{0};
 
+// The console's mode before the escapes were turned on, put back at the end
+// so that the shell gets its console as it left it.
+DWORD g_savedMode = 0;
+
+void interrupted() {
+  if (g_onInterrupt) {
+    g_onInterrupt(g_interrupts.fetch_add(1) + 1);
+  }
+}
+
 // The system calls this on a thread of its own, so it may do real work.
 BOOL WINAPI onConsoleControl(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) {
     return FALSE;
   }
-  g_onInterrupt(g_interrupts.fetch_add(1) + 1);
+  interrupted();
   return TRUE;
+}
+
+void restoreConsoleMode() {
+  ::SetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), g_savedMode);
+}
+
+// Only Ctrl-Cs come this way: no Windows program is asked to end by a byte.
+void relay(HANDLE input) {
+  char byte = 0;
+  DWORD got = 0;
+  while (::ReadFile(input, &byte, 1, &got, nullptr) && got == 1) {
+    if (byte == SIGINT) {
+      interrupted();
+    }
+  }
 }
 
 }  // namespace
@@ -39,6 +67,23 @@ int terminalWidth() {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+bool enableTerminalEscapes() {
+  const HANDLE console = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (!::GetConsoleMode(console, &mode)) {
+    return false;  // NUL or another device that is no console
+  }
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
+    return true;
+  }
+  if (!::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;  // a console older than Windows 10
+  }
+  g_savedMode = mode;
+  std::atexit(restoreConsoleMode);
+  return true;
+}
+
 std::string signalName(int signal) {
   return "signal " + std::to_string(signal);
 }
@@ -51,7 +96,12 @@ void watchInterrupts(std::function<void(int count)> onInterrupt,
   ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
 
-// The batch does not run on Windows: nothing is passed on.
-void watchRelayedSignals(int /*fd*/) {}
+void watchRelayedSignals(int fd) {
+  const HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) {
+    return;
+  }
+  std::thread([input] { relay(input); }).detach();
+}
 
 }  // namespace kvcli

@@ -48,13 +48,8 @@ std::string portLabel(const Options& options, const UpdateOutcome& outcome) {
                                                   : options.port + " (" + device + ")";
 }
 
-// Paths are UTF-8 throughout; std::filesystem reads a narrow string in the
-// system's code page on Windows, so go through char8_t both ways.
-std::filesystem::path fsPath(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 using kv::absolutePath;
+using kv::fsPath;
 
 std::string portOpenDetail(const std::string& port, const UpdateOutcome& outcome) {
   if (outcome.device.empty()) {

@@ -4,12 +4,14 @@
 
 namespace kv {
 
+// Through char8_t both ways: the u8 forms are UTF-8 on every system.
+std::filesystem::path fsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::string absolutePath(const std::string& path) {
-  // Paths are UTF-8 throughout; std::filesystem reads a narrow string in the
-  // system's code page on Windows, so go through char8_t both ways.
   std::error_code error;
-  const auto absolute = std::filesystem::absolute(
-      std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+  const auto absolute = std::filesystem::absolute(fsPath(path), error);
   if (error) {
     return path;
   }

@@ -10,7 +10,7 @@ base=(build-essential cmake libgtest-dev libgmock-dev srecord)
 full=("${base[@]}" libbenchmark-dev qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth
       g++-mingw-w64-x86-64 wine64 fonts-wine fonts-ipafont-gothic clang libclang-rt-14-dev
       socat imagemagick qt6-translations-l10n qt6-qpa-plugins help2man desktop-file-utils appstream
-      dpkg-dev file man-db lintian openbox tmux)
+      dpkg-dev file man-db lintian openbox tmux jq)
 
 case "${1:-full}" in
   base) wanted=("${base[@]}") ;;

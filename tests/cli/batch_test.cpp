@@ -20,6 +20,9 @@ TEST(Batch, PortListTakesOneNameALine) {
   EXPECT_EQ(parsePortList("COM3\r\n  COM4 \n\n# spare\n/dev/ttyUSB2"),
             (std::vector<std::string>{"COM3", "COM4", "/dev/ttyUSB2"}));
   EXPECT_TRUE(parsePortList("# none\n\n").empty());
+  EXPECT_EQ(parsePortList("\xEF\xBB\xBF"
+                          "COM3\r\nCOM4\r\n"),
+            (std::vector<std::string>{"COM3", "COM4"}));
 }
 
 TEST(Batch, LogNamesAreSafeFileNames) {
@@ -77,6 +80,25 @@ TEST_F(BatchPlanTest, LogsGoUnderTheLogDirAndNeverShareAName) {
   ASSERT_EQ(plan.error, "");
   EXPECT_EQ(plan.ports[0].logPath, "logs/KVuploader_Log.dev_null.txt");
   EXPECT_NE(plan.ports[1].logPath, plan.ports[2].logPath);
+}
+
+TEST(Batch, WindowsPortNamesOfOneDeviceMeet) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"COM3", "com3", true},          {"COM3", "\\\\.\\COM3", true},
+      {"com3", "\\\\.\\Com3", true},   {"COM3", "//./COM3", true},
+      {"COM12", "\\\\?\\COM12", true}, {"C:\\ports\\a", "c:/PORTS/A", true},
+      {"COM3", "COM4", false},         {"COM1", "COM10", false},
+      {"COM3", "C:\\COM3", false},     {"\\\\.\\COM3", "\\\\.\\COM33", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windowsPortIdentity(c.a) == windowsPortIdentity(c.b), c.same)
+        << c.a << " / " << c.b << ": " << windowsPortIdentity(c.a) << ", "
+        << windowsPortIdentity(c.b);
+  }
 }
 
 TEST(Batch, StatusLinesGoThereAndBack) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build for real, under Wine: kvuploader-cli.exe updates kvsim
 # through a COMn entry of a fresh Wine prefix (the Win32 serial calls on a
-# pseudo-terminal), and the Windows engine writes the same log bytes as the
-# native one for the same scripted exchange.
+# pseudo-terminal), several at once from one command, and the Windows engine
+# writes the same log bytes as the native one for the same scripted exchange.
 #
 # Usage: tests/wine/run.sh [MINGW_BUILD_DIR]   (default build-mingw; run
 # tools/build-windows.sh first). The native helpers go to build-wine-native.
@@ -140,6 +140,11 @@ timeout 120 script -qec "'$wine' '$cli_exe' --port COM200 --log console.log smal
   /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' >console.screen || true
 grep -qxF "COMポートが開けません" console.screen || fail "console: the message is garbled"
 echo "console: $(since "$begin")"
+
+# Several ports from one command, each a process of the program.
+# shellcheck source=tests/wine/batch_checks.sh
+. "$root/tests/wine/batch_checks.sh"
+batch_checks
 
 # The same scripted update natively and on Windows: the same log, byte for byte.
 mkdir native windows

@@ -1,26 +1,22 @@
-// The batch on POSIX: a process of this program per port, spawned with
-// --json --status-lines and watched through one pipe each. The user's Ctrl-Cs
-// reach them as bytes on their standard input, not as signals: a process
-// that the system has not run for a while would get two signals as one.
+// The batch: a process of this program per port, started with --json
+// --status-lines and watched through one pipe each (batch_children.h starts
+// and reads them on each system). The user's Ctrl-Cs reach them as bytes on
+// their standard input, not as signals: a process that the system has not run
+// for a while would get two signals as one, and a Windows console's Ctrl-C
+// reaches every process attached to it.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "batch.h"
+#include "batch_children.h"
 #include "console.h"
-
-extern char** environ;
+#include "paths.h"
 
 namespace kvcli {
 
@@ -33,76 +29,11 @@ constexpr int kPollMs = 100;  // the display's redraw period too
 std::atomic<int> g_interrupts{0};
 std::atomic<int> g_terminateSignal{0};
 
+// What the batch knows of one process beside its PortRun.
 struct Child {
-  pid_t pid = -1;
-  int fd = -1;       // its stdout and stderr
-  int control = -1;  // its stdin: the signals passed on
-  std::string pending;
+  std::string pending;  // the start of a line not ended yet
   bool ended = false;
 };
-
-std::string selfPath() {
-  std::error_code error;
-  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("kvuploader-cli") : path.string();
-}
-
-bool spawnChild(const Options& options, const BatchPort& port, Child& child) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    return false;
-  }
-  // A socket rather than a pipe: a send to a process that has just ended
-  // fails with MSG_NOSIGNAL instead of raising SIGPIPE.
-  int control[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return false;
-  }
-  const std::string self = selfPath();
-  std::vector<std::string> args = {self,         "--port", port.name,        "--log",
-                                   port.logPath, "--json", "--status-lines", "--",
-                                   options.image};
-  std::vector<char*> argv;
-  for (std::string& arg : args) {
-    argv.push_back(arg.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, control[1], 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  // A group of its own: a Ctrl-C at the terminal reaches the batch alone,
-  // which passes it on, so that every port counts the same Ctrl-Cs.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  const int failed =
-      ::posix_spawn(&child.pid, self.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(fds[1]);
-  ::close(control[1]);
-  if (failed != 0) {
-    ::close(fds[0]);
-    ::close(control[0]);
-    child.pid = -1;
-    return false;
-  }
-  child.fd = fds[0];
-  child.control = control[0];
-  return true;
-}
-
-int waitStatus(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : exitstatus::kSignalBase + WTERMSIG(status);
-}
 
 // One line the process printed: a status, its object, or a note.
 bool takeLine(const std::string& line, PortRun& run) {
@@ -120,11 +51,10 @@ bool takeLine(const std::string& line, PortRun& run) {
   return false;
 }
 
-void finishRun(Child& child, PortRun& run, Clock::time_point start) {
-  ::close(child.fd);
-  ::close(child.control);
+void finishRun(BatchChildren& processes, size_t i, Child& child, PortRun& run,
+               Clock::time_point start) {
   child.ended = true;
-  run.exitStatus = waitStatus(child.pid);
+  run.exitStatus = processes.exitStatus(i);
   run.status.state = run.exitStatus == exitstatus::kUpdated ? PortState::Done : PortState::Failed;
   run.seconds = run.report ? run.report->seconds
                            : std::chrono::duration<double>(Clock::now() - start).count();
@@ -150,13 +80,14 @@ class BatchScreen {
 BatchScreen::BatchScreen(const Options& options, Console& console, std::vector<PortRun>& runs)
     : m_console(console),
       m_runs(runs),
-      m_live(console.terminal && !options.quiet),
+      // Without the cursor's escapes the lines cannot be drawn over: a line per change then.
+      m_live(console.terminal && !options.quiet && enableTerminalEscapes()),
       m_quiet(options.quiet) {
   for (const PortRun& run : runs) {
     m_nameWidth = std::max(m_nameWidth, run.port.name.size());
   }
   std::error_code error;
-  m_imageBytes = std::filesystem::file_size(options.image, error);
+  m_imageBytes = std::filesystem::file_size(kv::fsPath(options.image), error);
   if (error) {
     m_imageBytes = 0;
   }
@@ -192,15 +123,15 @@ void BatchScreen::warn(const std::string& text) {
   m_drawn = 0;  // the lines are drawn again below the warning
 }
 
-void passOnSignals(std::vector<Child>& children, int& interrupts, int& terminate,
-                   BatchScreen& screen) {
+void passOnSignals(BatchChildren& processes, const std::vector<Child>& children, int& interrupts,
+                   int& terminate, BatchScreen& screen) {
   const int signal = g_terminateSignal.load();
   const int count = g_interrupts.load();
   const auto sendAll = [&](int number) {
     const char byte = static_cast<char>(number);
-    for (const Child& child : children) {
-      if (!child.ended) {
-        ::send(child.control, &byte, 1, MSG_NOSIGNAL);
+    for (size_t i = 0; i < children.size(); ++i) {
+      if (!children[i].ended) {
+        processes.send(i, byte);
       }
     }
   };
@@ -223,16 +154,13 @@ void passOnSignals(std::vector<Child>& children, int& interrupts, int& terminate
   }
 }
 
-void readChild(Child& child, PortRun& run, BatchScreen& screen, Clock::time_point start) {
-  char buffer[4096];
-  const ssize_t n = ::read(child.fd, buffer, sizeof buffer);
-  if (n < 0 && errno == EINTR) {
-    return;
-  }
-  if (n > 0) {
-    child.pending.append(buffer, static_cast<size_t>(n));
+void readChild(BatchChildren& processes, size_t i, Child& child, PortRun& run, BatchScreen& screen,
+               Clock::time_point start) {
+  if (processes.read(i, child.pending)) {
     for (size_t end; (end = child.pending.find('\n')) != std::string::npos;) {
-      const std::string line = child.pending.substr(0, end);
+      // A Windows process writes its stdout in text mode: each line ends in CR LF.
+      const size_t length = end > 0 && child.pending[end - 1] == '\r' ? end - 1 : end;
+      const std::string line = child.pending.substr(0, length);
       child.pending.erase(0, end + 1);
       if (takeLine(line, run)) {
         screen.changed(run);
@@ -241,36 +169,27 @@ void readChild(Child& child, PortRun& run, BatchScreen& screen, Clock::time_poin
     return;
   }
   takeLine(child.pending, run);
-  finishRun(child, run, start);
+  finishRun(processes, i, child, run, start);
   screen.changed(run);
 }
 
 // Until every process has ended: their lines read, the screen redrawn, the
 // user's Ctrl-Cs passed on.
-void watchChildren(std::vector<Child>& children, std::vector<PortRun>& runs, BatchScreen& screen) {
+void watchChildren(BatchChildren& processes, std::vector<Child>& children,
+                   std::vector<PortRun>& runs, BatchScreen& screen) {
   const auto start = Clock::now();
   int interrupts = 0;
   int terminate = 0;
   auto lastDraw = start;
   for (;;) {
-    std::vector<pollfd> waits;
-    std::vector<size_t> owners;
-    for (size_t i = 0; i < children.size(); ++i) {
-      if (!children[i].ended) {
-        waits.push_back({children[i].fd, POLLIN, 0});
-        owners.push_back(i);
-      }
-    }
-    if (waits.empty()) {
+    if (std::all_of(children.begin(), children.end(), [](const Child& c) { return c.ended; })) {
       screen.draw();  // every port as it ended
       return;
     }
-    ::poll(waits.data(), waits.size(), kPollMs);
-    passOnSignals(children, interrupts, terminate, screen);
-    for (size_t w = 0; w < waits.size(); ++w) {
-      if (waits[w].revents != 0) {
-        readChild(children[owners[w]], runs[owners[w]], screen, start);
-      }
+    const std::vector<size_t> ready = processes.wait(kPollMs);
+    passOnSignals(processes, children, interrupts, terminate, screen);
+    for (const size_t i : ready) {
+      readChild(processes, i, children[i], runs[i], screen, start);
     }
     // Ten drawings a second, however often the processes print.
     if (Clock::now() - lastDraw >= std::chrono::milliseconds(kPollMs)) {
@@ -289,7 +208,7 @@ std::optional<std::vector<std::string>> portsOf(const Options& options, std::str
   if (options.portsFrom.empty()) {
     return options.ports;
   }
-  std::ifstream file(options.portsFrom, std::ios::binary);
+  std::ifstream file(kv::fsPath(options.portsFrom), std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   if (!file) {
@@ -316,7 +235,8 @@ int runBatch(const Options& options, Console& console) {
     return refuse(options, console, error);
   }
   std::error_code fsError;
-  if (!options.logDir.empty() && !std::filesystem::is_directory(options.logDir, fsError)) {
+  if (!options.logDir.empty() &&
+      !std::filesystem::is_directory(kv::fsPath(options.logDir), fsError)) {
     return refuse(options, console, "--log-dir " + options.logDir + " is not a folder");
   }
   const BatchPlan plan = planBatch(*ports, options.logDir);
@@ -327,16 +247,19 @@ int runBatch(const Options& options, Console& console) {
                   [](int signal) { g_terminateSignal = signal; });
   std::vector<PortRun> runs;
   std::vector<Child> children(plan.ports.size());
+  BatchChildren processes;
   for (size_t i = 0; i < plan.ports.size(); ++i) {
     runs.push_back({plan.ports[i], {}, 0, std::nullopt, {}, -1, {}});
-    if (!spawnChild(options, plan.ports[i], children[i])) {
+    const BatchPort& port = plan.ports[i];
+    if (!processes.start({"--port", port.name, "--log", port.logPath, "--json", "--status-lines",
+                          "--", options.image})) {
       children[i].ended = true;
       runs[i].exitStatus = exitstatus::kWorkerNotStarted;
       runs[i].status.state = PortState::Failed;
     }
   }
   BatchScreen screen(options, console, runs);
-  watchChildren(children, runs, screen);
+  watchChildren(processes, children, runs, screen);
   if (options.json) {
     console.out << batchJson(runs);
   } else {

@@ -1,0 +1,43 @@
+#pragma once
+// The batch's processes, one per port, as the system starts and watches them:
+// each gets its standard input from a pipe the batch writes and prints its
+// stdout and stderr into one pipe the batch reads. One implementation per
+// platform.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvcli {
+
+class BatchChildren {
+ public:
+  BatchChildren();
+  ~BatchChildren();  // closes what is still open; does not wait for anyone
+  BatchChildren(const BatchChildren&) = delete;
+  BatchChildren& operator=(const BatchChildren&) = delete;
+
+  // Starts this program with `args` as its arguments; the child's number is
+  // the count of starts before it, whether they succeeded or not. False when
+  // it could not be started.
+  bool start(const std::vector<std::string>& args);
+  // Waits up to `ms` milliseconds for output (or its end) from any child that
+  // is still being read; returns the numbers of those with something to read.
+  std::vector<size_t> wait(int ms);
+  // Appends what child `i` printed to `text`, perhaps nothing; false once it
+  // has ended and everything it printed has been read.
+  bool read(size_t i, std::string& text);
+  // One byte on child i's standard input; nothing happens when it has just
+  // ended.
+  void send(size_t i, char byte);
+  // Waits for child i to end and closes what is left of it; its exit status
+  // (a signal's end counts as 128 + its number).
+  int exitStatus(size_t i);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace kvcli
