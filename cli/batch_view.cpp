@@ -53,14 +53,17 @@ std::string formatPortLine(const PortRun& run, size_t nameWidth, int width, uint
   if (room <= 4) {
     return head.substr(0, static_cast<size_t>(std::max(0, width)));
   }
+  const auto fits = [&](const std::string& text) { return static_cast<int>(text.size()) <= room; };
   if (run.exitStatus >= 0) {
     // Ended: no pace and no time left any more, the lines and the time it took.
     const std::string lines = linesOf(run) + " lines";
     const std::string figures = lines + "  " + formatClock(run.seconds);
-    const auto fits = [&](const std::string& text) {
-      return static_cast<int>(text.size()) <= room;
-    };
     return head + (fits(figures) ? figures : fits(lines) ? lines : std::string());
+  }
+  if (run.status.linesTotal == 0) {
+    // Still greeting the device: nothing counted yet, so no percent to show.
+    const std::string elapsed = formatClock(run.seconds) + " elapsed";
+    return head + (fits(elapsed) ? elapsed : std::string());
   }
   const ProgressSample sample{run.status.linesDone, run.status.linesTotal, run.seconds, imageBytes};
   return head + formatProgressLine(sample, room);

@@ -199,6 +199,9 @@ TEST(Batch, PortLinesKeepTheirColumnsAndFitTheTerminal) {
     EXPECT_LE(formatPortLine(run, 12, width, 16000).size(), static_cast<size_t>(width));
   }
   EXPECT_EQ(formatStateChange(run), "COM3: waiting for the verdict (402/402 lines)");
+  // Greeting the device: no lines counted yet, so no percent.
+  run.status = {PortState::Handshake, 0, 0};
+  EXPECT_EQ(formatPortLine(run, 4, 80, 16000), "COM3  handshake                00:05 elapsed");
   // Ended: no pace or time left to show.
   run.status = {PortState::Failed, 30, 402};
   run.exitStatus = 14;
