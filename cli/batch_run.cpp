@@ -29,12 +29,6 @@ constexpr int kPollMs = 100;  // the display's redraw period too
 std::atomic<int> g_interrupts{0};
 std::atomic<int> g_terminateSignal{0};
 
-// What the batch knows of one process beside its PortRun.
-struct Child {
-  std::string pending;  // the start of a line not ended yet
-  bool ended = false;
-};
-
 // One line the process printed: a status, its object, or a note.
 bool takeLine(const std::string& line, PortRun& run) {
   if (const auto status = parseStatusLine(line)) {
@@ -51,9 +45,11 @@ bool takeLine(const std::string& line, PortRun& run) {
   return false;
 }
 
-void finishRun(BatchChildren& processes, size_t i, Child& child, PortRun& run,
-               Clock::time_point start) {
-  child.ended = true;
+bool ended(const PortRun& run) {
+  return run.exitStatus >= 0;
+}
+
+void finishRun(BatchChildren& processes, size_t i, PortRun& run, Clock::time_point start) {
   run.exitStatus = processes.exitStatus(i);
   run.status.state = run.exitStatus == exitstatus::kUpdated ? PortState::Done : PortState::Failed;
   run.seconds = run.report ? run.report->seconds
@@ -123,14 +119,14 @@ void BatchScreen::warn(const std::string& text) {
   m_drawn = 0;  // the lines are drawn again below the warning
 }
 
-void passOnSignals(BatchChildren& processes, const std::vector<Child>& children, int& interrupts,
+void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, int& interrupts,
                    int& terminate, BatchScreen& screen) {
   const int signal = g_terminateSignal.load();
   const int count = g_interrupts.load();
   const auto sendAll = [&](int number) {
     const char byte = static_cast<char>(number);
-    for (size_t i = 0; i < children.size(); ++i) {
-      if (!children[i].ended) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (!ended(runs[i])) {
         processes.send(i, byte);
       }
     }
@@ -154,48 +150,49 @@ void passOnSignals(BatchChildren& processes, const std::vector<Child>& children,
   }
 }
 
-void readChild(BatchChildren& processes, size_t i, Child& child, PortRun& run, BatchScreen& screen,
-               Clock::time_point start) {
-  if (processes.read(i, child.pending)) {
-    for (size_t end; (end = child.pending.find('\n')) != std::string::npos;) {
+// `pending` holds the start of a line the process has not ended yet.
+void readChild(BatchChildren& processes, size_t i, std::string& pending, PortRun& run,
+               BatchScreen& screen, Clock::time_point start) {
+  if (processes.read(i, pending)) {
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
       // A Windows process writes its stdout in text mode: each line ends in CR LF.
-      const size_t length = end > 0 && child.pending[end - 1] == '\r' ? end - 1 : end;
-      const std::string line = child.pending.substr(0, length);
-      child.pending.erase(0, end + 1);
+      const size_t length = end > 0 && pending[end - 1] == '\r' ? end - 1 : end;
+      const std::string line = pending.substr(0, length);
+      pending.erase(0, end + 1);
       if (takeLine(line, run)) {
         screen.changed(run);
       }
     }
     return;
   }
-  takeLine(child.pending, run);
-  finishRun(processes, i, child, run, start);
+  takeLine(pending, run);
+  finishRun(processes, i, run, start);
   screen.changed(run);
 }
 
 // Until every process has ended: their lines read, the screen redrawn, the
 // user's Ctrl-Cs passed on.
-void watchChildren(BatchChildren& processes, std::vector<Child>& children,
-                   std::vector<PortRun>& runs, BatchScreen& screen) {
+void watchChildren(BatchChildren& processes, std::vector<PortRun>& runs, BatchScreen& screen) {
   const auto start = Clock::now();
+  std::vector<std::string> pending(runs.size());
   int interrupts = 0;
   int terminate = 0;
   auto lastDraw = start;
   for (;;) {
-    if (std::all_of(children.begin(), children.end(), [](const Child& c) { return c.ended; })) {
+    if (std::all_of(runs.begin(), runs.end(), ended)) {
       screen.draw();  // every port as it ended
       return;
     }
     const std::vector<size_t> ready = processes.wait(kPollMs);
-    passOnSignals(processes, children, interrupts, terminate, screen);
+    passOnSignals(processes, runs, interrupts, terminate, screen);
     for (const size_t i : ready) {
-      readChild(processes, i, children[i], runs[i], screen, start);
+      readChild(processes, i, pending[i], runs[i], screen, start);
     }
     // Ten drawings a second, however often the processes print.
     if (Clock::now() - lastDraw >= std::chrono::milliseconds(kPollMs)) {
       lastDraw = Clock::now();
       for (size_t i = 0; i < runs.size(); ++i) {
-        if (!children[i].ended) {
+        if (!ended(runs[i])) {
           runs[i].seconds = std::chrono::duration<double>(lastDraw - start).count();
         }
       }
@@ -246,20 +243,18 @@ int runBatch(const Options& options, Console& console) {
   watchInterrupts([](int count) { g_interrupts = count; },
                   [](int signal) { g_terminateSignal = signal; });
   std::vector<PortRun> runs;
-  std::vector<Child> children(plan.ports.size());
   BatchChildren processes;
   for (size_t i = 0; i < plan.ports.size(); ++i) {
     runs.push_back({plan.ports[i], {}, 0, std::nullopt, {}, -1, {}});
     const BatchPort& port = plan.ports[i];
     if (!processes.start({"--port", port.name, "--log", port.logPath, "--json", "--status-lines",
                           "--", options.image})) {
-      children[i].ended = true;
       runs[i].exitStatus = exitstatus::kWorkerNotStarted;
       runs[i].status.state = PortState::Failed;
     }
   }
   BatchScreen screen(options, console, runs);
-  watchChildren(processes, children, runs, screen);
+  watchChildren(processes, runs, screen);
   if (options.json) {
     console.out << batchJson(runs);
   } else {
