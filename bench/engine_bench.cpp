@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "fake_device.h"
-#include "scripted_port.h"
-#include "test_image.h"
-#include "update_job.h"
-#include "virtual_clock.h"
+#include "engine/update_job.h"
+#include "tests/support/fake_device.h"
+#include "tests/support/scripted_port.h"
+#include "tests/support/test_image.h"
+#include "tests/support/virtual_clock.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "engine_figures.h"
+#include "bench/engine_figures.h"
 
 #include <cstdlib>
 
-#include "processes.h"
+#include "bench/processes.h"
 
 namespace kvbench {
 

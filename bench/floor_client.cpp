@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "probe_notes.h"
+#include "bench/probe_notes.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "progres.h"
-#include "ui_support.h"
-#include "update_job.h"
-#include "update_session.h"
+#include "app/qt/progres.h"
+#include "app/qt/ui_support.h"
+#include "engine/update_job.h"
+#include "engine/update_session.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "images.h"
+#include "bench/images.h"
 
 #include <cstdio>
 
-#include "processes.h"
+#include "bench/processes.h"
 
 namespace kvbench {
 namespace {

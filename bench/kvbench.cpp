@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <string>
 
-#include "engine_figures.h"
-#include "images.h"
-#include "machine.h"
-#include "processes.h"
-#include "report.h"
-#include "scenarios.h"
+#include "bench/engine_figures.h"
+#include "bench/images.h"
+#include "bench/machine.h"
+#include "bench/processes.h"
+#include "bench/report.h"
+#include "bench/scenarios.h"
 
 namespace {
 

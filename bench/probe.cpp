@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "probe_notes.h"
+#include "bench/probe_notes.h"
 
 namespace {
 

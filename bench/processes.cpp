@@ -1,4 +1,4 @@
-#include "processes.h"
+#include "bench/processes.h"
 
 #include <sched.h>
 #include <signal.h>

@@ -1,9 +1,9 @@
-#include "report.h"
+#include "bench/report.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "machine.h"
+#include "bench/machine.h"
 
 namespace kvbench {
 namespace {

@@ -1,4 +1,4 @@
-#include "scenarios.h"
+#include "bench/scenarios.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <memory>
 
-#include "processes.h"
-#include "protocol.h"
+#include "bench/processes.h"
+#include "engine/protocol.h"
 
 namespace kvbench {
 namespace {

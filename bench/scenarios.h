@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "images.h"
-#include "probe_notes.h"
-#include "processes.h"
+#include "bench/images.h"
+#include "bench/probe_notes.h"
+#include "bench/processes.h"
 
 namespace kvbench {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "report.h"
-#include "run.h"
-#include "status_lines.h"
+#include "cli/report.h"
+#include "cli/run.h"
+#include "cli/status_lines.h"
 
 namespace kvcli {
 

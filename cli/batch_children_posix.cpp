@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "batch_children.h"
-#include "report.h"
+#include "cli/batch_children.h"
+#include "cli/report.h"
 
 extern char** environ;
 

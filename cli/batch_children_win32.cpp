@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "batch_children.h"
-#include "command_line.h"
-#include "report.h"
-#include "win32_text.h"
+#include "cli/batch_children.h"
+#include "cli/command_line.h"
+#include "cli/report.h"
+#include "platform/win32_text.h"
 
 namespace kvcli {
 

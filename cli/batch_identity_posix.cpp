@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "batch.h"
-#include "serial_port.h"
+#include "cli/batch.h"
+#include "platform/serial_port.h"
 
 namespace kvcli {
 

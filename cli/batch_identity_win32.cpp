@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "batch.h"
-#include "win32_text.h"
+#include "cli/batch.h"
+#include "platform/win32_text.h"
 
 namespace kvcli {
 

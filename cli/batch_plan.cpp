@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <map>
 
-#include "batch.h"
-#include "update_log.h"
+#include "cli/batch.h"
+#include "engine/update_log.h"
 
 namespace kvcli {
 

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "batch.h"
-#include "batch_children.h"
-#include "console.h"
-#include "paths.h"
+#include "cli/batch.h"
+#include "cli/batch_children.h"
+#include "cli/console.h"
+#include "platform/paths.h"
 
 namespace kvcli {
 

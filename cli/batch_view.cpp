@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "batch.h"
-#include "progress.h"
+#include "cli/batch.h"
+#include "cli/progress.h"
 
 namespace kvcli {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "image_check.h"
-#include "list_ports.h"
-#include "mot_file.h"
-#include "report.h"
-#include "run.h"
+#include "cli/batch.h"
+#include "cli/list_ports.h"
+#include "cli/report.h"
+#include "cli/run.h"
+#include "image/image_check.h"
+#include "image/mot_file.h"
 
 namespace kvcli {
 

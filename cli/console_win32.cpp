@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "console.h"
+#include "cli/console.h"
 
 namespace kvcli {
 

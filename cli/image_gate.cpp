@@ -1,9 +1,9 @@
-#include "image_gate.h"
+#include "cli/image_gate.h"
 
 #include <string>
 
-#include "image_check.h"
-#include "mot_file.h"
+#include "image/image_check.h"
+#include "image/mot_file.h"
 
 namespace kvcli {
 

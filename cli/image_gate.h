@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "options.h"
-#include "report.h"
+#include "cli/options.h"
+#include "cli/report.h"
 
 namespace kvcli {
 

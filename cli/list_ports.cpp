@@ -1,4 +1,4 @@
-#include "list_ports.h"
+#include "cli/list_ports.h"
 
 namespace kvcli {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <system_error>
 
-#include "list_ports.h"
-#include "serial_port.h"
+#include "cli/list_ports.h"
+#include "platform/serial_port.h"
 
 namespace kvcli {
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "list_ports.h"
+#include "cli/list_ports.h"
 
 namespace kvcli {
 

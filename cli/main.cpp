@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "run.h"
+#include "cli/console.h"
+#include "cli/run.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);

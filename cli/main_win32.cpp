@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "run.h"
-#include "wide_console_win32.h"
-#include "win32_text.h"
+#include "cli/console.h"
+#include "cli/run.h"
+#include "cli/wide_console_win32.h"
+#include "platform/win32_text.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> utf8Args;

@@ -1,8 +1,8 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <vector>
 
-#include "update_log.h"
+#include "engine/update_log.h"
 
 namespace kvcli {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "batch.h"
+#include "cli/batch.h"
 
 namespace kvcli {
 

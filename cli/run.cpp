@@ -1,7 +1,7 @@
 // One update from the command line: the shared start sequence, the worker
 // polled every 100 ms as the progress window does, and the shared finish.
 
-#include "run.h"
+#include "cli/run.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,15 +12,15 @@
 #include <optional>
 #include <thread>
 
-#include "console.h"
-#include "files.h"
-#include "image_gate.h"
-#include "paths.h"
-#include "progress.h"
-#include "report.h"
-#include "status_lines.h"
-#include "update_job.h"
-#include "update_session.h"
+#include "cli/console.h"
+#include "cli/image_gate.h"
+#include "cli/progress.h"
+#include "cli/report.h"
+#include "cli/status_lines.h"
+#include "engine/update_job.h"
+#include "engine/update_session.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace kvcli {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace kvcli {
 

@@ -1,8 +1,8 @@
-#include "wide_console_win32.h"
+#include "cli/wide_console_win32.h"
 
 #include <cstdio>
 
-#include "win32_text.h"
+#include "platform/win32_text.h"
 
 namespace kvcli {
 

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "engine/messages.h"
 
 const char* startFailureMessage(StartOutcome outcome) {
   switch (outcome) {

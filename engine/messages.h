@@ -1,7 +1,7 @@
 #pragma once
 // The texts the user sees for the outcome of a start or of an update (UTF-8).
 
-#include "results.h"
+#include "engine/results.h"
 
 enum class StartOutcome {
   Ready,           // handshake done: the transfer can begin

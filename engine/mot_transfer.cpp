@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "clock.h"
-#include "log_markers.h"
-#include "port_reader.h"
-#include "protocol.h"
-#include "reply_buffer.h"
-#include "update_job.h"
+#include "engine/log_markers.h"
+#include "engine/port_reader.h"
+#include "engine/protocol.h"
+#include "engine/reply_buffer.h"
+#include "engine/update_job.h"
+#include "platform/clock.h"
 
 namespace {
 

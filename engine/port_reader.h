@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "clock.h"
-#include "protocol.h"
-#include "update_job.h"
+#include "engine/protocol.h"
+#include "engine/update_job.h"
+#include "platform/clock.h"
 
 struct ReceiveChunk {
   std::array<uint8_t, protocol::kReadChunk + 1> bytes{};  // always zero-terminated

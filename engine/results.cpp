@@ -1,4 +1,4 @@
-#include "results.h"
+#include "engine/results.h"
 
 std::optional<UploadResult> uploadResultFrom(int code) {
   if (code < 0 || code > 7) {

@@ -1,9 +1,9 @@
-#include "update_job.h"
+#include "engine/update_job.h"
 
 #include <cstdint>
 #include <string>
 
-#include "log_markers.h"
+#include "engine/log_markers.h"
 
 UpdateJob g_job;
 std::atomic<int32_t> g_uploadResult{0};

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "image_snapshot.h"
-#include "mot_file.h"
-#include "results.h"
-#include "serial_port.h"
-#include "update_log.h"
-#include "worker_thread.h"
+#include "engine/results.h"
+#include "engine/update_log.h"
+#include "image/image_snapshot.h"
+#include "image/mot_file.h"
+#include "platform/serial_port.h"
+#include "platform/worker_thread.h"
 
 class UpdateJob {
  public:

@@ -1,9 +1,9 @@
-#include "update_log.h"
+#include "engine/update_log.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "files.h"
+#include "platform/files.h"
 
 std::string backupLogPath(const std::string& path) {
   const size_t nameStart = path.find_last_of(kv::kPathSeparators) + 1;  // npos + 1 == 0

@@ -1,9 +1,9 @@
-#include "update_session.h"
+#include "engine/update_session.h"
 
-#include "files.h"
-#include "protocol.h"
-#include "serial_port.h"
-#include "update_job.h"
+#include "engine/protocol.h"
+#include "engine/update_job.h"
+#include "platform/files.h"
+#include "platform/serial_port.h"
 
 namespace {
 

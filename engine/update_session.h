@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "messages.h"
-#include "results.h"
-#include "serial_port.h"
+#include "engine/messages.h"
+#include "engine/results.h"
+#include "platform/serial_port.h"
 
 // What the user chose for one update. The front end owns it.
 struct UpdateRequest {

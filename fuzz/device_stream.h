@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "scripted_port.h"
-#include "update_job.h"
+#include "engine/update_job.h"
+#include "tests/support/scripted_port.h"
 
 namespace kvfuzz {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "image_check.h"
-#include "mot_file.h"
-#include "scratch_file.h"
-#include "srecord.h"
+#include "fuzz/scratch_file.h"
+#include "image/image_check.h"
+#include "image/mot_file.h"
+#include "image/srecord.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "scratch_file.h"
-#include "scripted_port.h"
-#include "update_job.h"
+#include "engine/update_job.h"
+#include "fuzz/scratch_file.h"
+#include "tests/support/scripted_port.h"
 
 namespace {
 

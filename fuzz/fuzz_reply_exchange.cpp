@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device_stream.h"
-#include "protocol.h"
-#include "update_job.h"
+#include "engine/protocol.h"
+#include "engine/update_job.h"
+#include "fuzz/device_stream.h"
 
 namespace {
 

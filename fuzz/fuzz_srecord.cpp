@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "srecord.h"
+#include "image/srecord.h"
 
 namespace srec = kv::srec;
 

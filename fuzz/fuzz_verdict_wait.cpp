@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "device_stream.h"
-#include "protocol.h"
-#include "scratch_file.h"
-#include "update_job.h"
+#include "engine/protocol.h"
+#include "engine/update_job.h"
+#include "fuzz/device_stream.h"
+#include "fuzz/scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) {

@@ -1,9 +1,9 @@
-#include "image_check.h"
+#include "image/image_check.h"
 
 #include <string>
 
-#include "mot_file.h"
-#include "srecord.h"
+#include "image/mot_file.h"
+#include "image/srecord.h"
 
 namespace kv::image {
 

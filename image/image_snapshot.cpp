@@ -1,4 +1,4 @@
-#include "image_snapshot.h"
+#include "image/image_snapshot.h"
 
 namespace kv::image {
 

@@ -1,11 +1,11 @@
-#include "mot_file.h"
+#include "image/mot_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "files.h"
-#include "srecord.h"
+#include "image/srecord.h"
+#include "platform/files.h"
 
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;

@@ -1,4 +1,4 @@
-#include "srecord.h"
+#include "image/srecord.h"
 
 #include <array>
 #include <cstdio>

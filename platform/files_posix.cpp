@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files.h"
+#include "platform/files.h"
 
 namespace kv {
 

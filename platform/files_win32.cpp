@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "files.h"
-#include "win32_text.h"
+#include "platform/files.h"
+#include "platform/win32_text.h"
 
 namespace kv {
 

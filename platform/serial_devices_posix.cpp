@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "serial_devices.h"
-#include "serial_port.h"
+#include "platform/serial_devices.h"
+#include "platform/serial_port.h"
 
 namespace kv {
 

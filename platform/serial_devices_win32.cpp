@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "serial_devices.h"
-#include "serial_port.h"
-#include "win32_text.h"
+#include "platform/serial_devices.h"
+#include "platform/serial_port.h"
+#include "platform/win32_text.h"
 
 namespace kv {
 

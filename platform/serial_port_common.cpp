@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "serial_port.h"
+#include "platform/serial_port.h"
 
 namespace kv {
 

@@ -17,9 +17,9 @@
 #include <cstring>
 #include <optional>
 
-#include "clock.h"
-#include "serial_port.h"
-#include "termios_settings.h"
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+#include "platform/termios_settings.h"
 
 namespace kv {
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "serial_port.h"
-#include "win32_text.h"
+#include "platform/serial_port.h"
+#include "platform/win32_text.h"
 
 namespace kv {
 namespace {

@@ -1,7 +1,7 @@
 // The line settings on termios: speeds by table (the B-constants are not
 // numbers everywhere), sizes, parity and stop bits by flag.
 
-#include "termios_settings.h"
+#include "platform/termios_settings.h"
 
 #include <algorithm>
 #include <iterator>

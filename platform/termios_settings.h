@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "serial_port.h"
+#include "platform/serial_port.h"
 
 namespace kv {
 

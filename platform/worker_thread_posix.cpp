@@ -1,7 +1,7 @@
 #include <atomic>
 #include <thread>
 
-#include "worker_thread.h"
+#include "platform/worker_thread.h"
 
 namespace kv {
 

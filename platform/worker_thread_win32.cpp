@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "worker_thread.h"
+#include "platform/worker_thread.h"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
-#include "device.h"
+#include "sim/device.h"
 
-#include "srecord.h"
+#include "image/srecord.h"
 
 namespace kv::sim {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "memory_image.h"
+#include "sim/memory_image.h"
 
 namespace kv::sim {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "pty_link.h"
-#include "simulator.h"
-#include "trace.h"
+#include "sim/options.h"
+#include "sim/pty_link.h"
+#include "sim/simulator.h"
+#include "sim/trace.h"
 
 namespace {
 

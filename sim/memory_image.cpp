@@ -1,6 +1,6 @@
-#include "memory_image.h"
+#include "sim/memory_image.h"
 
-#include "srecord.h"
+#include "image/srecord.h"
 
 namespace kv::sim {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
+#include "sim/device.h"
 
 namespace kv::sim {
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "device.h"
-#include "options.h"
-#include "pty_link.h"
-#include "trace.h"
-#include "wire.h"
+#include "sim/device.h"
+#include "sim/options.h"
+#include "sim/pty_link.h"
+#include "sim/trace.h"
+#include "sim/wire.h"
 
 namespace kv::sim {
 

@@ -1,4 +1,4 @@
-#include "trace.h"
+#include "sim/trace.h"
 
 #include <cerrno>
 #include <cstring>

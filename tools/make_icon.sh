@@ -1,9 +1,9 @@
 #!/bin/sh
 # Draws the program's icon (a blue tile with an upward arrow onto a yellow
 # flash bar) and writes what the builds use:
-#   res/icons/kvuploader-16.png, -32.png, -48.png   Qt resources (all platforms)
-#   res/icons/kvuploader-256.png   with the others, the desktop's icon theme (Linux install)
-#   res/kvuploader.ico   48, 32 and 16 px at 4, 8 and 24 bits per pixel (Windows)
+#   app/res/icons/kvuploader-16.png, -32.png, -48.png   Qt resources (all platforms)
+#   app/res/icons/kvuploader-256.png   with the others, the desktop's icon theme (Linux install)
+#   app/res/kvuploader.ico   48, 32 and 16 px at 4, 8 and 24 bits per pixel (Windows)
 # Needs ImageMagick's `convert` and a C++ compiler. Run from anywhere:
 #   tools/make_icon.sh
 set -eu
@@ -30,16 +30,16 @@ draw 4 "$tmp/master-large.png"
 # No time stamps or other chunks: the same drawing gives the same bytes.
 shrink() {
   convert "$1" -filter Lanczos -resize "$2x$2" \
-    -strip -define png:exclude-chunks=date,time "PNG32:$root/res/icons/kvuploader-$2.png"
+    -strip -define png:exclude-chunks=date,time "PNG32:$root/app/res/icons/kvuploader-$2.png"
 }
 shrink "$tmp/master-large.png" 256
 for size in 48 32 16; do
   shrink "$tmp/master.png" "$size"
-  convert "$root/res/icons/kvuploader-$size.png" -depth 8 "rgba:$tmp/$size.rgba"
+  convert "$root/app/res/icons/kvuploader-$size.png" -depth 8 "rgba:$tmp/$size.rgba"
 done
 
 c++ -std=c++20 -O2 -o "$tmp/make_ico" "$root/tools/make_ico.cpp"
-"$tmp/make_ico" "$root/res/kvuploader.ico" \
+"$tmp/make_ico" "$root/app/res/kvuploader.ico" \
   "48=$tmp/48.rgba" "32=$tmp/32.rgba" "16=$tmp/16.rgba"
 
-identify "$root/res/kvuploader.ico"
+identify "$root/app/res/kvuploader.ico"

@@ -1,8 +1,8 @@
-#include "dialog_template_win32.h"
+#include "app/win32/dialog_template_win32.h"
 
 #include <commctrl.h>
 
-#include "win32_text.h"
+#include "platform/win32_text.h"
 
 namespace kvui::win32 {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
-// A layout of res/ as the in-memory dialog template (DLGTEMPLATEEX) that the
+// A layout of app/res/ as the in-memory dialog template (DLGTEMPLATEEX) that the
 // Windows dialog manager builds a window from, so that the layouts exist once.
 
 #include <windows.h>
 
 #include <vector>
 
-#include "dialog_templates.h"
+#include "app/res/dialog_templates.h"
 
 namespace kvui::win32 {
 

@@ -1,10 +1,10 @@
-#include "drop_down_win32.h"
+#include "app/win32/drop_down_win32.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 
-#include "win32_text.h"
+#include "platform/win32_text.h"
 
 namespace kvui::win32 {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <commctrl.h>
 
-#include "kvuploader_app.h"
-#include "kvuploader_dlg_logic.h"
-#include "win32_dialog.h"
+#include "app/logic/kvuploader_app.h"
+#include "app/logic/kvuploader_dlg_logic.h"
+#include "app/win32/win32_dialog.h"
 
 CKVuploaderApp theApp;
 

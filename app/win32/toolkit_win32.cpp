@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "progres_logic.h"
-#include "toolkit.h"
-#include "win32_dialog.h"
-#include "win32_text.h"
+#include "app/logic/progres_logic.h"
+#include "app/logic/toolkit.h"
+#include "app/win32/win32_dialog.h"
+#include "platform/win32_text.h"
 
 namespace kvui {
 namespace {

@@ -1,12 +1,12 @@
-#include "win32_dialog.h"
+#include "app/win32/win32_dialog.h"
 
 #include <commctrl.h>
 
 #include <optional>
 #include <vector>
 
-#include "dialog_template_win32.h"
-#include "win32_text.h"
+#include "app/win32/dialog_template_win32.h"
+#include "platform/win32_text.h"
 
 namespace kvui {
 namespace {

@@ -1,15 +1,15 @@
 #pragma once
 // A window of the Win32 toolkit: a modal dialog made by the dialog manager
-// from its layout in res/, which offers the dialog logic its controls, timers
+// from its layout in app/res/, which offers the dialog logic its controls, timers
 // and system-menu item and hands it the buttons, keys and ticks.
 
 #include <windows.h>
 
 #include <deque>
 
-#include "dialog_templates.h"
-#include "dialog_window.h"
-#include "drop_down_win32.h"
+#include "app/logic/dialog_window.h"
+#include "app/res/dialog_templates.h"
+#include "app/win32/drop_down_win32.h"
 
 namespace kvui {
 

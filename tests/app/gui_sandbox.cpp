@@ -1,11 +1,11 @@
-#include "gui_sandbox.h"
+#include "tests/app/gui_sandbox.h"
 
 #include <QDir>
 #include <QFile>
 
-#include "serial_devices.h"
-#include "test_image.h"
-#include "update_job.h"
+#include "engine/update_job.h"
+#include "platform/serial_devices.h"
+#include "tests/support/test_image.h"
 
 namespace kvtest {
 

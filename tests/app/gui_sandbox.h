@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui_support.h"
+#include "app/qt/ui_support.h"
 
 namespace kvtest {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gui_test_registry.h"
+#include "tests/app/gui_test_registry.h"
 
 std::vector<GuiTestEntry>& guiTests() {
   static std::vector<GuiTestEntry> entries;

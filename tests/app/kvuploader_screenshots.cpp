@@ -26,12 +26,12 @@
 #include <memory>
 #include <optional>
 
-#include "about_dlg.h"
-#include "gui_sandbox.h"
-#include "kvuploader_dlg.h"
-#include "progres.h"
-#include "scripted_device.h"
-#include "update_job.h"
+#include "app/qt/about_dlg.h"
+#include "app/qt/kvuploader_dlg.h"
+#include "app/qt/progres.h"
+#include "engine/update_job.h"
+#include "tests/app/gui_sandbox.h"
+#include "tests/app/scripted_device.h"
 
 namespace {
 

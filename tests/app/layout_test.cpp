@@ -9,11 +9,11 @@
 #include <QTest>
 #include <memory>
 
-#include "about_dlg.h"
-#include "dialog_builder.h"
-#include "gui_test_registry.h"
-#include "kvuploader_dlg.h"
-#include "progres.h"
+#include "app/qt/about_dlg.h"
+#include "app/qt/dialog_builder.h"
+#include "app/qt/kvuploader_dlg.h"
+#include "app/qt/progres.h"
+#include "tests/app/gui_test_registry.h"
 
 Q_DECLARE_METATYPE(const res::DialogTemplate*)
 

@@ -12,12 +12,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "about_dlg.h"
-#include "gui_sandbox.h"
-#include "gui_test_registry.h"
-#include "kvuploader_app.h"
-#include "kvuploader_dlg.h"
-#include "update_job.h"
+#include "app/logic/kvuploader_app.h"
+#include "app/qt/about_dlg.h"
+#include "app/qt/kvuploader_dlg.h"
+#include "engine/update_job.h"
+#include "tests/app/gui_sandbox.h"
+#include "tests/app/gui_test_registry.h"
 
 using kvtest::controlById;
 

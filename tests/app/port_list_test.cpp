@@ -7,11 +7,11 @@
 #include <QScreen>
 #include <QTest>
 
-#include "drop_down_qt.h"
-#include "gui_sandbox.h"
-#include "gui_test_registry.h"
-#include "kvuploader_dlg.h"
-#include "pty_master.h"
+#include "app/qt/drop_down_qt.h"
+#include "app/qt/kvuploader_dlg.h"
+#include "tests/app/gui_sandbox.h"
+#include "tests/app/gui_test_registry.h"
+#include "tests/support/pty_master.h"
 
 namespace {
 

@@ -15,16 +15,16 @@
 #include <chrono>
 #include <thread>
 
-#include "gui_sandbox.h"
-#include "gui_test_registry.h"
-#include "kvuploader_dlg.h"
-#include "messages.h"
-#include "progres.h"
-#include "progress_text.h"
-#include "scripted_device.h"
-#include "update_job.h"
-#include "update_session.h"
-#include "worker_thread.h"
+#include "app/qt/kvuploader_dlg.h"
+#include "app/qt/progres.h"
+#include "engine/messages.h"
+#include "engine/progress_text.h"
+#include "engine/update_job.h"
+#include "engine/update_session.h"
+#include "platform/worker_thread.h"
+#include "tests/app/gui_sandbox.h"
+#include "tests/app/gui_test_registry.h"
+#include "tests/app/scripted_device.h"
 
 using kvtest::controlById;
 

@@ -10,8 +10,8 @@
 #include <QTranslator>
 #include <memory>
 
-#include "gui_test_registry.h"
-#include "qt_translations.h"
+#include "app/qt/qt_translations.h"
+#include "tests/app/gui_test_registry.h"
 
 namespace {
 

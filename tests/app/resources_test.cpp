@@ -9,9 +9,9 @@
 #include <set>
 #include <utility>
 
-#include "dialog_templates.h"
-#include "gui_test_registry.h"
-#include "ui_support.h"
+#include "app/qt/ui_support.h"
+#include "app/res/dialog_templates.h"
+#include "tests/app/gui_test_registry.h"
 
 namespace {
 

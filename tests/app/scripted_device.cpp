@@ -1,8 +1,8 @@
-#include "scripted_device.h"
+#include "tests/app/scripted_device.h"
 
 #include <memory>
 
-#include "update_job.h"
+#include "engine/update_job.h"
 
 namespace kvtest {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "scripted_port.h"
-#include "virtual_clock.h"
+#include "tests/support/scripted_port.h"
+#include "tests/support/virtual_clock.h"
 
 namespace kvtest {
 

@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "gui_sandbox.h"
-#include "gui_test_registry.h"
-#include "kvuploader_dlg.h"
-#include "scripted_device.h"
-#include "update_job.h"
+#include "app/qt/kvuploader_dlg.h"
+#include "engine/update_job.h"
+#include "tests/app/gui_sandbox.h"
+#include "tests/app/gui_test_registry.h"
+#include "tests/app/scripted_device.h"
 
 using kvtest::controlById;
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "batch.h"
-#include "options.h"
+#include "cli/batch.h"
+#include "cli/options.h"
 
 namespace kvcli {
 namespace {

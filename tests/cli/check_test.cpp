@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "image_check.h"
-#include "run.h"
-#include "srecord.h"
+#include "cli/run.h"
+#include "image/image_check.h"
+#include "image/srecord.h"
 
 namespace kvcli {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "list_ports.h"
+#include "cli/list_ports.h"
 
 namespace kvcli {
 namespace {

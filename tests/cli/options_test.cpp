@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace kvcli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "progress.h"
+#include "cli/progress.h"
 
 namespace kvcli {
 namespace {

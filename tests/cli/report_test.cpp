@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "report.h"
+#include "cli/report.h"
 
 #include <sstream>
 
-#include "run.h"
+#include "cli/run.h"
 
 namespace kvcli {
 namespace {

@@ -1,10 +1,10 @@
-#include "e2e_fixture.h"
+#include "tests/e2e/e2e_fixture.h"
 
 #include <stdlib.h>
 
 #include <filesystem>
 
-#include "test_image.h"
+#include "tests/support/test_image.h"
 
 namespace kve2e {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "kvsim_child.h"
+#include "tests/support/child_process.h"
+#include "tests/support/kvsim_child.h"
 
 namespace kve2e {
 

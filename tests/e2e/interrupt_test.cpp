@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e_fixture.h"
-#include "messages.h"
+#include "engine/messages.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace kve2e {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "log_markers.h"
+#include "engine/log_markers.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace kvtest {
 namespace {

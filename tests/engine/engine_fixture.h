@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "scripted_port.h"
-#include "test_files.h"
-#include "update_job.h"
-#include "virtual_clock.h"
+#include "engine/update_job.h"
+#include "tests/support/scripted_port.h"
+#include "tests/support/test_files.h"
+#include "tests/support/virtual_clock.h"
 
 namespace kvtest {
 

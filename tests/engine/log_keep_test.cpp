@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine_fixture.h"
-#include "update_session.h"
+#include "engine/update_session.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace kvtest {
 namespace {

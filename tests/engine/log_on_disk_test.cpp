@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "fake_device.h"
-#include "log_markers.h"
+#include "engine/log_markers.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/fake_device.h"
 
 namespace kvtest {
 namespace {

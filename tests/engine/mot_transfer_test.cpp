@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "fake_device.h"
-#include "log_markers.h"
-#include "stop_at_clock.h"
+#include "engine/log_markers.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/stop_at_clock.h"
+#include "tests/support/fake_device.h"
 
 namespace kvtest {
 namespace {

@@ -5,8 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "engine_fixture.h"
-#include "log_markers.h"
+#include "engine/log_markers.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace kvtest {
 namespace {

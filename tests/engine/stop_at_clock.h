@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "update_job.h"
-#include "virtual_clock.h"
+#include "engine/update_job.h"
+#include "tests/support/virtual_clock.h"
 
 namespace kvtest {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "log_markers.h"
-#include "stop_at_clock.h"
+#include "engine/log_markers.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/stop_at_clock.h"
 
 namespace kvtest {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "fake_device.h"
-#include "update_session.h"
+#include "engine/update_session.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/fake_device.h"
 
 namespace kvtest {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "fault_fixture.h"
-#include "log_reader.h"
-#include "messages.h"
+#include "engine/messages.h"
+#include "tests/faults/fault_fixture.h"
+#include "tests/faults/log_reader.h"
+#include "tests/support/child_process.h"
 
 namespace kvfaults {
 namespace {

@@ -1,4 +1,4 @@
-#include "fault_fixture.h"
+#include "tests/faults/fault_fixture.h"
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "child_process.h"
-#include "log_reader.h"
+#include "tests/faults/log_reader.h"
+#include "tests/support/child_process.h"
 
 namespace kvfaults {
 

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "fault_fixture.h"
-#include "messages.h"
+#include "engine/messages.h"
+#include "tests/faults/fault_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace kvfaults {
 namespace {

@@ -1,9 +1,9 @@
-#include "log_reader.h"
+#include "tests/faults/log_reader.h"
 
 #include <algorithm>
 #include <array>
 
-#include "log_markers.h"
+#include "engine/log_markers.h"
 
 namespace kvfaults {
 namespace {

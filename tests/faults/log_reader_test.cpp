@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "log_markers.h"
-#include "log_reader.h"
-#include "test_files.h"
-#include "update_log.h"
+#include "engine/log_markers.h"
+#include "engine/update_log.h"
+#include "tests/faults/log_reader.h"
+#include "tests/support/test_files.h"
 
 namespace kvfaults {
 namespace {

@@ -1,4 +1,4 @@
-#include "srecord.h"
+#include "image/srecord.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_env.h"
-#include "serial_devices.h"
-#include "serial_port.h"
+#include "platform/serial_devices.h"
+#include "platform/serial_port.h"
+#include "tests/support/scoped_env.h"
 
 namespace kv {
 namespace {

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_master.h"
-#include "serial_port.h"
-#include "stuck_output.h"
-#include "virtual_clock.h"
+#include "platform/serial_port.h"
+#include "tests/platform/stuck_output.h"
+#include "tests/support/pty_master.h"
+#include "tests/support/virtual_clock.h"
 
 namespace kvtest {
 namespace {

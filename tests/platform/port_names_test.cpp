@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_env.h"
-#include "serial_port.h"
+#include "platform/serial_port.h"
+#include "tests/support/scoped_env.h"
 
 namespace kv {
 namespace {

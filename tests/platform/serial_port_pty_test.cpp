@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_master.h"
-#include "serial_port.h"
+#include "platform/serial_port.h"
+#include "tests/support/pty_master.h"
 
 namespace kv {
 namespace {

@@ -1,4 +1,4 @@
-#include "stuck_output.h"
+#include "tests/platform/stuck_output.h"
 
 #include <dlfcn.h>
 #include <sys/ioctl.h>
@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <mutex>
 
-#include "clock.h"
+#include "platform/clock.h"
 
 namespace kvtest {
 namespace {

@@ -1,7 +1,7 @@
 // The line settings against termios flags, on plain records: a pseudo-terminal
 // would force 8 bits without parity and hide a wrong mapping.
 
-#include "termios_settings.h"
+#include "platform/termios_settings.h"
 
 #include <gtest/gtest.h>
 

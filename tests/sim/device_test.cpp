@@ -1,11 +1,11 @@
-#include "device.h"
+#include "sim/device.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
 
-#include "srecord.h"
+#include "image/srecord.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kvsim_process.h"
+#include "tests/sim/kvsim_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

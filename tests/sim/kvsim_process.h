@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kvsim_child.h"
+#include "tests/support/kvsim_child.h"
 
 namespace kv::simtest {
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "kvsim_process.h"
+#include "tests/sim/kvsim_process.h"
 
 namespace {
 

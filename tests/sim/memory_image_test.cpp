@@ -1,10 +1,10 @@
-#include "memory_image.h"
+#include "sim/memory_image.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "srecord.h"
+#include "image/srecord.h"
 
 namespace {
 

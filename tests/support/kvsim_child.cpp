@@ -1,4 +1,4 @@
-#include "kvsim_child.h"
+#include "tests/support/kvsim_child.h"
 
 #include <signal.h>
 

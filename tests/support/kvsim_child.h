@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 namespace kvtest {
 

@@ -1,9 +1,9 @@
-#include "test_image.h"
+#include "tests/support/test_image.h"
 
 #include <fstream>
 #include <vector>
 
-#include "srecord.h"
+#include "image/srecord.h"
 
 namespace kvtest {
 

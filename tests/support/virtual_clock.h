@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "clock.h"
+#include "platform/clock.h"
 
 namespace kvtest {
 

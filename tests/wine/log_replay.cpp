@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "scripted_port.h"
-#include "update_job.h"
-#include "update_session.h"
-#include "virtual_clock.h"
+#include "engine/update_job.h"
+#include "engine/update_session.h"
+#include "tests/support/scripted_port.h"
+#include "tests/support/virtual_clock.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <cwchar>
 #include <string>
 
-#include "win32_text.h"
+#include "platform/win32_text.h"
 
 namespace {
 

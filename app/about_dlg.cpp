@@ -1,3 +1,0 @@
-#include "about_dlg.h"
-
-CAboutDlg::CAboutDlg(QWidget* parent) : kvui::QtDialog(parent, res::aboutDialog(), m_logic) {}

@@ -1,0 +1,3 @@
+#include "app/qt/about_dlg.h"
+
+CAboutDlg::CAboutDlg(QWidget* parent) : kvui::QtDialog(parent, res::aboutDialog(), m_logic) {}

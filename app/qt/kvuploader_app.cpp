@@ -1,0 +1,13 @@
+#include "app/logic/kvuploader_app.h"
+
+#include <QApplication>
+
+#include "app/qt/kvuploader_dlg.h"
+#include "app/qt/ui_support.h"
+
+bool CKVuploaderApp::InitInstance() {
+  QApplication::setWindowIcon(kvui::applicationIcon());
+  CKVuploaderDlg dlg;
+  dlg.DoModal();
+  return false;
+}
