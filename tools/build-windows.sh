@@ -30,10 +30,6 @@ for exe in "$build/app/win32/kvuploader.exe" "$build/cli/kvuploader-cli.exe"; do
   fi
 done
 
-# Sign the programs before they are packed, when a certificate is given
-# (tools/sign-windows.sh says what it needs; without one it does nothing).
-"$root/tools/sign-windows.sh" "$build/app/win32/kvuploader.exe" "$build/cli/kvuploader-cli.exe"
-
 # What goes to Windows users: both programs, a short Japanese/English note and
 # the licence, with CRLF line ends so that Notepad shows them well everywhere.
 header="$build/generated/kv_version.h"
@@ -47,6 +43,9 @@ mkdir -p "$stage"
 cp "$build/app/win32/kvuploader.exe" "$build/cli/kvuploader-cli.exe" "$stage/"
 sed 's/$/\r/' "$root/docs/windows/README.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+# The packed copies of the programs are signed when a certificate is given
+# (tools/sign-windows.sh says what it needs; without one it does nothing).
+"$root/tools/sign-windows.sh" "$stage/kvuploader.exe" "$stage/kvuploader-cli.exe"
 
 # The portable copy: a zip.
 (cd "$build/package" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
