@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/update_log.h"
+#include "kv_version.h"
 
 namespace kvcli {
 
@@ -194,8 +195,8 @@ ParsedOptions parseLine(std::span<const std::string_view> args) {
 }  // namespace
 
 std::string usageText() {
-  // "Usage:" and "or:" as GNU programs write them, which help2man turns into
-  // the man page's synopsis.
+  // "Usage:" and "or:" as GNU programs write them. The man page
+  // (packaging/man) says the same at more length: change both together.
   return "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] [--force]\n"
          "                      IMAGE.mot\n"
          "  or:  kvuploader-cli --port NAME|PATH --port NAME|PATH... [--log-dir DIR]\n"
@@ -252,7 +253,9 @@ std::string usageHint() {
 }
 
 std::string versionText() {
-  return "kvuploader-cli " KV_VERSION "\n";
+  return "kvuploader-cli " KV_VERSION "\n" KV_COPYRIGHT
+         "\n"
+         "Released under the " KV_LICENCE ": free to use, change and share, without warranty.\n";
 }
 
 }  // namespace kvcli

@@ -30,14 +30,34 @@ for exe in "$build/app/win32/kvuploader.exe" "$build/cli/kvuploader-cli.exe"; do
   fi
 done
 
-# The zip for Windows users: both programs and a short Japanese/English note,
-# with CRLF line ends so that Notepad shows it well everywhere.
-version=$(sed -n 's/^project(KVuploader VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+# What goes to Windows users: both programs, a short Japanese/English note and
+# the licence, with CRLF line ends so that Notepad shows them well everywhere.
+header="$build/generated/kv_version.h"
+version=$(sed -n 's/^#define KV_VERSION "\(.*\)"$/\1/p' "$header")
+quad=$(sed -n 's/^#define KV_VERSION_QUAD "\(.*\)"$/\1/p' "$header")
+homepage=$(sed -n 's/^#define KV_HOMEPAGE "\(.*\)"$/\1/p' "$header")
 name="kvuploader-$version-windows-x64"
 stage="$build/package/$name"
-rm -rf "$build/package"
+rm -rf "$build/package" "$build"/kvuploader-*-windows-x64.* "$build/SHA256SUMS"
 mkdir -p "$stage"
 cp "$build/app/win32/kvuploader.exe" "$build/cli/kvuploader-cli.exe" "$stage/"
 sed 's/$/\r/' "$root/docs/windows/README.txt" >"$stage/README.txt"
+sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+# The packed copies of the programs are signed when a certificate is given
+# (tools/sign-windows.sh says what it needs; without one it does nothing).
+"$root/tools/sign-windows.sh" "$stage/kvuploader.exe" "$stage/kvuploader-cli.exe"
+
+# The portable copy: a zip.
 (cd "$build/package" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
-echo "package: $build/$name.zip"
+
+# The installer, made with wixl (msitools), which finds the files in the
+# folder it runs in.
+cp "$root/app/res/kvuploader-file.ico" "$build/package/"
+cp "$stage"/* "$build/package/"
+(cd "$build/package" &&
+  wixl --arch x64 -D Version="$quad" -D Homepage="$homepage" -o "$build/$name.msi" \
+    "$root/packaging/windows/kvuploader.wxs")
+"$root/tools/sign-windows.sh" "$build/$name.msi"
+
+(cd "$build" && sha256sum "$name.zip" "$name.msi" >SHA256SUMS)
+echo "packages: $build/$name.zip $build/$name.msi (SHA256SUMS beside them)"

@@ -1,36 +1,46 @@
 #!/usr/bin/env bash
-# Tries a built Debian package as a user would: lintian, apt-get install, the
-# installed programs on their own (no build tree on their library path, the
-# window program starts), an update of the installed kvsim with the
-# installed kvuploader-cli, and apt-get purge. Needs root (or sudo),
-# lintian and srecord's srec_cmp.
-# Usage: tools/check-package.sh build/kvuploader_<version>_<arch>.deb
+# Tries the built Debian packages as a user would: lintian (no errors, no
+# hardening tags), apt-get install, the installed programs on their own (no
+# build tree on their library path, the window program starts), the menu
+# entry, the file type of firmware images and the man pages, an update of the
+# installed kvsim with the installed kvuploader-cli, and apt-get purge. Needs
+# root (or sudo), lintian and srecord's srec_cmp.
+# Usage: tools/check-package.sh build/kvuploader_<version>_<arch>.deb \
+#          build/kvuploader-sim_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=$(realpath "$1")
+sim_deb=$(realpath "$2")
 image=samples/sample.mot
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-echo "--- $(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
-dpkg-deb --field "$deb" Package Version Depends Recommends
-# Errors fail the check; warnings are shown.
-lintian --fail-on error --display-level '>=warning' "$deb"
+fail() {
+  echo "check-package: $*" >&2
+  exit 1
+}
+for package in "$deb" "$sim_deb"; do
+  echo "--- $(basename "$package"): $(du -k "$package" | cut -f1) KiB"
+  dpkg-deb --field "$package" Package Version Maintainer Depends Recommends Suggests
+  # Errors fail the check, and so does any hardening tag, whatever its level.
+  status=0
+  tags=$(lintian --fail-on error --display-level '>=info' "$package" 2>&1) || status=$?
+  [ -z "$tags" ] || echo "$tags"
+  ! grep -q 'hardening-' <<<"$tags" || fail "$(basename "$package") lacks hardening"
+  [ "$status" -eq 0 ] || fail "lintian finds errors in $(basename "$package")"
+done
+! dpkg-deb --contents "$deb" | grep -q kvsim || fail "the simulator is in $(basename "$deb")"
 
 work=$(mktemp -d)
 . tools/kvsim-lib.sh
 cleanup() {
   kvsim_stop
   rm -rf "$work"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -q kvuploader >/dev/null || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -q kvuploader kvuploader-sim >/dev/null ||
+    true
 }
 trap cleanup EXIT
-(cd "$(dirname "$deb")" && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "./$(basename "$deb")")
-
-fail() {
-  echo "check-package: $*" >&2
-  exit 1
-}
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "$deb" "$sim_deb"
 for program in kvuploader kvuploader-cli kvsim; do
   path=/usr/bin/$program
   [ -x "$path" ] || fail "$path missing"
@@ -40,10 +50,20 @@ for program in kvuploader kvuploader-cli kvsim; do
 done
 version=$(/usr/bin/kvuploader-cli --version)
 echo "$version"
-[ "$version" = "kvuploader-cli $(dpkg-deb --field "$deb" Version)" ] || fail "wrong version"
+[ "$(head -1 <<<"$version")" = "kvuploader-cli $(dpkg-deb --field "$deb" Version)" ] ||
+  fail "wrong version"
+[[ "$(tail -1 <<<"$version")" == *"MIT License"* ]] || fail "--version does not name the licence"
 for page in kvuploader kvuploader-cli kvsim; do
   man -w "$page" >/dev/null || fail "no man page for $page"
 done
+# The menu entry, and firmware images opened with the window program: the
+# desktop's own databases, as the packages' triggers rebuilt them.
+desktop=/usr/share/applications/org.kvuploader.KVuploader.desktop
+[ -f "$desktop" ] || fail "no menu entry"
+[ -f /usr/share/mime/application/x-motorola-srecord.xml ] || fail "the file type is unknown"
+grep -q '^application/x-motorola-srecord=.*org.kvuploader.KVuploader.desktop' \
+  /usr/share/applications/mimeinfo.cache || fail "images do not open with the window program"
+[ -f /usr/share/icons/hicolor/scalable/apps/kvuploader.svg ] || fail "no scalable icon"
 
 # The window program comes up and stays up (it runs until its window closes).
 status=0

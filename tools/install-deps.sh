@@ -3,14 +3,16 @@
 # Usage: tools/install-deps.sh [base|full]
 #   base: compiler, CMake, GoogleTest, srecord (enough for the demo)
 #   full: everything the whole test suite uses (Qt, cross compiler, Wine, clang,
-#         the desktop files' checkers, the Debian package's tools, a window manager)
+#         the desktop files' checkers, the Debian package's tools, the Windows
+#         installer's and signature's tools, a window manager)
 set -euo pipefail
 
 base=(build-essential cmake libgtest-dev libgmock-dev srecord)
 full=("${base[@]}" libbenchmark-dev qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth
       g++-mingw-w64-x86-64 wine64 fonts-wine fonts-ipafont-gothic clang libclang-rt-14-dev
-      socat imagemagick qt6-translations-l10n qt6-qpa-plugins help2man desktop-file-utils appstream
-      dpkg-dev file man-db lintian openbox tmux jq)
+      socat imagemagick librsvg2-bin qt6-translations-l10n qt6-qpa-plugins desktop-file-utils
+      appstream shared-mime-info dpkg-dev file man-db lintian wixl msitools osslsigncode openssl openbox
+      tmux jq)
 
 case "${1:-full}" in
   base) wanted=("${base[@]}") ;;

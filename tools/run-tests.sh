@@ -19,12 +19,12 @@ native() {
 }
 
 package() {
-  # The Debian package of the native build (stripped), then installed on
+  # The Debian packages of the native build (stripped), then installed on
   # this machine, tried and removed again.
   build_native
-  rm -f build/kvuploader_*.deb
+  rm -f build/kvuploader_*.deb build/kvuploader-sim_*.deb
   (cd build && cpack -G DEB)
-  tools/check-package.sh build/kvuploader_*.deb
+  tools/check-package.sh build/kvuploader_*.deb build/kvuploader-sim_*.deb
 }
 
 sanitize() {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "kv_version.h"
+
 namespace res {
 namespace {
 
@@ -14,13 +16,13 @@ constexpr std::array kMainControls{
     ControlTemplate{IDC_EDIT_MOTPATH, K::ReadOnlyEdit, "", 21, 20, 223, 19},
     ControlTemplate{IDC_COMBO_COMPORT, K::DropDownList, "", 149, 60, 78, 19},
     ControlTemplate{kNoId, K::Label, "COMポートを選んでください", 152, 47, 77, 10},
-    ControlTemplate{kNoId, K::Label, "Ver 1.0", 259, 91, 37, 8},
+    ControlTemplate{kNoId, K::Label, "Ver " KV_VERSION, 259, 91, 37, 8},
 };
 
 constexpr std::array kAboutControls{
     ControlTemplate{kNoId, K::Icon, "", 14, 14, 20, 20},
-    ControlTemplate{IDC_STATIC_VERSION, K::LabelNoPrefix, "Stellan-KQ F/Wアップローダ Version 1.0",
-                    42, 14, 113, 8},
+    ControlTemplate{IDC_STATIC_VERSION, K::LabelNoPrefix,
+                    "Stellan-KQ F/Wアップローダ Version " KV_VERSION, 42, 14, 113, 8},
     ControlTemplate{kNoId, K::Label, "(C) KVuploader developers", 39, 25, 114, 8},
     ControlTemplate{kIdOk, K::DefaultButton, "OK", 145, 42, 50, 14},
 };

@@ -7,6 +7,8 @@
 #define IDS_ABOUTBOX 101
 #define IDD_KVUPLOADER_DIALOG 102
 #define IDR_MAINFRAME 128
+// The executable's icon in Explorer: below 128, so that the shell picks it.
+#define IDI_FILE 1
 #define IDD_PROGRES 130
 
 #define IDC_START 1001

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build for real, under Wine: kvuploader-cli.exe updates kvsim
 # through a COMn entry of a fresh Wine prefix (the Win32 serial calls on a
-# pseudo-terminal), several at once from one command, and the Windows engine
-# writes the same log bytes as the native one for the same scripted exchange.
+# pseudo-terminal), several at once from one command, the Windows engine
+# writes the same log bytes as the native one for the same scripted exchange,
+# and the MSI installs, works and uninstalls.
 #
 # Usage: tests/wine/run.sh [MINGW_BUILD_DIR]   (default build-mingw; run
 # tools/build-windows.sh first). The native helpers go to build-wine-native.
@@ -158,6 +159,11 @@ echo "log replay: $(cat windows/result), a log of $(wc -c <windows/replay.log) b
 
 wait "$silent_job"
 expect silent 4 err "コマンド送信エラー"
+
+# The installer: signed, installed, used, upgraded and uninstalled silently.
+# shellcheck source=tests/wine/msi_checks.sh
+. "$root/tests/wine/msi_checks.sh"
+msi_checks
 
 # The window program through its windows.
 # shellcheck source=tests/wine/gui_checks.sh
