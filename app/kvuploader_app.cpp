@@ -1,6 +1,8 @@
 #include "kvuploader_app.h"
 
 #include <QApplication>
+#include <string>
+#include <vector>
 
 #include "kvuploader_dlg.h"
 #include "ui_support.h"
@@ -8,6 +10,12 @@
 bool CKVuploaderApp::InitInstance() {
   QApplication::setWindowIcon(kvui::applicationIcon());
   CKVuploaderDlg dlg;
+  // Qt has taken its own options out already.
+  std::vector<std::string> arguments;
+  for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+    arguments.push_back(argument.toStdString());
+  }
+  dlg.setStartChoice(parseStartArguments(arguments));
   dlg.DoModal();
   return false;
 }

@@ -2,34 +2,98 @@
 
 #include "dialog_templates.h"
 #include "failure_details.h"
+#include "image_verdict.h"
+#include "log_place.h"
 #include "mot_file_chooser.h"
+#include "paths.h"
 #include "serial_devices.h"
 #include "serial_port.h"
+#include "start_choice.h"
 #include "toolkit.h"
+#include "update_job.h"
 #include "update_log.h"
 #include "update_session.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 constexpr int kPortCount = kv::kPortNameCount;
 
-// Marks the entries of the ports that exist; with exactly one, that one is
-// the starting choice (the window leaves the start's selection to us).
-void markExistingPorts(kvui::DialogWindow& window, int& comIndex) {
-  const std::vector<kv::ExistingPort> ports = kv::listExistingPorts();
-  for (const kv::ExistingPort& port : ports) {
+// Marks the entries of the ports that exist; their indexes in the list.
+std::vector<int> markExistingPorts(kvui::DialogWindow& window) {
+  std::vector<int> indexes;
+  for (const kv::ExistingPort& port : kv::listExistingPorts()) {
     window.markComboEntry(IDC_COMBO_COMPORT, port.number - 1, port.description);
+    indexes.push_back(port.number - 1);
   }
-  if (ports.size() == 1) {
-    comIndex = ports.front().number - 1;
-  }
+  return indexes;
+}
+
+// The user's settings: the last image's folder and the last port started on.
+constexpr char kFolderSetting[] = "lastFolder";
+constexpr char kPortSetting[] = "lastPort";
+
+bool isFolder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(kv::fsPath(path), error);
+}
+
+std::string folderOf(const std::string& path) {
+  const std::u8string folder = kv::fsPath(path).parent_path().u8string();
+  return {folder.begin(), folder.end()};
 }
 
 }  // namespace
 
+bool KVuploaderDlgLogic::imageMayBeSent() {
+  if (!m_image) {
+    return true;  // the start says that no file is chosen
+  }
+  // A large image takes a moment to read; the window keeps painting.
+  ImageVerdict verdict;
+  kvui::runWhileBusy(window(), [&verdict, this] { verdict = checkImageBeforeStart(*m_image); });
+  switch (verdict.action) {
+    case ImageVerdict::Action::Send:
+      return true;
+    case ImageVerdict::Action::Refuse:
+      kvui::appMessageBox(&window(), verdict.message, verdict.detail);
+      return false;
+    case ImageVerdict::Action::Ask:
+      return kvui::appQuestionBox(&window(), verdict.message, verdict.detail);
+  }
+  return false;
+}
+
+// The window leaves the start's selection to us: the port the program was
+// started with, else the last one used while it still exists, else the only
+// port there is.
+void KVuploaderDlgLogic::choosePortAtStart(const std::vector<int>& existing) {
+  const auto exists = [&existing](int index) {
+    return std::find(existing.begin(), existing.end(), index) != existing.end();
+  };
+  if (m_startChoice.portIndex >= 0) {
+    m_nComIndex = m_startChoice.portIndex;
+  } else if (const int last = portIndexOf(kvui::loadSetting(kPortSetting)); exists(last)) {
+    m_nComIndex = last;
+  } else if (existing.size() == 1) {
+    m_nComIndex = existing.front();
+  }
+}
+
+void KVuploaderDlgLogic::chooseImage(const std::string& path) {
+  m_bFileChosen = true;
+  m_strMotPathText = path;
+  m_image = path;
+  noteImageChoice(m_image);
+  kvui::saveSetting(kFolderSetting, folderOf(path));
+}
+
 bool KVuploaderDlgLogic::OnInitDialog() {
+  m_usualLog = g_job.m_strLogPath;
   UpdateData(false);
   if (const std::string about = res::loadString(IDS_ABOUTBOX); !about.empty()) {
     window().addSystemMenuItem(IDM_ABOUTBOX, about);
@@ -38,7 +102,10 @@ bool KVuploaderDlgLogic::OnInitDialog() {
   for (int n = 1; n <= kPortCount; ++n) {
     window().addComboEntry(IDC_COMBO_COMPORT, "COM" + std::to_string(n));
   }
-  markExistingPorts(window(), m_nComIndex);
+  choosePortAtStart(markExistingPorts(window()));
+  if (m_startChoice.image) {
+    chooseImage(*m_startChoice.image);
+  }
   UpdateData(false);
   return true;  // the first control in tab order (Open) gets the focus
 }
@@ -82,17 +149,18 @@ void KVuploaderDlgLogic::OnBnClickedClose() {
 }
 
 void KVuploaderDlgLogic::OnBnClickedOpen() {
-  CMotFileChooser chooser(&window());
+  const std::string lastFolder = kvui::loadSetting(kFolderSetting);
+  CMotFileChooser chooser(&window(), isFolder(lastFolder) ? lastFolder : std::string());
   chooser.Choose(&m_bFileChosen);
   // Writing the members back below also selects m_nComIndex in the list; take
   // the user's live pick first, so that choosing a file keeps the port.
   m_nComIndex = window().comboSelection(IDC_COMBO_COMPORT);
   m_strMotPathText = chooser.m_strPathName;
-  UpdateData(false);
   m_image.reset();
   if (m_bFileChosen) {
-    m_image = chooser.m_strPathName;
+    chooseImage(chooser.m_strPathName);
   }
+  UpdateData(false);
   noteImageChoice(m_image);
 }
 
@@ -100,19 +168,32 @@ void KVuploaderDlgLogic::OnBnClickedStart() {
   // The engine opens the files before it looks at the port; reading the
   // selection first changes nothing, as nothing else runs in between.
   UpdateData(true);
+  // Before anything is opened or sent: a device that takes a broken image
+  // has erased its firmware by the time it says so.
+  if (!imageMayBeSent()) {
+    return;
+  }
   UpdateRequest request;
   request.image = m_image;
   if (m_nComIndex >= 0) {
     request.port = window().comboEntry(IDC_COMBO_COMPORT, m_nComIndex);
+    kvui::saveSetting(kPortSetting, *request.port);
   }
   // The opening commands can wait a minute for a silent device. The window
   // keeps painting meanwhile, but takes nothing from the user: no second
   // Start, no Open, no Close while the job is being set up.
   UpdateOutcome outcome;
-  kvui::runWhileBusy(window(), [&outcome, &request] { outcome = startUpdate(request); });
+  kvui::runWhileBusy(
+      window(), [&outcome, &request, this] { outcome = startInLogPlace(request, m_usualLog); });
   if (outcome.start != StartOutcome::Ready) {
-    kvui::appMessageBox(&window(), startFailureMessage(outcome.start),
-                        startFailureDetail(request, outcome));
+    std::string detail = startFailureDetail(request, outcome);
+    std::string log;
+    // Past the opening of the files, the log on disk tells the rest.
+    if (outcome.start != StartOutcome::NoImage) {
+      detail = withLogPlace(detail, outcome.logPath);
+      log = kv::absolutePath(outcome.logPath);
+    }
+    kvui::appMessageBox(&window(), startFailureMessage(outcome.start), detail, log);
     return;
   }
   kvui::runProgressWindow(window());

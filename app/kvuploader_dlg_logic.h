@@ -4,12 +4,17 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialog_window.h"
 #include "messages.h"
+#include "start_choice.h"
 
 class KVuploaderDlgLogic : public kvui::DialogHandler {
  public:
+  // Before the window is set up: the file and port it opens with.
+  void setStartChoice(StartChoice choice) { m_startChoice = std::move(choice); }
+
   bool OnInitDialog() override;
   void OnCommand(int id) override;
   bool OnSysCommand(unsigned commandId) override;
@@ -25,5 +30,14 @@ class KVuploaderDlgLogic : public kvui::DialogHandler {
   int m_nComIndex = -1;          // the port list's selection as last exchanged; -1 for none
 
  private:
-  std::optional<std::string> m_image;  // the confirmed image; none after a cancelled Open
+  void choosePortAtStart(const std::vector<int>& existing);
+  // A file the user confirmed (Open, the command line, a drop).
+  void chooseImage(const std::string& path);
+  // The image check before a start; false when the start must not go on.
+  bool imageMayBeSent();
+
+  std::optional<std::string> m_image;
+  std::string m_usualLog;
+  StartChoice m_startChoice;  // the working folder's log, tried first at every start  // the
+                              // confirmed image; none after a cancelled Open
 };

@@ -4,9 +4,12 @@
 
 #include "clock.h"
 #include "failure_details.h"
+#include "log_place.h"
 #include "messages.h"
+#include "paths.h"
 #include "progress_text.h"
 #include "resource.h"
+#include "stop_point.h"
 #include "toolkit.h"
 #include "update_job.h"
 #include "update_session.h"
@@ -67,10 +70,19 @@ void ProgresLogic::showResult(const UpdateOutcome& outcome) {
       return;
     case UploadEnding::NotStarted:
     case UploadEnding::Failed:
-      kvui::appMessageBox(&window(), text,
-                          updateFailureDetail(g_job.m_strComPort, g_job.m_strMotPath, outcome));
+      kvui::appMessageBox(&window(), text, failureDetail(outcome),
+                          kv::absolutePath(outcome.logPath));
       return;
   }
+}
+
+std::string ProgresLogic::failureDetail(const UpdateOutcome& outcome) {
+  std::string detail = updateFailureDetail(g_job.m_strComPort, g_job.m_strMotPath, outcome);
+  // The worker has ended: the acknowledgement count is no longer written.
+  if (const std::string stop = stopPointDetail(outcome, g_job.m_nAckLine); !stop.empty()) {
+    detail += (detail.empty() ? "" : "\n") + stop;
+  }
+  return withLogPlace(detail, outcome.logPath);
 }
 
 bool ProgresLogic::startWorker() {
