@@ -25,6 +25,8 @@ class DialogWindow {
   // Marks an entry as one that exists, with a note for people (the device
   // behind a port) shown in the open list; the entry's text stays as it is.
   virtual void markComboEntry(int id, int index, const std::string& note) = 0;
+  // Takes every entry's mark and note away.
+  virtual void clearComboMarks(int id) = 0;
 
   // Moves the keyboard focus to a control; a push button that gets it takes
   // Enter from the default button.
@@ -73,6 +75,8 @@ class DialogHandler {
   // end the window with their id.
   virtual void OnCommand(int id);
   virtual void OnTimer(unsigned /*timerId*/) {}
+  // A drop-down list is about to open.
+  virtual void OnDropDown(int /*id*/) {}
   // False: the command is not ours and goes to the toolkit.
   virtual bool OnSysCommand(unsigned /*commandId*/) { return false; }
 

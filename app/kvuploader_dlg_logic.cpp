@@ -136,6 +136,15 @@ void KVuploaderDlgLogic::UpdateData(bool saveAndValidate) {
   window().setComboSelection(IDC_COMBO_COMPORT, m_nComIndex);
 }
 
+void KVuploaderDlgLogic::OnDropDown(int id) {
+  if (id != IDC_COMBO_COMPORT) {
+    return;
+  }
+  // The entries stay COM1 to COM256, so the user's choice stays where it is.
+  window().clearComboMarks(IDC_COMBO_COMPORT);
+  markExistingPorts(window());
+}
+
 bool KVuploaderDlgLogic::OnSysCommand(unsigned commandId) {
   if ((commandId & 0xFFF0) != IDM_ABOUTBOX) {
     return false;

@@ -18,6 +18,9 @@ class KVuploaderDlgLogic : public kvui::DialogHandler {
   bool OnInitDialog() override;
   void OnCommand(int id) override;
   bool OnSysCommand(unsigned commandId) override;
+  // The port list is read again each time it opens: an adapter plugged in
+  // since shows up, one pulled out no longer does.
+  void OnDropDown(int id) override;
 
   // true: from the controls into the members; false: the members into the controls.
   void UpdateData(bool saveAndValidate);

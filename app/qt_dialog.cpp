@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "drop_down_box.h"
 #include "drop_down_qt.h"
 #include "ui_support.h"
 
@@ -74,6 +75,10 @@ QtDialog::QtDialog(QWidget* parent, const res::DialogTemplate& layout, DialogHan
       const int id = control.id;
       connect(button, &QPushButton::clicked, this, [this, id] { logic().OnCommand(id); });
     }
+    if (auto* list = m_controls.get<DropDownBox>(control.id)) {
+      const int id = control.id;
+      connect(list, &DropDownBox::aboutToShowPopup, this, [this, id] { logic().OnDropDown(id); });
+    }
   }
 }
 
@@ -133,6 +138,10 @@ void QtDialog::setComboSelection(int id, int index) {
 
 void QtDialog::markComboEntry(int id, int index, const std::string& note) {
   markDropDownEntry(*m_controls.get<QComboBox>(id), index, QString::fromStdString(note));
+}
+
+void QtDialog::clearComboMarks(int id) {
+  clearDropDownMarks(*m_controls.get<QComboBox>(id));
 }
 
 std::string QtDialog::comboEntry(int id, int index) const {

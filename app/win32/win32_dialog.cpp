@@ -112,6 +112,10 @@ INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         m_logic.OnCommand(LOWORD(wParam));
         return TRUE;
       }
+      if (HIWORD(wParam) == CBN_DROPDOWN) {
+        m_logic.OnDropDown(LOWORD(wParam));
+        return TRUE;
+      }
       return FALSE;
     case WM_TIMER:
       m_logic.OnTimer(static_cast<unsigned>(wParam));
@@ -193,6 +197,10 @@ void Win32Dialog::setComboSelection(int id, int index) {
 
 void Win32Dialog::markComboEntry(int id, int index, const std::string& note) {
   m_dropDownNotes.mark(item(id), index, note);
+}
+
+void Win32Dialog::clearComboMarks(int id) {
+  m_dropDownNotes.clear(item(id));
 }
 
 std::string Win32Dialog::comboEntry(int id, int index) const {

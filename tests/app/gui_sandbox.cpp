@@ -107,6 +107,14 @@ QString GuiSandbox::userLogFolder() const {
   return m_dir.filePath(QStringLiteral("state/kvuploader"));
 }
 
+void GuiSandbox::removePort(int n) const {
+  QFile::remove(m_dir.filePath(QStringLiteral("ports/COM%1").arg(n)));
+}
+
+QString GuiSandbox::pathOf(const QString& name) const {
+  return m_dir.filePath(name);
+}
+
 bool GuiSandbox::logExists() const {
   return QFile::exists(logPath());
 }

@@ -33,6 +33,9 @@ class GuiSandbox {
   // directory starts empty and no sysfs device shows, so these are the only
   // ports that exist.
   void addPort(int n, const QString& target) const;
+  void removePort(int n) const;
+  // A path in the sandbox's folder.
+  QString pathOf(const QString& name) const;
   bool logExists() const;
   QByteArray logBytes() const;
 
