@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kvui {
 
@@ -48,6 +49,8 @@ class DialogWindow {
   // cursor and drops what the user does (clicks, keys, the close box), so
   // that nothing acts meanwhile. `done` is asked every few milliseconds.
   virtual void waitBusy(const std::function<bool()>& done) = 0;
+  // Files dropped onto the window from a file manager reach OnDropFiles.
+  virtual void acceptDroppedFiles() = 0;
   // Runs `call` once from the window's message loop, after what runs now.
   virtual void post(std::function<void()> call) = 0;
   // Ends the modal run with `result`.
@@ -77,6 +80,8 @@ class DialogHandler {
   virtual void OnTimer(unsigned /*timerId*/) {}
   // A drop-down list is about to open.
   virtual void OnDropDown(int /*id*/) {}
+  // Files dropped onto the window (full paths, UTF-8), once it accepts them.
+  virtual void OnDropFiles(const std::vector<std::string>& /*paths*/) {}
   // False: the command is not ours and goes to the toolkit.
   virtual bool OnSysCommand(unsigned /*commandId*/) { return false; }
 

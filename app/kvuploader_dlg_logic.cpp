@@ -15,7 +15,9 @@
 #include "update_session.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -40,6 +42,18 @@ constexpr char kPortSetting[] = "lastPort";
 bool isFolder(const std::string& path) {
   std::error_code error;
   return !path.empty() && std::filesystem::is_directory(kv::fsPath(path), error);
+}
+
+// Named as the open dialog's filter has it, in any case.
+bool isImageFile(const std::string& path) {
+  constexpr std::string_view kExtension = ".mot";
+  if (path.size() <= kExtension.size()) {
+    return false;
+  }
+  const std::string_view end = std::string_view(path).substr(path.size() - kExtension.size());
+  return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
 }
 
 std::string folderOf(const std::string& path) {
@@ -99,6 +113,7 @@ bool KVuploaderDlgLogic::OnInitDialog() {
     window().addSystemMenuItem(IDM_ABOUTBOX, about);
   }
   window().setApplicationIcon();
+  window().acceptDroppedFiles();
   for (int n = 1; n <= kPortCount; ++n) {
     window().addComboEntry(IDC_COMBO_COMPORT, "COM" + std::to_string(n));
   }
@@ -145,6 +160,18 @@ void KVuploaderDlgLogic::OnDropDown(int id) {
   markExistingPorts(window());
 }
 
+void KVuploaderDlgLogic::OnDropFiles(const std::vector<std::string>& paths) {
+  const auto image = std::find_if(paths.begin(), paths.end(), isImageFile);
+  // A drop reaches the window even while it is disabled under the progress
+  // window; the running update keeps its image.
+  if (image == paths.end() || m_starting) {
+    return;
+  }
+  m_nComIndex = window().comboSelection(IDC_COMBO_COMPORT);  // the pick stays, as with Open
+  chooseImage(*image);
+  UpdateData(false);
+}
+
 bool KVuploaderDlgLogic::OnSysCommand(unsigned commandId) {
   if ((commandId & 0xFFF0) != IDM_ABOUTBOX) {
     return false;
@@ -174,6 +201,12 @@ void KVuploaderDlgLogic::OnBnClickedOpen() {
 }
 
 void KVuploaderDlgLogic::OnBnClickedStart() {
+  m_starting = true;
+  runStart();
+  m_starting = false;
+}
+
+void KVuploaderDlgLogic::runStart() {
   // The engine opens the files before it looks at the port; reading the
   // selection first changes nothing, as nothing else runs in between.
   UpdateData(true);

@@ -21,6 +21,8 @@ class KVuploaderDlgLogic : public kvui::DialogHandler {
   // The port list is read again each time it opens: an adapter plugged in
   // since shows up, one pulled out no longer does.
   void OnDropDown(int id) override;
+  // The first .mot file dropped is chosen as Open would choose it.
+  void OnDropFiles(const std::vector<std::string>& paths) override;
 
   // true: from the controls into the members; false: the members into the controls.
   void UpdateData(bool saveAndValidate);
@@ -33,6 +35,7 @@ class KVuploaderDlgLogic : public kvui::DialogHandler {
   int m_nComIndex = -1;          // the port list's selection as last exchanged; -1 for none
 
  private:
+  void runStart();
   void choosePortAtStart(const std::vector<int>& existing);
   // A file the user confirmed (Open, the command line, a drop).
   void chooseImage(const std::string& path);
@@ -41,6 +44,8 @@ class KVuploaderDlgLogic : public kvui::DialogHandler {
 
   std::optional<std::string> m_image;
   std::string m_usualLog;
-  StartChoice m_startChoice;  // the working folder's log, tried first at every start  // the
-                              // confirmed image; none after a cancelled Open
+  StartChoice m_startChoice;
+  bool m_starting =
+      false;  // from Start until its progress window has ended  // the working folder's log, tried
+              // first at every start  // the confirmed image; none after a cancelled Open
 };

@@ -3,12 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include "drop_down_box.h"
 #include "drop_down_qt.h"
@@ -44,6 +49,8 @@ bool isUserAction(QEvent::Type type) {
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
     case QEvent::Close:  // the window manager's close box
       return true;
     default:
@@ -206,6 +213,38 @@ void QtDialog::waitBusy(const std::function<bool()>& done) {
     loop.exec();
   }
   QApplication::restoreOverrideCursor();
+}
+
+void QtDialog::acceptDroppedFiles() {
+  setAcceptDrops(true);
+}
+
+namespace {
+
+std::vector<std::string> localFiles(const QMimeData* data) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : data != nullptr ? data->urls() : QList<QUrl>()) {
+    if (url.isLocalFile()) {
+      paths.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+    }
+  }
+  return paths;
+}
+
+}  // namespace
+
+void QtDialog::dragEnterEvent(QDragEnterEvent* event) {
+  if (!localFiles(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void QtDialog::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> paths = localFiles(event->mimeData());
+  if (!paths.empty()) {
+    event->acceptProposedAction();
+    logic().OnDropFiles(paths);
+  }
 }
 
 void QtDialog::post(std::function<void()> call) {

@@ -41,6 +41,7 @@ class QtDialog : public QDialog, public DialogWindow {
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
   void waitBusy(const std::function<bool()>& done) override;
+  void acceptDroppedFiles() override;
   void post(std::function<void()> call) override;
   void endDialog(int result) override;
 
@@ -52,6 +53,8 @@ class QtDialog : public QDialog, public DialogWindow {
 
  protected:
   const DialogControls& controls() const { return m_controls; }
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   DialogHandler& logic();

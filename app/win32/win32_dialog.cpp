@@ -1,6 +1,7 @@
 #include "win32_dialog.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <optional>
 #include <vector>
@@ -25,7 +26,7 @@ bool isUserAction(const MSG& message) {
   if (id >= WM_NCMOUSEMOVE && id <= WM_NCXBUTTONDBLCLK) {
     return id != WM_NCMOUSEMOVE && !(id == WM_NCLBUTTONDOWN && message.wParam == HTCAPTION);
   }
-  return id == WM_COMMAND || id == WM_SYSCOMMAND || id == WM_CLOSE;
+  return id == WM_COMMAND || id == WM_SYSCOMMAND || id == WM_CLOSE || id == WM_DROPFILES;
 }
 
 std::wstring windowText(HWND window) {
@@ -132,6 +133,9 @@ INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_DROPFILES:
+      dropFiles(reinterpret_cast<HDROP>(wParam));
       return TRUE;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(m_largeIcon);
@@ -280,6 +284,22 @@ void Win32Dialog::waitBusy(const std::function<bool()>& done) {
   if (quit) {
     PostQuitMessage(static_cast<int>(*quit));
   }
+}
+
+void Win32Dialog::acceptDroppedFiles() {
+  DragAcceptFiles(m_hwnd, TRUE);
+}
+
+void Win32Dialog::dropFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+    paths.push_back(kv::narrow(path));
+  }
+  DragFinish(drop);
+  m_logic.OnDropFiles(paths);
 }
 
 void Win32Dialog::post(std::function<void()> call) {

@@ -40,6 +40,7 @@ class Win32Dialog final : public DialogWindow {
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
   void waitBusy(const std::function<bool()>& done) override;
+  void acceptDroppedFiles() override;
   void post(std::function<void()> call) override;
   void endDialog(int result) override;
 
@@ -49,6 +50,7 @@ class Win32Dialog final : public DialogWindow {
   BOOL initDialog();
   void fitLabels();
   void setUpDropDowns();
+  void dropFiles(HDROP drop);
   HWND item(int id) const { return GetDlgItem(m_hwnd, id); }
 
   const res::DialogTemplate& m_layout;

@@ -2,12 +2,16 @@
 // folder and port the user last used while they still exist; and the port
 // list read again whenever it opens.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include "drop_down_qt.h"
 #include "gui_sandbox.h"
@@ -109,6 +113,37 @@ class StartChoiceTest : public QObject {
       QTest::mouseClick(controlById<QPushButton>(dlg, IDC_OPEN), Qt::LeftButton);
       QVERIFY(sandbox.m_openFolder.isEmpty());
     }
+  }
+
+  // A .mot among the files dropped is chosen as Open would choose it; other
+  // files are not.
+  void aDroppedImageIsChosen() {
+    kvtest::GuiSandbox sandbox;
+    const QString image = sandbox.writeImage(2, QStringLiteral("FW.MOT"));
+    const QString notes = sandbox.writeFile(QStringLiteral("notes.txt"), "text");
+    CKVuploaderDlg dlg;
+    dlg.OnInitDialog();
+    dlg.m_comboComPort->setCurrentIndex(3);
+    QVERIFY(dlg.acceptDrops());
+    const auto drop = [&dlg](const QStringList& paths) {
+      QMimeData data;
+      QList<QUrl> urls;
+      for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(path);
+      }
+      data.setUrls(urls);
+      // As the window system hands a drop on: entered first, then dropped.
+      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&dlg, &enter);
+      QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&dlg, &event);
+    };
+    drop({notes});
+    QCOMPARE(controlById<QLineEdit>(dlg, IDC_EDIT_MOTPATH)->text(), QString());
+    drop({notes, image});
+    QCOMPARE(controlById<QLineEdit>(dlg, IDC_EDIT_MOTPATH)->text(), image);
+    QCOMPARE(QString::fromStdString(g_job.m_strMotPath), image);
+    QCOMPARE(dlg.m_comboComPort->currentIndex(), 3);
   }
 
   void aPortAddedWhileRunningShowsWhenTheListOpens() {
