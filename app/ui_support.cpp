@@ -27,12 +27,19 @@ void fitText(QMessageBox& box, const kvui::MessageBoxCall& call) {
     box.setInformativeText(call.detail);
   }
   const QFontMetrics metrics(box.font());
-  // The title bar's own buttons and icon take room from the caption.
-  int wanted = metrics.horizontalAdvance(call.caption) + 12 * metrics.averageCharWidth();
-  for (const QString& line : (call.text + u'\n' + call.detail).split(u'\n')) {
-    wanted = std::max(wanted, metrics.horizontalAdvance(line) + metrics.averageCharWidth());
-  }
-  wanted = std::min(wanted, 80 * metrics.averageCharWidth());
+  const int character = metrics.averageCharWidth();
+  const auto widest = [&metrics, character](const QString& text) {
+    int width = 0;
+    for (const QString& line : text.split(u'\n')) {
+      width = std::max(width, metrics.horizontalAdvance(line) + 2 * character);
+    }
+    return width;
+  };
+  // The title bar's own buttons and icon take room from the caption. The
+  // message is one short sentence and keeps its line; a long path in the
+  // detail may wrap.
+  const int wanted = std::max({metrics.horizontalAdvance(call.caption) + 12 * character,
+                               widest(call.text), std::min(widest(call.detail), 90 * character)});
   box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label, QLabel#qt_msgbox_informativelabel "
                                    "{ min-width: %1px; }")
                         .arg(wanted));
@@ -71,19 +78,29 @@ void setQuestionHook(QuestionHook hook) {
   questionHook() = std::move(hook);
 }
 
+QAbstractButton* prepareMessageBox(QMessageBox& box, const MessageBoxCall& call) {
+  box.setIcon(call.icon);
+  box.setWindowTitle(call.caption);
+  box.setText(call.text);
+  fitText(box, call);
+  const QMessageBox::StandardButton safe = call.question ? QMessageBox::No : QMessageBox::Ok;
+  box.setStandardButtons(call.question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+  QAbstractButton* show = nullptr;
+  if (!call.log.isEmpty()) {
+    show = box.addButton(QStringLiteral("ログを表示"), QMessageBox::ActionRole);
+  }
+  box.setDefaultButton(safe);
+  box.setEscapeButton(safe);
+  return show;
+}
+
 void showMessageBox(const MessageBoxCall& call) {
   if (messageBoxHook()) {
     messageBoxHook()(call);
     return;
   }
-  QMessageBox box(call.icon, call.caption, call.text, QMessageBox::Ok, call.owner);
-  fitText(box, call);
-  QAbstractButton* show = nullptr;
-  if (!call.log.isEmpty()) {
-    show = box.addButton(QStringLiteral("ログを表示"), QMessageBox::ActionRole);
-  }
-  box.setDefaultButton(QMessageBox::Ok);
-  box.setEscapeButton(QMessageBox::Ok);
+  QMessageBox box(call.owner);
+  QAbstractButton* show = prepareMessageBox(box, call);
   box.exec();
   if (show != nullptr && box.clickedButton() == show) {
     showFile(call.log);
@@ -106,11 +123,8 @@ bool askQuestion(const MessageBoxCall& call) {
   if (questionHook()) {
     return questionHook()(call);
   }
-  QMessageBox box(call.icon, call.caption, call.text, QMessageBox::Yes | QMessageBox::No,
-                  call.owner);
-  box.setDefaultButton(QMessageBox::No);
-  box.setEscapeButton(QMessageBox::No);
-  fitText(box, call);
+  QMessageBox box(call.owner);
+  prepareMessageBox(box, call);
   return box.exec() == QMessageBox::Yes;
 }
 

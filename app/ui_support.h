@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace kvui {
@@ -31,6 +32,10 @@ using QuestionHook = std::function<bool(const MessageBoxCall& call)>;
 // An empty hook puts the real boxes back.
 void setMessageBoxHook(MessageBoxHook hook);
 void setQuestionHook(QuestionHook hook);
+// Sets up `box` as the call says: texts, width, buttons (OK, or Yes and No
+// with No the default), and the button that shows the log, which it returns
+// (null when there is none).
+QAbstractButton* prepareMessageBox(QMessageBox& box, const MessageBoxCall& call);
 // A modal box with one OK button, and a button that shows the call's log in
 // the system's viewer when it names one.
 void showMessageBox(const MessageBoxCall& call);

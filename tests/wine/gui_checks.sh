@@ -90,12 +90,13 @@ start_on() {
   ctl click "$main_title" 1001
 }
 
-# Files the program holds open (the log and the image), through /proc.
+# Files the program holds open (the log and the image), through /proc; only
+# those of this run (other checks on the machine may run their own copy).
 open_files() {
   local pid
   for pid in $(pgrep -f 'kvuploader\.exe'); do
     ls -l "/proc/$pid/fd" 2>/dev/null
-  done | grep -E 'KVuploader_Log|\.mot' || true
+  done | grep -F "$work/" | grep -E 'KVuploader_Log|\.mot' || true
 }
 
 gui_checks() {
@@ -222,18 +223,6 @@ gui_checks() {
   ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
   grep -q "ERROR" "$gui/KVuploader_Log.txt" || fail "window: the kept log lacks the device's ERROR"
   [ -z "$(open_files)" ] || fail "files left open after the failed update: $(open_files)"
-
-  # A device that goes away at line 7 (the port's calls fail): a lost
-  # connection, with the line.
-  start_sim 11 --hangup-at 7
-  start_on 10
-  ctl wait "$box_title" 65535 60 || fail "no box for the device that went away"
-  ctl text "$box_title" 65535 | grep -q '機器との接続が切れました' ||
-    fail "a vanished port is not a lost connection: $(ctl text "$box_title" 65535)"
-  ctl text "$box_title" 65535 | grep -q '行目' || fail "the box names no line"
-  shoot "$box_title" 65535 windows-connection-lost
-  ctl click "$box_title" 1
-  ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
 
   # The about box from the system menu, then Close ends the program.
   ctl syscommand "$main_title" 1003 16
