@@ -45,6 +45,8 @@ class DialogWindow {
   // A separator and an item at the end of the system menu, or wherever this
   // toolkit offers the window's own commands; it reaches OnSysCommand.
   virtual void addSystemMenuItem(unsigned commandId, const std::string& text) = 0;
+  // The help key (F1) gives the command too.
+  virtual void setHelpCommand(unsigned commandId) = 0;
   // Until `done` returns true: keeps the window painted, shows the busy
   // cursor and drops what the user does (clicks, keys, the close box), so
   // that nothing acts meanwhile. `done` is asked every few milliseconds.

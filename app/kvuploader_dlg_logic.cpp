@@ -111,6 +111,9 @@ bool KVuploaderDlgLogic::OnInitDialog() {
   UpdateData(false);
   if (const std::string about = res::loadString(IDS_ABOUTBOX); !about.empty()) {
     window().addSystemMenuItem(IDM_ABOUTBOX, about);
+    // Where the window manager keeps the system menu to itself, the about
+    // box would otherwise hide in the window's context menu.
+    window().setHelpCommand(IDM_ABOUTBOX);
   }
   window().setApplicationIcon();
   window().acceptDroppedFiles();

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -196,6 +197,12 @@ void QtDialog::addSystemMenuItem(unsigned commandId, const std::string& text) {
   connect(item, &QAction::triggered, this, [this, commandId] { logic().OnSysCommand(commandId); });
   addAction(item);
   setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void QtDialog::setHelpCommand(unsigned commandId) {
+  auto* help = new QShortcut(QKeySequence::HelpContents, this);
+  connect(help, &QShortcut::activated, this,
+          [this, commandId] { logic().OnSysCommand(commandId); });
 }
 
 void QtDialog::waitBusy(const std::function<bool()>& done) {

@@ -40,6 +40,7 @@ class QtDialog : public QDialog, public DialogWindow {
   void killTimer(unsigned timerId) override;
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
+  void setHelpCommand(unsigned commandId) override;
   void waitBusy(const std::function<bool()>& done) override;
   void acceptDroppedFiles() override;
   void post(std::function<void()> call) override;

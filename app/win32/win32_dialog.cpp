@@ -134,6 +134,11 @@ INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
       return TRUE;
+    case WM_HELP:  // F1
+      if (m_helpCommand != 0) {
+        m_logic.OnSysCommand(m_helpCommand);
+      }
+      return TRUE;
     case WM_DROPFILES:
       dropFiles(reinterpret_cast<HDROP>(wParam));
       return TRUE;
@@ -259,6 +264,10 @@ void Win32Dialog::addSystemMenuItem(unsigned commandId, const std::string& text)
   }
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, commandId, kv::widen(text).c_str());
+}
+
+void Win32Dialog::setHelpCommand(unsigned commandId) {
+  m_helpCommand = commandId;
 }
 
 void Win32Dialog::waitBusy(const std::function<bool()>& done) {

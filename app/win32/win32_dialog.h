@@ -39,6 +39,7 @@ class Win32Dialog final : public DialogWindow {
   void killTimer(unsigned timerId) override;
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
+  void setHelpCommand(unsigned commandId) override;
   void waitBusy(const std::function<bool()>& done) override;
   void acceptDroppedFiles() override;
   void post(std::function<void()> call) override;
@@ -59,7 +60,8 @@ class Win32Dialog final : public DialogWindow {
   HICON m_largeIcon = nullptr;
   HICON m_smallIcon = nullptr;
   std::deque<std::function<void()>> m_posted;
-  bool m_busy = false;  // in waitBusy: the busy cursor over the window
+  unsigned m_helpCommand = 0;  // what F1 gives; 0 for nothing
+  bool m_busy = false;         // in waitBusy: the busy cursor over the window
   win32::DropDownNotes m_dropDownNotes;
 };
 

@@ -241,6 +241,11 @@ gui_second_start() {
   local readonly_dir="$gui/read-only" user_log
   mkdir -p "$readonly_dir"
   start_sim 12 --error-at 3
+  # Root writes anywhere, so the folder is mounted read-only in a namespace of
+  # its own. Wine opens files through the wineserver's descriptors: the
+  # server must run in that namespace too, so the one running now goes first.
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
   (cd "$readonly_dir" && exec unshare -rm sh -c 'mount --bind . . && mount -o remount,bind,ro . . &&
     cd "$PWD" && exec "$0" "$@"' "$wine" "$gui_exe" 'C:\更新\ファーム.mot' --port COM12 \
     </dev/null >/dev/null 2>&1) &
