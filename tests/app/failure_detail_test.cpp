@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
+
+#include "files.h"
 #include "gui_sandbox.h"
 #include "gui_test_registry.h"
 #include "kvuploader_dlg.h"
@@ -118,6 +121,30 @@ class FailureDetailTest : public QObject {
              qPrintable(sandbox.m_messages[0].detail));
     QCOMPARE(sandbox.m_messages[0].log, userLog);
     QVERIFY(QFile(userLog).size() > 21);
+  }
+
+  // Another running copy writes the working folder's log, and a third the
+  // user's: this one takes a name of its own and touches neither.
+  void logsHeldByOtherCopiesAreLeftAlone() {
+    kvtest::GuiSandbox sandbox;
+    QVERIFY(QDir().mkpath(sandbox.userLogFolder()));
+    const QString userLog = sandbox.userLogFolder() + QStringLiteral("/KVuploader_Log.txt");
+    std::string error;
+    std::FILE* first = kv::createExclusive(sandbox.logPath().toStdString(), error);
+    std::FILE* second = kv::createExclusive(userLog.toStdString(), error);
+    QVERIFY(first && second);
+    std::fputs("first copy's trace", first);
+    std::fflush(first);
+    updateAgainst(sandbox, hangingUpAtLine3Of5());
+    std::fclose(first);
+    std::fclose(second);
+
+    const QString ownLog = sandbox.userLogFolder() + QStringLiteral("/KVuploader_Log-2.txt");
+    QCOMPARE(sandbox.m_messages.size(), size_t(1));
+    QCOMPARE(sandbox.m_messages[0].log, ownLog);
+    QVERIFY(QFile(ownLog).size() > 21);
+    QCOMPARE(QFile(sandbox.logPath()).size(), qint64(18));  // "first copy's trace"
+    QVERIFY(!QFile::exists(sandbox.userLogFolder() + QStringLiteral("/KVuploader_Log.1.txt")));
   }
 };
 
