@@ -250,6 +250,8 @@ gui_second_start() {
     cd "$PWD" && exec "$0" "$@"' "$wine" "$gui_exe" 'C:\更新\ファーム.mot' --port COM12 \
     </dev/null >/dev/null 2>&1) &
   local gui_pid=$!
+  # win_ctl must not start a server of its own before the program has.
+  sleep 5
   ctl wait "$main_title" 1003 60 || { fail "the main window did not open with a file"; return; }
   [ "$(ctl text "$main_title" 1002)" = 'C:\更新\ファーム.mot' ] ||
     fail "the file argument is not in the path box: $(ctl text "$main_title" 1002)"
