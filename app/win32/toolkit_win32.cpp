@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <commdlg.h>
-#include <shellapi.h>
 
 #include <algorithm>
 
+#include "message_box_win32.h"
 #include "progres_logic.h"
 #include "toolkit.h"
 #include "win32_dialog.h"
@@ -33,52 +33,12 @@ std::wstring applicationTitle() {
 }
 
 int messageBox(DialogWindow* owner, const std::wstring& caption, const std::string& text,
-               UINT style) {
-  return MessageBoxW(hwndOf(owner), kv::widen(text).c_str(), caption.c_str(), style);
+               UINT style, const std::string& log = {}) {
+  return win32::showMessageBox(hwndOf(owner), caption, kv::widen(text), style, kv::widen(log));
 }
 
 // The user's settings of the program; nothing else is kept there.
 constexpr wchar_t kSettingsKey[] = L"Software\\KVuploader";
-
-// The log that the box's Help button, renamed, opens; one box at a time.
-std::wstring g_logToShow;
-HHOOK g_renameHook = nullptr;
-
-void CALLBACK showLog(LPHELPINFO /*help*/) {
-  ShellExecuteW(nullptr, L"open", g_logToShow.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-// The system box knows no button of our own: its Help button becomes "show
-// the log" once the box is up, and stays open when it is pressed.
-LRESULT CALLBACK renameHelpButton(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) {
-    const auto box = reinterpret_cast<HWND>(wParam);
-    if (HWND help = GetDlgItem(box, IDHELP); help != nullptr) {
-      SetWindowTextW(help, kv::widen("ログを表示").c_str());
-    }
-  }
-  return CallNextHookEx(g_renameHook, code, wParam, lParam);
-}
-
-int boxWithLog(DialogWindow* owner, const std::string& text, const std::string& log, UINT style) {
-  const std::wstring caption = applicationTitle();
-  const std::wstring wide = kv::widen(text);
-  g_logToShow = kv::widen(log);
-  MSGBOXPARAMSW params{};
-  params.cbSize = sizeof params;
-  params.hwndOwner = hwndOf(owner);
-  params.lpszText = wide.c_str();
-  params.lpszCaption = caption.c_str();
-  params.dwStyle = style | MB_HELP;
-  params.lpfnMsgBoxCallback = showLog;
-  g_renameHook = SetWindowsHookExW(WH_CBT, renameHelpButton, nullptr, GetCurrentThreadId());
-  const int answer = MessageBoxIndirectW(&params);
-  if (g_renameHook != nullptr) {
-    UnhookWindowsHookEx(g_renameHook);
-    g_renameHook = nullptr;
-  }
-  return answer;
-}
 
 std::string withDetail(const std::string& text, const std::string& detail) {
   return detail.empty() ? text : text + "\n\n" + detail;
@@ -88,11 +48,7 @@ std::string withDetail(const std::string& text, const std::string& detail) {
 
 void appMessageBox(DialogWindow* owner, const std::string& text, const std::string& detail,
                    const std::string& log) {
-  if (log.empty()) {
-    messageBox(owner, applicationTitle(), withDetail(text, detail), MB_OK | MB_ICONEXCLAMATION);
-  } else {
-    boxWithLog(owner, withDetail(text, detail), log, MB_OK | MB_ICONEXCLAMATION);
-  }
+  messageBox(owner, applicationTitle(), withDetail(text, detail), MB_OK | MB_ICONEXCLAMATION, log);
 }
 
 bool appQuestionBox(DialogWindow* owner, const std::string& text, const std::string& detail) {
