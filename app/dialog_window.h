@@ -50,7 +50,10 @@ class DialogWindow {
   // Until `done` returns true: keeps the window painted, shows the busy
   // cursor and drops what the user does (clicks, keys, the close box), so
   // that nothing acts meanwhile. `done` is asked every few milliseconds.
-  virtual void waitBusy(const std::function<bool()>& done) = 0;
+  // `status` (may be empty) gives a line shown along the window's foot
+  // meanwhile, asked as often, so that a long wait never looks hung.
+  virtual void waitBusy(const std::function<bool()>& done,
+                        const std::function<std::string()>& status) = 0;
   // Files dropped onto the window from a file manager reach OnDropFiles.
   virtual void acceptDroppedFiles() = 0;
   // Runs `call` once from the window's message loop, after what runs now.
@@ -61,7 +64,8 @@ class DialogWindow {
 
 // Runs `task` on a worker thread while `window` waits busy (waitBusy), and
 // returns when it has ended; where no thread can be made, runs it here.
-void runWhileBusy(DialogWindow& window, std::function<void()> task);
+void runWhileBusy(DialogWindow& window, std::function<void()> task,
+                  const std::function<std::string()>& status = {});
 
 // The behaviour of one window, driven by the window's toolkit.
 class DialogHandler {

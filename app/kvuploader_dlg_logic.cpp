@@ -1,10 +1,12 @@
 #include "kvuploader_dlg_logic.h"
 
+#include "clock.h"
 #include "dialog_templates.h"
 #include "failure_details.h"
 #include "image_verdict.h"
 #include "log_place.h"
 #include "mot_file_chooser.h"
+#include "opening_status.h"
 #include "paths.h"
 #include "serial_devices.h"
 #include "serial_port.h"
@@ -228,8 +230,10 @@ void KVuploaderDlgLogic::runStart() {
   // keeps painting meanwhile, but takes nothing from the user: no second
   // Start, no Open, no Close while the job is being set up.
   UpdateOutcome outcome;
+  const auto began = kv::clock().now();
   kvui::runWhileBusy(
-      window(), [&outcome, &request, this] { outcome = startInLogPlace(request, m_usualLog); });
+      window(), [&outcome, &request, this] { outcome = startInLogPlace(request, m_usualLog); },
+      [began] { return openingStatus(kv::clock().now() - began); });
   if (outcome.start != StartOutcome::Ready) {
     std::string detail = startFailureDetail(request, outcome);
     std::string log;

@@ -205,14 +205,30 @@ void QtDialog::setHelpCommand(unsigned commandId) {
           [this, commandId] { logic().OnSysCommand(commandId); });
 }
 
-void QtDialog::waitBusy(const std::function<bool()>& done) {
+void QtDialog::waitBusy(const std::function<bool()>& done,
+                        const std::function<std::string()>& status) {
   const InputBlocker blocker;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Along the window's foot, left of the version text; made for the wait.
+  QLabel line(this);
+  line.setObjectName(kBusyStatusName);
+  line.setTextFormat(Qt::PlainText);
+  line.setGeometry(fontMetrics().averageCharWidth() * 2, height() - fontMetrics().height() * 2,
+                   width() * 3 / 4, fontMetrics().height() + 4);
+  const auto show = [&line, &status] {
+    if (status) {
+      line.setText(QString::fromStdString(status()));
+    }
+  };
+  show();
+  line.setVisible(static_cast<bool>(status));
   QEventLoop loop;
   QTimer poll;
-  connect(&poll, &QTimer::timeout, &loop, [&loop, &done] {
+  connect(&poll, &QTimer::timeout, &loop, [&loop, &done, &show] {
     if (done()) {
       loop.quit();
+    } else {
+      show();
     }
   });
   poll.start(kBusyPollMs);

@@ -13,6 +13,9 @@ class QTimer;
 
 namespace kvui {
 
+// The object name of the line that waitBusy() shows.
+inline constexpr char kBusyStatusName[] = "busyStatus";
+
 class QtDialog : public QDialog, public DialogWindow {
   Q_OBJECT
 
@@ -41,7 +44,8 @@ class QtDialog : public QDialog, public DialogWindow {
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
   void setHelpCommand(unsigned commandId) override;
-  void waitBusy(const std::function<bool()>& done) override;
+  void waitBusy(const std::function<bool()>& done,
+                const std::function<std::string()>& status) override;
   void acceptDroppedFiles() override;
   void post(std::function<void()> call) override;
   void endDialog(int result) override;

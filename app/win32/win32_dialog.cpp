@@ -270,11 +270,32 @@ void Win32Dialog::setHelpCommand(unsigned commandId) {
   m_helpCommand = commandId;
 }
 
-void Win32Dialog::waitBusy(const std::function<bool()>& done) {
+void Win32Dialog::waitBusy(const std::function<bool()>& done,
+                           const std::function<std::string()>& status) {
   m_busy = true;
   const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   std::optional<WPARAM> quit;
+  // Along the window's foot, left of the version text; made for the wait.
+  HWND line = nullptr;
+  std::string shown;
+  if (status) {
+    RECT client;
+    GetClientRect(m_hwnd, &client);
+    RECT units{0, 0, 8, 20};  // dialog units: the gap to the foot, a line's height
+    MapDialogRect(m_hwnd, &units);
+    line = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP,
+                           units.right, client.bottom - units.bottom, client.right * 3 / 4,
+                           units.bottom / 2, m_hwnd, reinterpret_cast<HMENU>(kBusyStatusId),
+                           GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(line, WM_SETFONT, SendMessageW(m_hwnd, WM_GETFONT, 0, 0), TRUE);
+  }
   while (!done()) {
+    if (line != nullptr) {
+      if (std::string text = status(); text != shown) {
+        shown = std::move(text);
+        SetWindowTextW(line, kv::widen(shown).c_str());
+      }
+    }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kBusyPollMs, QS_ALLINPUT);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -287,6 +308,9 @@ void Win32Dialog::waitBusy(const std::function<bool()>& done) {
         DispatchMessageW(&message);
       }
     }
+  }
+  if (line != nullptr) {
+    DestroyWindow(line);
   }
   m_busy = false;
   SetCursor(previous);

@@ -13,6 +13,9 @@
 
 namespace kvui {
 
+// The control id of the line that waitBusy() shows; no template uses it.
+inline constexpr int kBusyStatusId = 0x7FF0;
+
 class Win32Dialog final : public DialogWindow {
  public:
   Win32Dialog(const res::DialogTemplate& layout, DialogHandler& logic);
@@ -40,7 +43,8 @@ class Win32Dialog final : public DialogWindow {
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
   void setHelpCommand(unsigned commandId) override;
-  void waitBusy(const std::function<bool()>& done) override;
+  void waitBusy(const std::function<bool()>& done,
+                const std::function<std::string()>& status) override;
   void acceptDroppedFiles() override;
   void post(std::function<void()> call) override;
   void endDialog(int result) override;

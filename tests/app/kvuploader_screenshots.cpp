@@ -1,6 +1,7 @@
 // Writes pictures of the windows for the documentation: main.png, main-list.png
-// (the port list open), about.png, progress.png (an update under way) and
-// result.png (its outcome). Run by
+// (the port list open), about.png, progress.png (an update under way),
+// result.png (its outcome), main-waiting.png (a silent device awaited) and the
+// boxes image-refused.png, image-question.png and update-failure.png. Run by
 // tools/screenshots.sh on a real X display (Xvfb), so that the pictures show
 // the fonts a user gets.
 //
@@ -148,6 +149,38 @@ QByteArray breakChecksum(QByteArray image, int line) {
   return lines.join('\n');
 }
 
+// The main window while it waits for a device that does not answer: its
+// status line along the foot.
+bool shootWaiting(kvtest::GuiSandbox& sandbox, const Options& options) {
+  kvtest::ScopedVirtualClock clock;
+  kvtest::DeviceScript script;
+  script.imageLines = 4;
+  script.answersAttention = false;
+  script.holdAtAttention = true;
+  kvtest::ScriptedDevice device(*clock, script);
+  CKVuploaderDlg dlg;
+  dlg.OnInitDialog();
+  sandbox.m_openAnswer = writeShownImage(sandbox);
+  dlg.OnBnClickedOpen();
+  dlg.m_comboComPort->setCurrentIndex(2);
+  settle(dlg, options);
+  bool shot = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!device.holding()) {
+      return;
+    }
+    watch.stop();
+    clock->advance(12s);  // a believable wait so far
+    QTest::qWait(300);
+    shot = save(dlg, options, "main-waiting.png");
+    device.release();
+  });
+  watch.start(10);
+  dlg.OnBnClickedStart();  // returns after the failure box
+  return shot;
+}
+
 // The boxes that guard and explain a start: an image refused, an image
 // asked about, and a failed update that names its log.
 bool shootGuardBoxes(kvtest::GuiSandbox& sandbox, const Options& options) {
@@ -273,6 +306,7 @@ int main(int argc, char** argv) {
   dlg.OnInitDialog();
   bool ok = shootMainAndAbout(dlg, sandbox, *options);
   ok = shootGuardBoxes(sandbox, *options) && ok;
+  ok = shootWaiting(sandbox, *options) && ok;
   ok = shootProgress(dlg, sandbox, *options, device.get(), clock ? &**clock : nullptr) && ok;
   QFile::remove(QString::fromStdString(g_job.m_strMotPath));
   return ok ? 0 : 1;

@@ -182,6 +182,10 @@ gui_checks() {
   start_on 8
   sleep 3
   [ "$(ctl responds "$main_title" 1003)" = 1 ] || fail "the window hangs while the device is awaited"
+  # 32752: the status line along the window's foot while it waits.
+  [[ "$(ctl text "$main_title" 32752)" =~ ^機器の応答を待っています…\ [0-9]+\ 秒 ]] ||
+    fail "no status while the device is awaited: \"$(ctl text "$main_title" 32752)\""
+  shoot "$main_title" 1003 windows-main-waiting
   ctl click "$main_title" 1001
   ctl click "$main_title" 1003
   ! ctl wait Open 1148 2 || fail "Open acted while the device was awaited"
