@@ -153,11 +153,7 @@ QByteArray breakChecksum(QByteArray image, int line) {
 // status line along the foot.
 bool shootWaiting(kvtest::GuiSandbox& sandbox, const Options& options) {
   kvtest::ScopedVirtualClock clock;
-  kvtest::DeviceScript script;
-  script.imageLines = 4;
-  script.answersAttention = false;
-  script.holdAtAttention = true;
-  kvtest::ScriptedDevice device(*clock, script);
+  kvtest::ScriptedDevice device(*clock, kvtest::silentAtAttention(4));
   CKVuploaderDlg dlg;
   dlg.OnInitDialog();
   sandbox.m_openAnswer = writeShownImage(sandbox);

@@ -30,6 +30,15 @@ struct DeviceScript {
   int silentFromLine = 0;  // no answer to this image line or any after it; 0: never
 };
 
+// A device that never answers "at\r" and holds its write until release().
+inline DeviceScript silentAtAttention(int imageLines) {
+  DeviceScript script;
+  script.imageLines = imageLines;
+  script.answersAttention = false;
+  script.holdAtAttention = true;
+  return script;
+}
+
 class ScriptedDevice {
  public:
   ScriptedDevice(VirtualClock& clock, DeviceScript script);

@@ -75,10 +75,7 @@ class StartWaitTest : public QObject {
   void windowPaintsAndTakesNoInputWhileTheDeviceIsAwaited() {
     kvtest::GuiSandbox sandbox;
     kvtest::ScopedVirtualClock clock;
-    kvtest::DeviceScript script;
-    script.imageLines = 3;
-    script.answersAttention = false;
-    script.holdAtAttention = true;
+    const kvtest::DeviceScript script = kvtest::silentAtAttention(3);
     kvtest::ScriptedDevice device(*clock, script);
     ChosenWindow window(sandbox, script.imageLines, 2);
     CKVuploaderDlg& dlg = window.dlg;
