@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/log_markers.h"
 #include "platform/files.h"
 
 std::string backupLogPath(const std::string& path) {
@@ -14,6 +15,30 @@ std::string backupLogPath(const std::string& path) {
   return path.substr(0, stemEnd) + ".1" + path.substr(stemEnd);
 }
 
+namespace {
+
+// A start that never reached the device (no file, no port) leaves its start
+// entry alone; keeping that would push out the trace of a real failure.
+bool holdsOnlyItsStart(const std::string& path) {
+  constexpr std::string_view kStartOnDisk = "****[LOG START]****\r\n";
+  static_assert(kStartOnDisk.size() == sizeof logmark::kLogStart);  // LF stored as CR LF
+  if (kv::fileSize(path) != static_cast<long long>(kStartOnDisk.size())) {
+    return false;
+  }
+  std::string error;
+  std::FILE* file = kv::openRegularForReading(path, error);
+  if (file == nullptr) {
+    return false;
+  }
+  char bytes[kStartOnDisk.size()];
+  const bool same = std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes &&
+                    std::string_view(bytes, sizeof bytes) == kStartOnDisk;
+  std::fclose(file);
+  return same;
+}
+
+}  // namespace
+
 bool UpdateLog::create(const std::string& path) {
   close();
   m_writeFailed = false;
@@ -21,7 +46,7 @@ bool UpdateLog::create(const std::string& path) {
   m_keepError.clear();
   // A log that another instance still writes is not ours to move; creating
   // over it fails below.
-  if (kv::fileSize(path) > 0 && !kv::heldByAnotherProgram(path)) {
+  if (kv::fileSize(path) > 0 && !kv::heldByAnotherProgram(path) && !holdsOnlyItsStart(path)) {
     const std::string backup = backupLogPath(path);
     if (!kv::replaceFile(path, backup, m_keepError)) {
       m_keepError = backup + ": " + m_keepError;

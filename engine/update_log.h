@@ -22,7 +22,8 @@ class UpdateLog {
   // Creates the file anew (truncating an old one), held exclusively. A
   // non-empty old file is the log of a failed update (a success removes its
   // log): it is first kept under backupLogPath(), replacing the one kept
-  // before. A failure to keep it does not stop the creation; see keepError().
+  // before, unless it holds only its start entry (the start never reached
+  // the device). A failure to keep it does not stop the creation; see keepError().
   bool create(const std::string& path);
   // One entry. A failed write is remembered, never fatal: the update goes on.
   void write(std::string_view text);

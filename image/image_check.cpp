@@ -28,44 +28,47 @@ std::string plural(int64_t n, const char* word) {
 
 }  // namespace
 
-void ImageCheck::add(Severity severity, std::string text) {
+void ImageCheck::add(Severity severity, FindingKind kind, std::string text) {
   ++(severity == Severity::Fault ? m_summary.faults : m_summary.warnings);
-  m_report(Finding{m_summary.lines, severity, std::move(text)});
+  m_report(Finding{m_summary.lines, severity, std::move(text), kind});
 }
 
 void ImageCheck::line(std::string_view text) {
   ++m_summary.lines;
   if (text.size() > kLongLine) {
-    warn(std::to_string(text.size()) + " characters, more than " + std::to_string(kLongLine) +
-         ": the line is sent whole; make sure the device takes lines this long");
+    warn(FindingKind::LongLine,
+         std::to_string(text.size()) + " characters, more than " + std::to_string(kLongLine) +
+             ": the line is sent whole; make sure the device takes lines this long");
   }
   if (text.empty()) {
-    fault("empty line (it would go out as a lone CR)");
+    fault(FindingKind::EmptyLine, "empty line (it would go out as a lone CR)");
     return;
   }
   // The device ends a record at every CR, the updater a line only at LF: a
   // file with CR-only line ends goes out as one line that the device takes
   // as many, and its verdict is lost.
   if (const size_t cr = text.find('\r'); cr != std::string_view::npos) {
-    fault("character " + std::to_string(cr + 1) +
-          " is CR: a line end of CR alone (only LF or CR LF end a line)");
+    fault(FindingKind::LoneCr, "character " + std::to_string(cr + 1) +
+                                   " is CR: a line end of CR alone (only LF or CR LF end a line)");
     m_brokenBefore = true;
     return;
   }
   const srec::ParseResult parsed = srec::parseSRecord(text);
   if (!parsed.ok()) {
-    fault(std::string(srec::faultName(parsed.fault)) + ": " + parsed.description);
+    fault(parsed.fault == srec::Fault::checksum ? FindingKind::Checksum : FindingKind::NotARecord,
+          std::string(srec::faultName(parsed.fault)) + ": " + parsed.description);
     m_brokenBefore = true;
     return;
   }
   const srec::Record& record = parsed.record;
   if (m_terminationLine > 0 && !m_afterEndSeen) {
     m_afterEndSeen = true;  // what follows is one fault, not one per line
-    fault(typeName(record.type) + " record after the termination record of line " +
-          std::to_string(m_terminationLine));
+    fault(FindingKind::AfterTermination, typeName(record.type) +
+                                             " record after the termination record of line " +
+                                             std::to_string(m_terminationLine));
   }
   if (record.type == 0 && m_records > 0) {
-    warn("header record (S0) after other records");
+    warn(FindingKind::LateHeader, "header record (S0) after other records");
   } else if (srec::isDataRecord(record.type)) {
     dataRecord(record.type, record.data.size());
   } else if (record.type == 5 || record.type == 6) {
@@ -83,7 +86,8 @@ void ImageCheck::dataRecord(int type, size_t bytes) {
     m_dataType = type;
   } else if (type != m_dataType && !m_mixedTypesSeen) {
     m_mixedTypesSeen = true;  // once is enough to point at the mix
-    warn(typeName(type) + " data record among " + typeName(m_dataType) + " records");
+    warn(FindingKind::MixedDataTypes,
+         typeName(type) + " data record among " + typeName(m_dataType) + " records");
   }
 }
 
@@ -92,8 +96,9 @@ void ImageCheck::countRecord(uint32_t count) {
   // one cannot be told, and a fault already stands for it.
   const uint64_t expected = static_cast<uint64_t>(m_summary.dataRecords);
   if (count != expected && !m_brokenBefore) {
-    fault("the count record says " + std::to_string(count) + " data records, " +
-          std::to_string(expected) + " come before it");
+    fault(FindingKind::CountMismatch, "the count record says " + std::to_string(count) +
+                                          " data records, " + std::to_string(expected) +
+                                          " come before it");
   }
 }
 
@@ -102,22 +107,23 @@ void ImageCheck::terminationRecord(int type) {
     m_terminationLine = m_summary.lines;
   }
   if (m_dataType != 0 && type != terminationFor(m_dataType)) {
-    warn(typeName(type) + " ends " + typeName(m_dataType) + " data records; " +
-         typeName(terminationFor(m_dataType)) + " belongs to them");
+    warn(FindingKind::OtherTermination,
+         typeName(type) + " ends " + typeName(m_dataType) + " data records; " +
+             typeName(terminationFor(m_dataType)) + " belongs to them");
   }
 }
 
 void ImageCheck::lineTooLong(const std::string& why) {
   ++m_summary.lines;
-  fault(why + "; the rest of the file is not checked");
+  fault(FindingKind::LineTooLong, why + "; the rest of the file is not checked");
   stop();
 }
 
 void ImageCheck::end() {
   if (m_summary.lines == 0) {
-    fault("the image is empty");
+    fault(FindingKind::NoRecords, "the image is empty");
   } else if (m_terminationLine == 0) {
-    fault("no termination record (S7, S8 or S9) at the end");
+    fault(FindingKind::NoTermination, "no termination record (S7, S8 or S9) at the end");
   }
 }
 

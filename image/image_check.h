@@ -18,10 +18,30 @@ inline constexpr size_t kLongLine = 254;
 
 enum class Severity { Fault, Warning };
 
+// What a finding is about, for a front end that words it in its own language.
+enum class FindingKind {
+  // Faults
+  NotARecord,  // no S-record: start, type, hex digits or length
+  Checksum,    // a record whose checksum does not match
+  EmptyLine,
+  LoneCr,            // a CR that does not end a line
+  AfterTermination,  // records after the termination record
+  CountMismatch,     // an S5/S6 count that does not match
+  NoTermination,
+  NoRecords,    // an empty image
+  LineTooLong,  // longer than the reader holds
+  // Warnings
+  LongLine,
+  LateHeader,
+  MixedDataTypes,
+  OtherTermination,  // a termination record of another kind than the data records
+};
+
 struct Finding {
   int64_t line = 0;  // 1-based
   Severity severity = Severity::Fault;
   std::string text;
+  FindingKind kind = FindingKind::NotARecord;
 };
 
 struct CheckSummary {
@@ -54,9 +74,9 @@ class ImageCheck {
   const CheckSummary& summary() const { return m_summary; }
 
  private:
-  void fault(std::string text) { add(Severity::Fault, std::move(text)); }
-  void warn(std::string text) { add(Severity::Warning, std::move(text)); }
-  void add(Severity severity, std::string text);
+  void fault(FindingKind kind, std::string text) { add(Severity::Fault, kind, std::move(text)); }
+  void warn(FindingKind kind, std::string text) { add(Severity::Warning, kind, std::move(text)); }
+  void add(Severity severity, FindingKind kind, std::string text);
   void dataRecord(int type, size_t bytes);
   void countRecord(uint32_t count);
   void terminationRecord(int type);

@@ -36,6 +36,21 @@ PortError errorKind(DWORD code) {
   }
 }
 
+// On a handle that is already open, a pulled USB adapter comes back as one
+// of these, depending on its driver; at the open they mean what errorKind()
+// says (a held port, a name that leads nowhere).
+PortError openPortErrorKind(DWORD code) {
+  switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_DEV_NOT_EXIST:
+      return PortError::Disconnected;
+    default:
+      return errorKind(code);
+  }
+}
+
 bool isPath(const std::string& name) {
   return name.find_first_of("\\/") != std::string::npos;
 }
@@ -91,7 +106,7 @@ bool Win32SerialPort::fail(PortError kind, const std::string& text) {
 
 bool Win32SerialPort::failLastError() {
   const DWORD code = GetLastError();
-  return fail(errorKind(code), m_path + ": " + kv::lastErrorText(code));
+  return fail(openPortErrorKind(code), m_path + ": " + kv::lastErrorText(code));
 }
 
 bool Win32SerialPort::readState(DCB& dcb) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Writes pictures of kvuploader's windows: main.png, main-list.png (its port
-# list open), about.png, progress.png and result.png, under Xvfb, with the
+# list open), main-waiting.png, about.png, progress.png, result.png and the
+# boxes image-refused.png, image-question.png and update-failure.png, under Xvfb, with the
 # simulated device mapped to COM1.
 #
 #   tools/screenshots.sh [BUILD_DIR [OUT_DIR]]     (defaults: build, docs/screenshots)

@@ -13,14 +13,15 @@ unsigned runTask(void* task) {
 
 }  // namespace
 
-void runWhileBusy(DialogWindow& window, std::function<void()> task) {
+void runWhileBusy(DialogWindow& window, std::function<void()> task,
+                  const std::function<std::string()>& status) {
   uint32_t threadId = 0;
   const kv::ThreadHandle worker = kv::startWorker(runTask, &task, &threadId);
   if (worker == nullptr) {
     task();
     return;
   }
-  window.waitBusy([worker] { return kv::workerHasEnded(worker); });
+  window.waitBusy([worker] { return kv::workerHasEnded(worker); }, status);
   kv::closeWorker(worker);
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kvui {
 
@@ -25,6 +26,8 @@ class DialogWindow {
   // Marks an entry as one that exists, with a note for people (the device
   // behind a port) shown in the open list; the entry's text stays as it is.
   virtual void markComboEntry(int id, int index, const std::string& note) = 0;
+  // Takes every entry's mark and note away.
+  virtual void clearComboMarks(int id) = 0;
 
   // Moves the keyboard focus to a control; a push button that gets it takes
   // Enter from the default button.
@@ -42,10 +45,17 @@ class DialogWindow {
   // A separator and an item at the end of the system menu, or wherever this
   // toolkit offers the window's own commands; it reaches OnSysCommand.
   virtual void addSystemMenuItem(unsigned commandId, const std::string& text) = 0;
+  // The help key (F1) gives the command too.
+  virtual void setHelpCommand(unsigned commandId) = 0;
   // Until `done` returns true: keeps the window painted, shows the busy
   // cursor and drops what the user does (clicks, keys, the close box), so
   // that nothing acts meanwhile. `done` is asked every few milliseconds.
-  virtual void waitBusy(const std::function<bool()>& done) = 0;
+  // `status` (may be empty) gives a line shown along the window's foot
+  // meanwhile, asked as often, so that a long wait never looks hung.
+  virtual void waitBusy(const std::function<bool()>& done,
+                        const std::function<std::string()>& status) = 0;
+  // Files dropped onto the window from a file manager reach OnDropFiles.
+  virtual void acceptDroppedFiles() = 0;
   // Runs `call` once from the window's message loop, after what runs now.
   virtual void post(std::function<void()> call) = 0;
   // Ends the modal run with `result`.
@@ -54,7 +64,8 @@ class DialogWindow {
 
 // Runs `task` on a worker thread while `window` waits busy (waitBusy), and
 // returns when it has ended; where no thread can be made, runs it here.
-void runWhileBusy(DialogWindow& window, std::function<void()> task);
+void runWhileBusy(DialogWindow& window, std::function<void()> task,
+                  const std::function<std::string()>& status = {});
 
 // The behaviour of one window, driven by the window's toolkit.
 class DialogHandler {
@@ -73,6 +84,10 @@ class DialogHandler {
   // end the window with their id.
   virtual void OnCommand(int id);
   virtual void OnTimer(unsigned /*timerId*/) {}
+  // A drop-down list is about to open.
+  virtual void OnDropDown(int /*id*/) {}
+  // Files dropped onto the window (full paths, UTF-8), once it accepts them.
+  virtual void OnDropFiles(const std::vector<std::string>& /*paths*/) {}
   // False: the command is not ours and goes to the toolkit.
   virtual bool OnSysCommand(unsigned /*commandId*/) { return false; }
 

@@ -1,44 +1,131 @@
 #include "app/logic/kvuploader_dlg_logic.h"
 
 #include "app/logic/failure_details.h"
+#include "app/logic/image_verdict.h"
+#include "app/logic/log_place.h"
 #include "app/logic/mot_file_chooser.h"
+#include "app/logic/opening_status.h"
+#include "app/logic/start_choice.h"
 #include "app/logic/toolkit.h"
 #include "app/res/dialog_templates.h"
+#include "engine/update_job.h"
 #include "engine/update_log.h"
 #include "engine/update_session.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 constexpr int kPortCount = kv::kPortNameCount;
 
-// Marks the entries of the ports that exist; with exactly one, that one is
-// the starting choice (the window leaves the start's selection to us).
-void markExistingPorts(kvui::DialogWindow& window, int& comIndex) {
-  const std::vector<kv::ExistingPort> ports = kv::listExistingPorts();
-  for (const kv::ExistingPort& port : ports) {
+// Marks the entries of the ports that exist; their indexes in the list.
+std::vector<int> markExistingPorts(kvui::DialogWindow& window) {
+  std::vector<int> indexes;
+  for (const kv::ExistingPort& port : kv::listExistingPorts()) {
     window.markComboEntry(IDC_COMBO_COMPORT, port.number - 1, port.description);
+    indexes.push_back(port.number - 1);
   }
-  if (ports.size() == 1) {
-    comIndex = ports.front().number - 1;
+  return indexes;
+}
+
+// The user's settings: the last image's folder and the last port started on.
+constexpr char kFolderSetting[] = "lastFolder";
+constexpr char kPortSetting[] = "lastPort";
+
+bool isFolder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(kv::fsPath(path), error);
+}
+
+// Named as the open dialog's filter has it, in any case.
+bool isImageFile(const std::string& path) {
+  constexpr std::string_view kExtension = ".mot";
+  if (path.size() <= kExtension.size()) {
+    return false;
   }
+  const std::string_view end = std::string_view(path).substr(path.size() - kExtension.size());
+  return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
+
+std::string folderOf(const std::string& path) {
+  const std::u8string folder = kv::fsPath(path).parent_path().u8string();
+  return {folder.begin(), folder.end()};
 }
 
 }  // namespace
 
+bool KVuploaderDlgLogic::imageMayBeSent() {
+  if (!m_image) {
+    return true;  // the start says that no file is chosen
+  }
+  // A large image takes a moment to read; the window keeps painting.
+  ImageVerdict verdict;
+  kvui::runWhileBusy(window(), [&verdict, this] { verdict = checkImageBeforeStart(*m_image); });
+  switch (verdict.action) {
+    case ImageVerdict::Action::Send:
+      return true;
+    case ImageVerdict::Action::Refuse:
+      kvui::appMessageBox(&window(), verdict.message, verdict.detail);
+      return false;
+    case ImageVerdict::Action::Ask:
+      return kvui::appQuestionBox(&window(), verdict.message, verdict.detail);
+  }
+  return false;
+}
+
+// The window leaves the start's selection to us: the port the program was
+// started with, else the last one used while it still exists, else the only
+// port there is.
+void KVuploaderDlgLogic::choosePortAtStart(const std::vector<int>& existing) {
+  const auto exists = [&existing](int index) {
+    return std::find(existing.begin(), existing.end(), index) != existing.end();
+  };
+  if (m_startChoice.portIndex >= 0) {
+    m_nComIndex = m_startChoice.portIndex;
+  } else if (const int last = portIndexOf(kvui::loadSetting(kPortSetting)); exists(last)) {
+    m_nComIndex = last;
+  } else if (existing.size() == 1) {
+    m_nComIndex = existing.front();
+  }
+}
+
+void KVuploaderDlgLogic::chooseImage(const std::string& path) {
+  m_bFileChosen = true;
+  m_strMotPathText = path;
+  m_image = path;
+  noteImageChoice(m_image);
+  kvui::saveSetting(kFolderSetting, folderOf(path));
+}
+
 bool KVuploaderDlgLogic::OnInitDialog() {
+  m_usualLog = g_job.m_strLogPath;
   UpdateData(false);
   if (const std::string about = res::loadString(IDS_ABOUTBOX); !about.empty()) {
     window().addSystemMenuItem(IDM_ABOUTBOX, about);
+    // Where the window manager keeps the system menu to itself, the about
+    // box would otherwise hide in the window's context menu.
+    window().setHelpCommand(IDM_ABOUTBOX);
   }
   window().setApplicationIcon();
+  window().acceptDroppedFiles();
   for (int n = 1; n <= kPortCount; ++n) {
     window().addComboEntry(IDC_COMBO_COMPORT, "COM" + std::to_string(n));
   }
-  markExistingPorts(window(), m_nComIndex);
+  choosePortAtStart(markExistingPorts(window()));
+  if (m_startChoice.image) {
+    chooseImage(*m_startChoice.image);
+  }
   UpdateData(false);
   return true;  // the first control in tab order (Open) gets the focus
 }
@@ -69,6 +156,27 @@ void KVuploaderDlgLogic::UpdateData(bool saveAndValidate) {
   window().setComboSelection(IDC_COMBO_COMPORT, m_nComIndex);
 }
 
+void KVuploaderDlgLogic::OnDropDown(int id) {
+  if (id != IDC_COMBO_COMPORT) {
+    return;
+  }
+  // The entries stay COM1 to COM256, so the user's choice stays where it is.
+  window().clearComboMarks(IDC_COMBO_COMPORT);
+  markExistingPorts(window());
+}
+
+void KVuploaderDlgLogic::OnDropFiles(const std::vector<std::string>& paths) {
+  const auto image = std::find_if(paths.begin(), paths.end(), isImageFile);
+  // A drop reaches the window even while it is disabled under the progress
+  // window; the running update keeps its image.
+  if (image == paths.end() || m_starting) {
+    return;
+  }
+  m_nComIndex = window().comboSelection(IDC_COMBO_COMPORT);  // the pick stays, as with Open
+  chooseImage(*image);
+  UpdateData(false);
+}
+
 bool KVuploaderDlgLogic::OnSysCommand(unsigned commandId) {
   if ((commandId & 0xFFF0) != IDM_ABOUTBOX) {
     return false;
@@ -82,37 +190,59 @@ void KVuploaderDlgLogic::OnBnClickedClose() {
 }
 
 void KVuploaderDlgLogic::OnBnClickedOpen() {
-  CMotFileChooser chooser(&window());
+  const std::string lastFolder = kvui::loadSetting(kFolderSetting);
+  CMotFileChooser chooser(&window(), isFolder(lastFolder) ? lastFolder : std::string());
   chooser.Choose(&m_bFileChosen);
   // Writing the members back below also selects m_nComIndex in the list; take
   // the user's live pick first, so that choosing a file keeps the port.
   m_nComIndex = window().comboSelection(IDC_COMBO_COMPORT);
   m_strMotPathText = chooser.m_strPathName;
-  UpdateData(false);
   m_image.reset();
   if (m_bFileChosen) {
-    m_image = chooser.m_strPathName;
+    chooseImage(chooser.m_strPathName);
   }
+  UpdateData(false);
   noteImageChoice(m_image);
 }
 
 void KVuploaderDlgLogic::OnBnClickedStart() {
+  m_starting = true;
+  runStart();
+  m_starting = false;
+}
+
+void KVuploaderDlgLogic::runStart() {
   // The engine opens the files before it looks at the port; reading the
   // selection first changes nothing, as nothing else runs in between.
   UpdateData(true);
+  // Before anything is opened or sent: a device that takes a broken image
+  // has erased its firmware by the time it says so.
+  if (!imageMayBeSent()) {
+    return;
+  }
   UpdateRequest request;
   request.image = m_image;
   if (m_nComIndex >= 0) {
     request.port = window().comboEntry(IDC_COMBO_COMPORT, m_nComIndex);
+    kvui::saveSetting(kPortSetting, *request.port);
   }
   // The opening commands can wait a minute for a silent device. The window
   // keeps painting meanwhile, but takes nothing from the user: no second
   // Start, no Open, no Close while the job is being set up.
   UpdateOutcome outcome;
-  kvui::runWhileBusy(window(), [&outcome, &request] { outcome = startUpdate(request); });
+  const auto began = kv::clock().now();
+  kvui::runWhileBusy(
+      window(), [&outcome, &request, this] { outcome = startInLogPlace(request, m_usualLog); },
+      [began] { return openingStatus(kv::clock().now() - began); });
   if (outcome.start != StartOutcome::Ready) {
-    kvui::appMessageBox(&window(), startFailureMessage(outcome.start),
-                        startFailureDetail(request, outcome));
+    std::string detail = startFailureDetail(request, outcome);
+    std::string log;
+    // Past the opening of the files, the log on disk tells the rest.
+    if (outcome.start != StartOutcome::NoImage) {
+      detail = withLogPlace(detail, outcome.logPath);
+      log = kv::absolutePath(outcome.logPath);
+    }
+    kvui::appMessageBox(&window(), startFailureMessage(outcome.start), detail, log);
     return;
   }
   kvui::runProgressWindow(window());

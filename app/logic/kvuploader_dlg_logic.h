@@ -4,15 +4,25 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/logic/dialog_window.h"
+#include "app/logic/start_choice.h"
 #include "engine/messages.h"
 
 class KVuploaderDlgLogic : public kvui::DialogHandler {
  public:
+  // Before the window is set up: the file and port it opens with.
+  void setStartChoice(StartChoice choice) { m_startChoice = std::move(choice); }
+
   bool OnInitDialog() override;
   void OnCommand(int id) override;
   bool OnSysCommand(unsigned commandId) override;
+  // The port list is read again each time it opens: an adapter plugged in
+  // since shows up, one pulled out no longer does.
+  void OnDropDown(int id) override;
+  // The first .mot file dropped is chosen as Open would choose it.
+  void OnDropFiles(const std::vector<std::string>& paths) override;
 
   // true: from the controls into the members; false: the members into the controls.
   void UpdateData(bool saveAndValidate);
@@ -25,5 +35,17 @@ class KVuploaderDlgLogic : public kvui::DialogHandler {
   int m_nComIndex = -1;          // the port list's selection as last exchanged; -1 for none
 
  private:
-  std::optional<std::string> m_image;  // the confirmed image; none after a cancelled Open
+  void runStart();
+  void choosePortAtStart(const std::vector<int>& existing);
+  // A file the user confirmed (Open, the command line, a drop).
+  void chooseImage(const std::string& path);
+  // The image check before a start; false when the start must not go on.
+  bool imageMayBeSent();
+
+  std::optional<std::string> m_image;
+  std::string m_usualLog;
+  StartChoice m_startChoice;
+  bool m_starting =
+      false;  // from Start until its progress window has ended  // the working folder's log, tried
+              // first at every start  // the confirmed image; none after a cancelled Open
 };

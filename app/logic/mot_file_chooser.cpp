@@ -4,7 +4,7 @@
 
 void CMotFileChooser::Choose(bool* chosen) {
   *chosen = false;
-  if (const auto path = kvui::chooseFileToOpen(m_owner, kFilter)) {
+  if (const auto path = kvui::chooseFileToOpen(m_owner, kFilter, m_folder)) {
     *chosen = true;
     m_strPathName = *path;
   }

@@ -10,7 +10,9 @@ class CMotFileChooser {
   // The filter of the open dialog: one entry, the image files.
   static constexpr char kFilter[] = "mot Files (*.mot)|*.mot||";
 
-  explicit CMotFileChooser(kvui::DialogWindow* owner) : m_owner(owner) {}
+  // `folder`: where the dialog opens; empty leaves it to the dialog.
+  explicit CMotFileChooser(kvui::DialogWindow* owner, std::string folder = {})
+      : m_owner(owner), m_folder(std::move(folder)) {}
 
   // Runs the open dialog modally. `chosen` becomes true and m_strPathName the
   // full path when the user confirms a file; on cancel `chosen` is false and
@@ -21,4 +23,5 @@ class CMotFileChooser {
 
  private:
   kvui::DialogWindow* m_owner;
+  std::string m_folder;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/logic/failure_details.h"
+#include "app/logic/log_place.h"
+#include "app/logic/stop_point.h"
 #include "app/logic/toolkit.h"
 #include "app/res/resource.h"
 #include "engine/messages.h"
@@ -10,6 +12,7 @@
 #include "engine/update_job.h"
 #include "engine/update_session.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 
 ProgresLogic::ProgresLogic(WorkerStarter startWorker)
     : m_startWorker(startWorker ? std::move(startWorker) : WorkerStarter(startUploadWorker)) {}
@@ -67,10 +70,19 @@ void ProgresLogic::showResult(const UpdateOutcome& outcome) {
       return;
     case UploadEnding::NotStarted:
     case UploadEnding::Failed:
-      kvui::appMessageBox(&window(), text,
-                          updateFailureDetail(g_job.m_strComPort, g_job.m_strMotPath, outcome));
+      kvui::appMessageBox(&window(), text, failureDetail(outcome),
+                          kv::absolutePath(outcome.logPath));
       return;
   }
+}
+
+std::string ProgresLogic::failureDetail(const UpdateOutcome& outcome) {
+  std::string detail = updateFailureDetail(g_job.m_strComPort, g_job.m_strMotPath, outcome);
+  // The worker has ended: the acknowledgement count is no longer written.
+  if (const std::string stop = stopPointDetail(outcome, g_job.m_nAckLine); !stop.empty()) {
+    detail += (detail.empty() ? "" : "\n") + stop;
+  }
+  return withLogPlace(detail, outcome.logPath);
 }
 
 bool ProgresLogic::startWorker() {

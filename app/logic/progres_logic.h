@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "app/logic/dialog_window.h"
 #include "engine/update_session.h"
@@ -34,6 +35,8 @@ class ProgresLogic : public kvui::DialogHandler {
   void tick();
   void finish();
   void showResult(const UpdateOutcome& outcome);
+  // Under the fixed message: what went wrong, where the device stopped, the log.
+  static std::string failureDetail(const UpdateOutcome& outcome);
 
   // The calls into the update engine, kept together.
   bool startWorker();

@@ -1,6 +1,7 @@
 #include "app/qt/dialog_builder.h"
 
 #include <QComboBox>
+
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include "app/qt/drop_down_box.h"
 
 #include "app/qt/drop_down_qt.h"
 #include "app/qt/ui_support.h"
@@ -49,7 +51,7 @@ QWidget* createControl(const res::ControlTemplate& control, QDialog& dialog) {
       return edit;
     }
     case res::ControlKind::DropDownList: {
-      auto* list = new QComboBox(&dialog);
+      auto* list = new DropDownBox(&dialog);
       setUpDropDown(*list);
       return list;
     }

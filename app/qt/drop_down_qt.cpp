@@ -71,4 +71,12 @@ void markDropDownEntry(QComboBox& list, int index, const QString& note) {
   view->setMinimumWidth(std::max(view->minimumWidth(), wanted));
 }
 
+void clearDropDownMarks(QComboBox& list) {
+  for (int i = 0; i < list.count(); ++i) {
+    for (int role : {int(Qt::FontRole), int(Qt::ToolTipRole), kDropDownNoteRole}) {
+      list.setItemData(i, QVariant(), role);
+    }
+  }
+}
+
 }  // namespace kvui

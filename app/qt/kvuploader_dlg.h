@@ -13,6 +13,7 @@ class CKVuploaderDlg : public kvui::QtDialog {
  public:
   explicit CKVuploaderDlg(QWidget* parent = nullptr);
 
+  void setStartChoice(StartChoice choice) { m_logic.setStartChoice(std::move(choice)); }
   void OnBnClickedStart() { m_logic.OnBnClickedStart(); }
   void OnBnClickedOpen() { m_logic.OnBnClickedOpen(); }
 

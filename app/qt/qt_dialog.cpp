@@ -3,13 +3,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 
+#include "app/qt/drop_down_box.h"
 #include "app/qt/drop_down_qt.h"
 #include "app/qt/ui_support.h"
 
@@ -43,6 +50,8 @@ bool isUserAction(QEvent::Type type) {
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
     case QEvent::Close:  // the window manager's close box
       return true;
     default:
@@ -73,6 +82,10 @@ QtDialog::QtDialog(QWidget* parent, const res::DialogTemplate& layout, DialogHan
     if (auto* button = m_controls.get<QPushButton>(control.id)) {
       const int id = control.id;
       connect(button, &QPushButton::clicked, this, [this, id] { logic().OnCommand(id); });
+    }
+    if (auto* list = m_controls.get<DropDownBox>(control.id)) {
+      const int id = control.id;
+      connect(list, &DropDownBox::aboutToShowPopup, this, [this, id] { logic().OnDropDown(id); });
     }
   }
 }
@@ -135,6 +148,10 @@ void QtDialog::markComboEntry(int id, int index, const std::string& note) {
   markDropDownEntry(*m_controls.get<QComboBox>(id), index, QString::fromStdString(note));
 }
 
+void QtDialog::clearComboMarks(int id) {
+  clearDropDownMarks(*m_controls.get<QComboBox>(id));
+}
+
 std::string QtDialog::comboEntry(int id, int index) const {
   return m_controls.get<QComboBox>(id)->itemText(index).toStdString();
 }
@@ -182,14 +199,36 @@ void QtDialog::addSystemMenuItem(unsigned commandId, const std::string& text) {
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-void QtDialog::waitBusy(const std::function<bool()>& done) {
+void QtDialog::setHelpCommand(unsigned commandId) {
+  auto* help = new QShortcut(QKeySequence::HelpContents, this);
+  connect(help, &QShortcut::activated, this,
+          [this, commandId] { logic().OnSysCommand(commandId); });
+}
+
+void QtDialog::waitBusy(const std::function<bool()>& done,
+                        const std::function<std::string()>& status) {
   const InputBlocker blocker;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Along the window's foot, left of the version text; made for the wait.
+  QLabel line(this);
+  line.setObjectName(kBusyStatusName);
+  line.setTextFormat(Qt::PlainText);
+  line.setGeometry(fontMetrics().averageCharWidth() * 2, height() - fontMetrics().height() * 2,
+                   width() * 3 / 4, fontMetrics().height() + 4);
+  const auto show = [&line, &status] {
+    if (status) {
+      line.setText(QString::fromStdString(status()));
+    }
+  };
+  show();
+  line.setVisible(static_cast<bool>(status));
   QEventLoop loop;
   QTimer poll;
-  connect(&poll, &QTimer::timeout, &loop, [&loop, &done] {
+  connect(&poll, &QTimer::timeout, &loop, [&loop, &done, &show] {
     if (done()) {
       loop.quit();
+    } else {
+      show();
     }
   });
   poll.start(kBusyPollMs);
@@ -197,6 +236,38 @@ void QtDialog::waitBusy(const std::function<bool()>& done) {
     loop.exec();
   }
   QApplication::restoreOverrideCursor();
+}
+
+void QtDialog::acceptDroppedFiles() {
+  setAcceptDrops(true);
+}
+
+namespace {
+
+std::vector<std::string> localFiles(const QMimeData* data) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : data != nullptr ? data->urls() : QList<QUrl>()) {
+    if (url.isLocalFile()) {
+      paths.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+    }
+  }
+  return paths;
+}
+
+}  // namespace
+
+void QtDialog::dragEnterEvent(QDragEnterEvent* event) {
+  if (!localFiles(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void QtDialog::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> paths = localFiles(event->mimeData());
+  if (!paths.empty()) {
+    event->acceptProposedAction();
+    logic().OnDropFiles(paths);
+  }
 }
 
 void QtDialog::post(std::function<void()> call) {

@@ -13,6 +13,9 @@ class QTimer;
 
 namespace kvui {
 
+// The object name of the line that waitBusy() shows.
+inline constexpr char kBusyStatusName[] = "busyStatus";
+
 class QtDialog : public QDialog, public DialogWindow {
   Q_OBJECT
 
@@ -33,13 +36,17 @@ class QtDialog : public QDialog, public DialogWindow {
   std::string comboEntry(int id, int index) const override;
   void setFocus(int id) override;
   void markComboEntry(int id, int index, const std::string& note) override;
+  void clearComboMarks(int id) override;
   void setProgressRange(int id, int low, int high) override;
   void setProgressPosition(int id, int position) override;
   void setTimer(unsigned timerId, unsigned periodMs) override;
   void killTimer(unsigned timerId) override;
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
-  void waitBusy(const std::function<bool()>& done) override;
+  void setHelpCommand(unsigned commandId) override;
+  void waitBusy(const std::function<bool()>& done,
+                const std::function<std::string()>& status) override;
+  void acceptDroppedFiles() override;
   void post(std::function<void()> call) override;
   void endDialog(int result) override;
 
@@ -51,6 +58,8 @@ class QtDialog : public QDialog, public DialogWindow {
 
  protected:
   const DialogControls& controls() const { return m_controls; }
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   DialogHandler& logic();

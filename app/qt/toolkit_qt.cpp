@@ -26,21 +26,50 @@ QString qtFilter(const char* filter) {
   return entries.join(QStringLiteral(";;"));
 }
 
+MessageBoxCall boxCall(DialogWindow* owner, const QString& caption, const std::string& text,
+                       const std::string& detail, QMessageBox::Icon icon) {
+  MessageBoxCall call;
+  call.owner = asWidget(owner);
+  call.caption = caption;
+  call.text = QString::fromStdString(text);
+  call.detail = QString::fromStdString(detail);
+  call.icon = icon;
+  return call;
+}
+
 }  // namespace
 
-void appMessageBox(DialogWindow* owner, const std::string& text, const std::string& detail) {
-  showMessageBox({asWidget(owner), applicationTitle(), QString::fromStdString(text),
-                  QString::fromStdString(detail), QMessageBox::Warning});
+void appMessageBox(DialogWindow* owner, const std::string& text, const std::string& detail,
+                   const std::string& log) {
+  MessageBoxCall call = boxCall(owner, applicationTitle(), text, detail, QMessageBox::Warning);
+  call.log = QString::fromStdString(log);
+  showMessageBox(call);
+}
+
+bool appQuestionBox(DialogWindow* owner, const std::string& text, const std::string& detail) {
+  MessageBoxCall call = boxCall(owner, applicationTitle(), text, detail, QMessageBox::Warning);
+  call.question = true;
+  return askQuestion(call);
 }
 
 void plainMessageBox(DialogWindow* owner, const std::string& caption, const std::string& text) {
-  showMessageBox({asWidget(owner), QString::fromStdString(caption), QString::fromStdString(text),
-                  QString(), QMessageBox::NoIcon});
+  showMessageBox(
+      boxCall(owner, QString::fromStdString(caption), text, std::string(), QMessageBox::NoIcon));
 }
 
-std::optional<std::string> chooseFileToOpen(DialogWindow* owner, const char* filter) {
-  const std::optional<QString> path = chooseFileToOpen(asWidget(owner), qtFilter(filter));
+std::optional<std::string> chooseFileToOpen(DialogWindow* owner, const char* filter,
+                                            const std::string& folder) {
+  const std::optional<QString> path =
+      chooseFileToOpen(asWidget(owner), qtFilter(filter), QString::fromStdString(folder));
   return path ? std::optional<std::string>(path->toStdString()) : std::nullopt;
+}
+
+std::string loadSetting(const std::string& key) {
+  return userSettings()->value(QString::fromStdString(key)).toString().toStdString();
+}
+
+void saveSetting(const std::string& key, const std::string& value) {
+  userSettings()->setValue(QString::fromStdString(key), QString::fromStdString(value));
 }
 
 int runAboutBox(DialogWindow& owner) {

@@ -6,10 +6,13 @@
 
 #include <QIcon>
 #include <QMessageBox>
+#include <QSettings>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace kvui {
@@ -20,22 +23,48 @@ struct MessageBoxCall {
   QString text;
   QString detail;  // a second, smaller line: the port or file concerned; may be empty
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool question = false;  // Yes and No, No the default; otherwise OK alone
+  QString log;            // a log the box offers to show; may be empty
 };
 using MessageBoxHook = std::function<void(const MessageBoxCall& call)>;
+using QuestionHook = std::function<bool(const MessageBoxCall& call)>;
 
 // An empty hook puts the real boxes back.
 void setMessageBoxHook(MessageBoxHook hook);
-// A modal box with one OK button.
+void setQuestionHook(QuestionHook hook);
+// Sets up `box` as the call says: texts, width, buttons (OK, or Yes and No
+// with No the default), and the button that shows the log, which it returns
+// (null when there is none).
+QAbstractButton* prepareMessageBox(QMessageBox& box, const MessageBoxCall& call);
+// A modal box with one OK button, and a button that shows the call's log in
+// the system's viewer when it names one.
 void showMessageBox(const MessageBoxCall& call);
+// A modal box with Yes and No; true for Yes. Esc and the close box say No.
+bool askQuestion(const MessageBoxCall& call);
+// Opens `path` in the viewer the desktop has for it (xdg-open). An empty hook
+// puts the desktop back.
+using ShowFileHook = std::function<void(const QString& path)>;
+void setShowFileHook(ShowFileHook hook);
+void showFile(const QString& path);
+
 // The program file's name without its extension ("kvuploader").
 QString applicationTitle();
 
-using OpenFileHook = std::function<std::optional<QString>(QWidget* owner, const QString& filter)>;
+using OpenFileHook = std::function<std::optional<QString>(QWidget* owner, const QString& filter,
+                                                          const QString& folder)>;
 
 // An empty hook puts the real dialog back.
 void setOpenFileHook(OpenFileHook hook);
-// A modal open dialog for one existing file; nullopt when the user cancels.
-std::optional<QString> chooseFileToOpen(QWidget* owner, const QString& filter);
+// A modal open dialog for one existing file, opened in `folder` when it is
+// not empty; nullopt when the user cancels.
+std::optional<QString> chooseFileToOpen(QWidget* owner, const QString& filter,
+                                        const QString& folder = {});
+
+// The user's settings of the program (~/.config/KVuploader/kvuploader.conf);
+// a test puts them into a file of its own with setSettingsFile(), an empty
+// path puts the user's back.
+std::unique_ptr<QSettings> userSettings();
+void setSettingsFile(const QString& path);
 
 // Icon 128 with its 16, 32 and 48 px pictures.
 QIcon applicationIcon();

@@ -68,6 +68,14 @@ void DropDownNotes::mark(HWND list, int index, const std::string& note) {
   SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::max(current, wanted)), 0);
 }
 
+void DropDownNotes::clear(HWND list) {
+  const auto count = static_cast<WPARAM>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+  for (WPARAM i = 0; i < count; ++i) {
+    SendMessageW(list, CB_SETITEMDATA, i, 0);
+  }
+  m_notes.clear();
+}
+
 void DropDownNotes::draw(const DRAWITEMSTRUCT& draw) const {
   const bool selected = (draw.itemState & ODS_SELECTED) != 0;
   FillRect(draw.hDC, &draw.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));

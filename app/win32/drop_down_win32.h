@@ -22,6 +22,7 @@ void measureDropDownItem(HWND dialog, MEASUREITEMSTRUCT& measure);
 class DropDownNotes {
  public:
   void mark(HWND list, int index, const std::string& note);
+  void clear(HWND list);
   void draw(const DRAWITEMSTRUCT& draw) const;
 
  private:

@@ -8,6 +8,7 @@
 
 #include "app/logic/progres_logic.h"
 #include "app/logic/toolkit.h"
+#include "app/win32/message_box_win32.h"
 #include "app/win32/win32_dialog.h"
 #include "platform/win32_text.h"
 
@@ -31,23 +32,36 @@ std::wstring applicationTitle() {
   return dot == std::wstring::npos ? name : name.substr(0, dot);
 }
 
-void messageBox(DialogWindow* owner, const std::wstring& caption, const std::string& text,
-                UINT style) {
-  MessageBoxW(hwndOf(owner), kv::widen(text).c_str(), caption.c_str(), MB_OK | style);
+int messageBox(DialogWindow* owner, const std::wstring& caption, const std::string& text,
+               UINT style, const std::string& log = {}) {
+  return win32::showMessageBox(hwndOf(owner), caption, kv::widen(text), style, kv::widen(log));
+}
+
+// The user's settings of the program; nothing else is kept there.
+constexpr wchar_t kSettingsKey[] = L"Software\\KVuploader";
+
+std::string withDetail(const std::string& text, const std::string& detail) {
+  return detail.empty() ? text : text + "\n\n" + detail;
 }
 
 }  // namespace
 
-void appMessageBox(DialogWindow* owner, const std::string& text, const std::string& detail) {
-  messageBox(owner, applicationTitle(), detail.empty() ? text : text + "\n\n" + detail,
-             MB_ICONEXCLAMATION);
+void appMessageBox(DialogWindow* owner, const std::string& text, const std::string& detail,
+                   const std::string& log) {
+  messageBox(owner, applicationTitle(), withDetail(text, detail), MB_OK | MB_ICONEXCLAMATION, log);
+}
+
+bool appQuestionBox(DialogWindow* owner, const std::string& text, const std::string& detail) {
+  return messageBox(owner, applicationTitle(), withDetail(text, detail),
+                    MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 
 void plainMessageBox(DialogWindow* owner, const std::string& caption, const std::string& text) {
-  messageBox(owner, kv::widen(caption), text, 0);
+  messageBox(owner, kv::widen(caption), text, MB_OK);
 }
 
-std::optional<std::string> chooseFileToOpen(DialogWindow* owner, const char* filter) {
+std::optional<std::string> chooseFileToOpen(DialogWindow* owner, const char* filter,
+                                            const std::string& folder) {
   // "description|pattern||" becomes the NUL-separated list the dialog reads.
   std::wstring filters = kv::widen(filter);
   std::replace(filters.begin(), filters.end(), L'|', L'\0');
@@ -58,6 +72,8 @@ std::optional<std::string> chooseFileToOpen(DialogWindow* owner, const char* fil
   request.lpstrFilter = filters.c_str();
   request.lpstrFile = path.data();
   request.nMaxFile = static_cast<DWORD>(path.size());
+  const std::wstring startFolder = kv::widen(folder);
+  request.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
   // The working directory stays where it was: the log goes there.
   request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&request)) {
@@ -65,6 +81,26 @@ std::optional<std::string> chooseFileToOpen(DialogWindow* owner, const char* fil
   }
   path.resize(path.find(L'\0'));
   return kv::narrow(path);
+}
+
+std::string loadSetting(const std::string& key) {
+  std::wstring value(1024, L'\0');
+  DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kv::widen(key).c_str(), RRF_RT_REG_SZ, nullptr,
+                   value.data(), &bytes) != ERROR_SUCCESS) {
+    return {};
+  }
+  value.resize(bytes / sizeof(wchar_t));
+  while (!value.empty() && value.back() == L'\0') {
+    value.pop_back();
+  }
+  return kv::narrow(value);
+}
+
+void saveSetting(const std::string& key, const std::string& value) {
+  const std::wstring text = kv::widen(value);
+  RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kv::widen(key).c_str(), REG_SZ, text.c_str(),
+                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
 int runAboutBox(DialogWindow& owner) {

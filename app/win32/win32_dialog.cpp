@@ -1,6 +1,7 @@
 #include "app/win32/win32_dialog.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <optional>
 #include <vector>
@@ -25,7 +26,7 @@ bool isUserAction(const MSG& message) {
   if (id >= WM_NCMOUSEMOVE && id <= WM_NCXBUTTONDBLCLK) {
     return id != WM_NCMOUSEMOVE && !(id == WM_NCLBUTTONDOWN && message.wParam == HTCAPTION);
   }
-  return id == WM_COMMAND || id == WM_SYSCOMMAND || id == WM_CLOSE;
+  return id == WM_COMMAND || id == WM_SYSCOMMAND || id == WM_CLOSE || id == WM_DROPFILES;
 }
 
 std::wstring windowText(HWND window) {
@@ -112,6 +113,10 @@ INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         m_logic.OnCommand(LOWORD(wParam));
         return TRUE;
       }
+      if (HIWORD(wParam) == CBN_DROPDOWN) {
+        m_logic.OnDropDown(LOWORD(wParam));
+        return TRUE;
+      }
       return FALSE;
     case WM_TIMER:
       m_logic.OnTimer(static_cast<unsigned>(wParam));
@@ -128,6 +133,14 @@ INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_HELP:  // F1
+      if (m_helpCommand != 0) {
+        m_logic.OnSysCommand(m_helpCommand);
+      }
+      return TRUE;
+    case WM_DROPFILES:
+      dropFiles(reinterpret_cast<HDROP>(wParam));
       return TRUE;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(m_largeIcon);
@@ -195,6 +208,10 @@ void Win32Dialog::markComboEntry(int id, int index, const std::string& note) {
   m_dropDownNotes.mark(item(id), index, note);
 }
 
+void Win32Dialog::clearComboMarks(int id) {
+  m_dropDownNotes.clear(item(id));
+}
+
 std::string Win32Dialog::comboEntry(int id, int index) const {
   const LRESULT length = SendMessageW(item(id), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length == CB_ERR) {
@@ -249,11 +266,36 @@ void Win32Dialog::addSystemMenuItem(unsigned commandId, const std::string& text)
   AppendMenuW(menu, MF_STRING, commandId, kv::widen(text).c_str());
 }
 
-void Win32Dialog::waitBusy(const std::function<bool()>& done) {
+void Win32Dialog::setHelpCommand(unsigned commandId) {
+  m_helpCommand = commandId;
+}
+
+void Win32Dialog::waitBusy(const std::function<bool()>& done,
+                           const std::function<std::string()>& status) {
   m_busy = true;
   const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   std::optional<WPARAM> quit;
+  // Along the window's foot, left of the version text; made for the wait.
+  HWND line = nullptr;
+  std::string shown;
+  if (status) {
+    RECT client;
+    GetClientRect(m_hwnd, &client);
+    RECT units{0, 0, 8, 20};  // dialog units: the gap to the foot, a line's height
+    MapDialogRect(m_hwnd, &units);
+    line = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP,
+                           units.right, client.bottom - units.bottom, client.right * 3 / 4,
+                           units.bottom / 2, m_hwnd, reinterpret_cast<HMENU>(kBusyStatusId),
+                           GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(line, WM_SETFONT, SendMessageW(m_hwnd, WM_GETFONT, 0, 0), TRUE);
+  }
   while (!done()) {
+    if (line != nullptr) {
+      if (std::string text = status(); text != shown) {
+        shown = std::move(text);
+        SetWindowTextW(line, kv::widen(shown).c_str());
+      }
+    }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kBusyPollMs, QS_ALLINPUT);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -267,11 +309,30 @@ void Win32Dialog::waitBusy(const std::function<bool()>& done) {
       }
     }
   }
+  if (line != nullptr) {
+    DestroyWindow(line);
+  }
   m_busy = false;
   SetCursor(previous);
   if (quit) {
     PostQuitMessage(static_cast<int>(*quit));
   }
+}
+
+void Win32Dialog::acceptDroppedFiles() {
+  DragAcceptFiles(m_hwnd, TRUE);
+}
+
+void Win32Dialog::dropFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+    paths.push_back(kv::narrow(path));
+  }
+  DragFinish(drop);
+  m_logic.OnDropFiles(paths);
 }
 
 void Win32Dialog::post(std::function<void()> call) {

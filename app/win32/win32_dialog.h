@@ -13,6 +13,9 @@
 
 namespace kvui {
 
+// The control id of the line that waitBusy() shows; no template uses it.
+inline constexpr int kBusyStatusId = 0x7FF0;
+
 class Win32Dialog final : public DialogWindow {
  public:
   Win32Dialog(const res::DialogTemplate& layout, DialogHandler& logic);
@@ -32,13 +35,17 @@ class Win32Dialog final : public DialogWindow {
   std::string comboEntry(int id, int index) const override;
   void setFocus(int id) override;
   void markComboEntry(int id, int index, const std::string& note) override;
+  void clearComboMarks(int id) override;
   void setProgressRange(int id, int low, int high) override;
   void setProgressPosition(int id, int position) override;
   void setTimer(unsigned timerId, unsigned periodMs) override;
   void killTimer(unsigned timerId) override;
   void setApplicationIcon() override;
   void addSystemMenuItem(unsigned commandId, const std::string& text) override;
-  void waitBusy(const std::function<bool()>& done) override;
+  void setHelpCommand(unsigned commandId) override;
+  void waitBusy(const std::function<bool()>& done,
+                const std::function<std::string()>& status) override;
+  void acceptDroppedFiles() override;
   void post(std::function<void()> call) override;
   void endDialog(int result) override;
 
@@ -48,6 +55,7 @@ class Win32Dialog final : public DialogWindow {
   BOOL initDialog();
   void fitLabels();
   void setUpDropDowns();
+  void dropFiles(HDROP drop);
   HWND item(int id) const { return GetDlgItem(m_hwnd, id); }
 
   const res::DialogTemplate& m_layout;
@@ -56,7 +64,8 @@ class Win32Dialog final : public DialogWindow {
   HICON m_largeIcon = nullptr;
   HICON m_smallIcon = nullptr;
   std::deque<std::function<void()>> m_posted;
-  bool m_busy = false;  // in waitBusy: the busy cursor over the window
+  unsigned m_helpCommand = 0;  // what F1 gives; 0 for nothing
+  bool m_busy = false;         // in waitBusy: the busy cursor over the window
   win32::DropDownNotes m_dropDownNotes;
 };
 

@@ -9,7 +9,20 @@
 
 namespace kvtest {
 
+namespace {
+
+constexpr const char* kUserFolders[] = {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"};
+
+}  // namespace
+
 GuiSandbox::GuiSandbox() {
+  // Nothing of a test may land in the real user's folders.
+  for (const char* name : kUserFolders) {
+    m_oldEnvironment.emplace_back(name, qgetenv(name));
+  }
+  qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toLocal8Bit());
+  qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
   m_oldPorts = qgetenv("KVUPLOADER_PORTS");
   QDir(m_dir.path()).mkpath(QStringLiteral("ports"));
   qputenv("KVUPLOADER_PORTS", m_dir.filePath(QStringLiteral("ports")).toLocal8Bit());
@@ -18,10 +31,12 @@ GuiSandbox::GuiSandbox() {
   g_job.m_strLogPath = logPath().toStdString();
   g_job.m_strMotPath.clear();
   g_job.m_bMotChosen = false;
-  kvui::setOpenFileHook([this](QWidget* owner, const QString& filter) {
+  kvui::setSettingsFile(m_dir.filePath(QStringLiteral("config/kvuploader.conf")));
+  kvui::setOpenFileHook([this](QWidget* owner, const QString& filter, const QString& folder) {
     ++m_openDialogs;
     m_openFilter = filter;
     m_openOwner = owner;
+    m_openFolder = folder;
     return m_openAnswer;
   });
   kvui::setMessageBoxHook([this](const kvui::MessageBoxCall& call) {
@@ -30,6 +45,11 @@ GuiSandbox::GuiSandbox() {
       m_onMessage(call);
     }
   });
+  kvui::setQuestionHook([this](const kvui::MessageBoxCall& call) {
+    m_messages.push_back(call);
+    return m_questionAnswer;
+  });
+  kvui::setShowFileHook([this](const QString& path) { m_shownFiles.push_back(path); });
 }
 
 GuiSandbox::~GuiSandbox() {
@@ -41,6 +61,16 @@ GuiSandbox::~GuiSandbox() {
   }
   kvui::setOpenFileHook({});
   kvui::setMessageBoxHook({});
+  kvui::setQuestionHook({});
+  kvui::setShowFileHook({});
+  kvui::setSettingsFile({});
+  for (const auto& [name, value] : m_oldEnvironment) {
+    if (value.isNull()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
   g_job.m_logFile.close();
   g_job.m_motFile.close();
   g_job.m_strLogPath = kDefaultLogName;
@@ -59,12 +89,30 @@ QString GuiSandbox::writeImage(int lines, const QString& name) const {
   return kvtest::writeImage(path.toStdString(), image) ? path : QString();
 }
 
+QString GuiSandbox::writeFile(const QString& name, const QByteArray& bytes) const {
+  const QString path = m_dir.filePath(name);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
 QString GuiSandbox::logPath() const {
   return m_dir.filePath(QStringLiteral("KVuploader_Log.txt"));
 }
 
 void GuiSandbox::addPort(int n, const QString& target) const {
   QFile::link(target, m_dir.filePath(QStringLiteral("ports/COM%1").arg(n)));
+}
+
+QString GuiSandbox::userLogFolder() const {
+  return m_dir.filePath(QStringLiteral("state/kvuploader"));
+}
+
+void GuiSandbox::removePort(int n) const {
+  QFile::remove(m_dir.filePath(QStringLiteral("ports/COM%1").arg(n)));
+}
+
+QString GuiSandbox::pathOf(const QString& name) const {
+  return m_dir.filePath(name);
 }
 
 bool GuiSandbox::logExists() const {

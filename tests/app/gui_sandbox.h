@@ -23,11 +23,19 @@ class GuiSandbox {
 
   // An image of `lines` S-records in the folder; its path.
   QString writeImage(int lines, const QString& name = QStringLiteral("fw.mot")) const;
+  // A file of these bytes in the folder; its path.
+  QString writeFile(const QString& name, const QByteArray& bytes) const;
   QString logPath() const;
+  // The user's own folders ($HOME, $XDG_STATE_HOME, $XDG_CONFIG_HOME) lie in
+  // the sandbox; the log falls back to this one.
+  QString userLogFolder() const;
   // A port directory entry COMn leading to `target`; the sandbox's port
   // directory starts empty and no sysfs device shows, so these are the only
   // ports that exist.
   void addPort(int n, const QString& target) const;
+  void removePort(int n) const;
+  // A path in the sandbox's folder.
+  QString pathOf(const QString& name) const;
   bool logExists() const;
   QByteArray logBytes() const;
 
@@ -35,15 +43,21 @@ class GuiSandbox {
   std::optional<QString> m_openAnswer;
   int m_openDialogs = 0;
   QString m_openFilter;
+  QString m_openFolder;  // where the last dialog opened
   QWidget* m_openOwner = nullptr;
 
   // Every box shown, and what to do while one is up (the window is still open).
+  // Questions are among them; m_questionAnswer answers them (Yes: true).
   std::vector<kvui::MessageBoxCall> m_messages;
+  bool m_questionAnswer = false;
+  // The files a box's "show the log" opened.
+  std::vector<QString> m_shownFiles;
   std::function<void(const kvui::MessageBoxCall&)> m_onMessage;
 
  private:
   QTemporaryDir m_dir;
   QByteArray m_oldPorts;
+  std::vector<std::pair<const char*, QByteArray>> m_oldEnvironment;
 };
 
 }  // namespace kvtest

@@ -3,6 +3,7 @@
 // remaining arguments go to Qt Test.
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,13 @@ int registerGuiTest(const char* name, GuiTestFactory factory) {
 }
 
 int main(int argc, char** argv) {
+  // Settings, logs and caches of the tests stay out of the real user's home.
+  const QTemporaryDir home;
+  qputenv("HOME", home.path().toLocal8Bit());
+  for (const char* name :
+       {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+    qunsetenv(name);
+  }
   QApplication application(argc, argv);
   const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
   std::vector<char*> testArgs{argv[0]};

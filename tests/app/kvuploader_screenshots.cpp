@@ -1,6 +1,7 @@
 // Writes pictures of the windows for the documentation: main.png, main-list.png
-// (the port list open), about.png, progress.png (an update under way) and
-// result.png (its outcome). Run by
+// (the port list open), about.png, progress.png (an update under way),
+// result.png (its outcome), main-waiting.png (a silent device awaited) and the
+// boxes image-refused.png, image-question.png and update-failure.png. Run by
 // tools/screenshots.sh on a real X display (Xvfb), so that the pictures show
 // the fonts a user gets.
 //
@@ -29,6 +30,7 @@
 #include "app/qt/about_dlg.h"
 #include "app/qt/kvuploader_dlg.h"
 #include "app/qt/progres.h"
+#include "app/qt/qt_translations.h"
 #include "engine/update_job.h"
 #include "tests/app/gui_sandbox.h"
 #include "tests/app/scripted_device.h"
@@ -124,12 +126,93 @@ bool shootMainAndAbout(CKVuploaderDlg& dlg, kvtest::GuiSandbox& sandbox, const O
   return ok;
 }
 
-// The result box as a user sees it, photographed and closed again.
-void shootResult(const kvui::MessageBoxCall& call, const Options& options, bool& ok) {
-  QMessageBox box(call.icon, call.caption, call.text, QMessageBox::Ok, call.owner);
+// A box as a user sees it, photographed and closed again.
+void shootBox(const kvui::MessageBoxCall& call, const Options& options, const char* name,
+              bool& ok) {
+  QMessageBox box(call.owner);
+  kvui::prepareMessageBox(box, call);
   settle(box, options);
-  ok = save(box, options, "result.png") && ok;
+  ok = save(box, options, name) && ok;
   box.close();
+}
+
+void shootResult(const kvui::MessageBoxCall& call, const Options& options, bool& ok) {
+  shootBox(call, options, "result.png", ok);
+}
+
+// `image` with the checksum of line `line` one off.
+QByteArray breakChecksum(QByteArray image, int line) {
+  QList<QByteArray> lines = image.split('\n');
+  QByteArray& broken = lines[line - 1];
+  const qsizetype at = broken.endsWith('\r') ? broken.size() - 2 : broken.size() - 1;
+  broken[at] = broken[at] == '0' ? '1' : '0';
+  return lines.join('\n');
+}
+
+// The main window while it waits for a device that does not answer: its
+// status line along the foot.
+bool shootWaiting(kvtest::GuiSandbox& sandbox, const Options& options) {
+  kvtest::ScopedVirtualClock clock;
+  kvtest::ScriptedDevice device(*clock, kvtest::silentAtAttention(4));
+  CKVuploaderDlg dlg;
+  dlg.OnInitDialog();
+  sandbox.m_openAnswer = writeShownImage(sandbox);
+  dlg.OnBnClickedOpen();
+  dlg.m_comboComPort->setCurrentIndex(2);
+  settle(dlg, options);
+  bool shot = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!device.holding()) {
+      return;
+    }
+    watch.stop();
+    clock->advance(12s);  // a believable wait so far
+    QTest::qWait(300);
+    shot = save(dlg, options, "main-waiting.png");
+    device.release();
+  });
+  watch.start(10);
+  dlg.OnBnClickedStart();  // returns after the failure box
+  return shot;
+}
+
+// The boxes that guard and explain a start: an image refused, an image
+// asked about, and a failed update that names its log.
+bool shootGuardBoxes(kvtest::GuiSandbox& sandbox, const Options& options) {
+  bool ok = true;
+  kvtest::ScopedVirtualClock clock;
+  kvtest::DeviceScript script;
+  script.imageLines = 12;
+  script.hangUpAtLine = 7;
+  kvtest::ScriptedDevice device(*clock, script);
+  CKVuploaderDlg dlg;
+  dlg.OnInitDialog();
+  dlg.m_comboComPort->setCurrentIndex(0);
+  settle(dlg, options);
+  QFile good(sandbox.writeImage(script.imageLines));
+  good.open(QIODevice::ReadOnly);
+  const QByteArray image = good.readAll();
+  const auto startWith = [&](const QByteArray& bytes, const char* shot) {
+    sandbox.m_openAnswer = sandbox.writeFile(QStringLiteral("stellan-kq_v1.1.mot"), bytes);
+    dlg.OnBnClickedOpen();
+    sandbox.m_onMessage = [&](const kvui::MessageBoxCall& call) {
+      shootBox(call, options, shot, ok);
+    };
+    sandbox.m_questionAnswer = false;
+    const size_t before = sandbox.m_messages.size();
+    dlg.OnBnClickedStart();
+    if (sandbox.m_messages.size() == before + 1 && sandbox.m_messages.back().question) {
+      shootBox(sandbox.m_messages.back(), options, shot, ok);
+    }
+  };
+  startWith(breakChecksum(image, 5), "image-refused.png");
+  // An S0 header after the data: sendable, but asked about.
+  const qsizetype last = image.lastIndexOf('S');
+  startWith(image.left(last) + "S00600004844521B\r\n" + image.mid(last), "image-question.png");
+  startWith(image, "update-failure.png");
+  sandbox.m_onMessage = {};
+  return ok;
 }
 
 // Photographs the progress window once the transfer has come far enough; the
@@ -199,6 +282,7 @@ int main(int argc, char** argv) {
   }
   options->out.mkpath(QStringLiteral("."));
   QApplication::setWindowIcon(kvui::applicationIcon());
+  kvui::installQtTranslations();  // the boxes' buttons as the program shows them
   const QByteArray ports = qgetenv("KVUPLOADER_PORTS");
   kvtest::GuiSandbox sandbox;
   // The sandbox hides this machine's ports; the device mapped for the
@@ -217,6 +301,8 @@ int main(int argc, char** argv) {
   CKVuploaderDlg dlg;
   dlg.OnInitDialog();
   bool ok = shootMainAndAbout(dlg, sandbox, *options);
+  ok = shootGuardBoxes(sandbox, *options) && ok;
+  ok = shootWaiting(sandbox, *options) && ok;
   ok = shootProgress(dlg, sandbox, *options, device.get(), clock ? &**clock : nullptr) && ok;
   QFile::remove(QString::fromStdString(g_job.m_strMotPath));
   return ok ? 0 : 1;

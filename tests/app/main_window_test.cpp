@@ -230,6 +230,23 @@ class MainWindowTest : public QObject {
     QVERIFY(iconShown);
     QVERIFY(!QApplication::activeModalWidget());
   }
+
+  void helpKeyOpensTheAboutBox() {
+    kvtest::GuiSandbox sandbox;
+    CKVuploaderDlg dlg;
+    dlg.OnInitDialog();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QString caption;
+    QTimer::singleShot(0, &dlg, [&] {
+      if (auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+        caption = box->windowTitle();
+        box->reject();
+      }
+    });
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    QCOMPARE(caption, QStringLiteral("バージョン情報 Stellan-KV F/Wアップローダ"));
+  }
 };
 
 KV_GUI_TEST(MainWindowTest);

@@ -85,6 +85,9 @@ void ScriptedDevice::answer(const std::string& written, ScriptedPort& port) {
       port.hangUp();
       return;
     }
+    if (m_script.silentFromLine > 0 && line >= m_script.silentFromLine) {
+      return;
+    }
     port.arrive(".");
     if (line == m_script.imageLines) {
       port.arrive(verdict, kVerdictDelay);

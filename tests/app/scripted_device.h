@@ -27,7 +27,17 @@ struct DeviceScript {
   kv::PortError openError = kv::PortError::NotFound;  // why the port does not open
   bool hangsUpOnAttention = false;                    // the device goes away when "at\r" is sent
   int hangUpAtLine = 0;                               // ... or when this image line is; 0: never
+  int silentFromLine = 0;  // no answer to this image line or any after it; 0: never
 };
+
+// A device that never answers "at\r" and holds its write until release().
+inline DeviceScript silentAtAttention(int imageLines) {
+  DeviceScript script;
+  script.imageLines = imageLines;
+  script.answersAttention = false;
+  script.holdAtAttention = true;
+  return script;
+}
 
 class ScriptedDevice {
  public:

@@ -123,7 +123,10 @@ class StartFailureTest : public QObject {
     QCOMPARE(sandbox.m_messages.size(), size_t(1));
     const kvui::MessageBoxCall& box = sandbox.m_messages[0];
     QCOMPARE(box.text, message);
-    QCOMPARE(box.detail, detail);
+    // A start that got as far as the log names it, and offers to show it.
+    const QString logLine = QStringLiteral("ログ: ") + sandbox.logPath();
+    QCOMPARE(box.detail, log.isEmpty() ? detail : detail + u'\n' + logLine);
+    QCOMPARE(box.log, log.isEmpty() ? QString() : sandbox.logPath());
     QCOMPARE(box.caption, QStringLiteral(KV_TEST_PROGRAM_NAME));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.owner, &dlg);

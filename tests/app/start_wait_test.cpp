@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -39,7 +40,14 @@ struct SeenDuringTheWait {
   bool held = false;
   bool painted = false;
   Qt::CursorShape cursor = Qt::ArrowCursor;
+  QString status;  // the line along the window's foot
 };
+
+// The wait's status line along the window's foot; empty when there is none.
+QString statusLine(const QWidget& window) {
+  const auto* line = window.findChild<QLabel*>(QLatin1String(kvui::kBusyStatusName));
+  return line && line->isVisible() ? line->text() : QString();
+}
 
 // The main window, shown, with an image chosen and a port picked.
 struct ChosenWindow {
@@ -67,10 +75,7 @@ class StartWaitTest : public QObject {
   void windowPaintsAndTakesNoInputWhileTheDeviceIsAwaited() {
     kvtest::GuiSandbox sandbox;
     kvtest::ScopedVirtualClock clock;
-    kvtest::DeviceScript script;
-    script.imageLines = 3;
-    script.answersAttention = false;
-    script.holdAtAttention = true;
+    const kvtest::DeviceScript script = kvtest::silentAtAttention(3);
     kvtest::ScriptedDevice device(*clock, script);
     ChosenWindow window(sandbox, script.imageLines, 2);
     CKVuploaderDlg& dlg = window.dlg;
@@ -88,6 +93,7 @@ class StartWaitTest : public QObject {
           seen.held = true;
           const QCursor* cursor = QApplication::overrideCursor();
           seen.cursor = cursor ? cursor->shape() : Qt::ArrowCursor;
+          seen.status = statusLine(dlg);
           paintsAtHold = paints.m_paints;
           dlg.update();
         }
@@ -115,6 +121,10 @@ class StartWaitTest : public QObject {
     QVERIFY(seen.painted);
     QCOMPARE(seen.cursor, Qt::WaitCursor);
     QVERIFY(!QApplication::overrideCursor());
+    QVERIFY2(seen.status.startsWith(QStringLiteral("機器の応答を待っています… ")) &&
+                 seen.status.endsWith(QStringLiteral(" 秒 (応答がなければ最長 60 秒)")),
+             qPrintable(seen.status));
+    QCOMPARE(statusLine(dlg), QString());  // gone with the wait
     // The start ran as before: one attempt, the attention wait in full, its box.
     QCOMPARE(device.openedNames(), (std::vector<std::string>{"COM3"}));
     QCOMPARE(clock->elapsedMs().count(), 120 * 500);

@@ -65,8 +65,23 @@ TEST_F(LogKeep, AFailedKeepIsReportedAndTheStartGoesOn) {
   EXPECT_EQ(readFile(g_job.m_strLogPath), kStartOnly);
   // The next start that can keep the log is told nothing of the earlier failure.
   fs::remove_all(m_kept);
+  writeFile(g_job.m_strLogPath, "another failed update's trace");
   EXPECT_EQ(startWithoutPort().logKeepError, "");
-  EXPECT_EQ(readFile(m_kept), kStartOnly);
+  EXPECT_EQ(readFile(m_kept), "another failed update's trace");
+}
+
+// Two starts refused for a missing port, then one for a missing file: the
+// failed update's trace is still the one kept.
+TEST_F(LogKeep, StartsThatNeverReachedTheDeviceDisplaceNoKeptLog) {
+  writeFile(g_job.m_strLogPath, "failed update's trace");
+  startWithoutPort();
+  startWithoutPort();
+  EXPECT_EQ(readFile(m_kept), "failed update's trace");
+  EXPECT_EQ(readFile(g_job.m_strLogPath), kStartOnly);
+  // Only the start entry, but not as the program writes it: kept as it is.
+  writeFile(g_job.m_strLogPath, "****[LOG START]****\n");
+  startWithoutPort();
+  EXPECT_EQ(readFile(m_kept), "****[LOG START]****\n");
 }
 
 struct BackupCase {

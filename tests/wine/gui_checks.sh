@@ -56,17 +56,23 @@ shoot_list() {
   ctl drop "$1" "$3" 0
 }
 
-# expect_box TITLE TEXT...: a box is up with that caption, its text starts
-# with TEXT, and OK closes it.
-expect_box() {
-  local title=$1 text=$2 shown
-  ctl wait "$title" 65535 60 || { fail "no box \"$title\" for \"$text\""; return; }
+# answer_box TITLE BUTTON TEXT [NAME]: a box with the button BUTTON is up
+# with that caption, its text starts with TEXT, and BUTTON closes it.
+answer_box() {
+  local title=$1 button=$2 text=$3 shown
+  ctl wait "$title" "$button" 60 || { fail "no box \"$title\" for \"$text\""; return; }
   shown=$(ctl text "$title" 65535)
   [ "${shown%%$'\n'*}" = "$text" ] || fail "box \"$title\": \"$shown\", not \"$text\""
-  [ -z "${3:-}" ] || shoot "$title" 65535 "$3"
-  ctl click "$title" 1
+  [ -z "${4:-}" ] || shoot "$title" 65535 "$4"
+  ctl click "$title" "$button"
   ctl gone "$title" 65535 10 || fail "box \"$title\" stays up"
 }
+
+# expect_box TITLE TEXT [NAME]: a box whose text starts with TEXT; OK.
+expect_box() { answer_box "$1" 1 "$2" "${3:-}"; }
+
+# expect_question TEXT [NAME]: the application's Yes/No box; No (7).
+expect_question() { answer_box "$box_title" 7 "$1" "${2:-}"; }
 
 # choose_image WINDOWS_PATH: Open, the path typed into the file dialog, OK.
 choose_image() {
@@ -84,12 +90,13 @@ start_on() {
   ctl click "$main_title" 1001
 }
 
-# Files the program holds open (the log and the image), through /proc.
+# Files the program holds open (the log and the image), through /proc; only
+# those of this run (other checks on the machine may run their own copy).
 open_files() {
   local pid
   for pid in $(pgrep -f 'kvuploader\.exe'); do
     ls -l "/proc/$pid/fd" 2>/dev/null
-  done | grep -E 'KVuploader_Log|\.mot' || true
+  done | grep -F "$work/" | grep -E 'KVuploader_Log|\.mot' || true
 }
 
 gui_checks() {
@@ -99,6 +106,14 @@ gui_checks() {
   srec_cat -generate 0x0000 0x8000 -repeat-string "KVuploader window check " \
     -header "window check" -execution-start-address 0 -o "$gui/large.mot" -Motorola -obs=32
   cp "$gui/large.mot" "$WINEPREFIX/drive_c/更新/ファーム.mot"
+  # Line 101 with a checksum one off; a text file named .mot; S1 records
+  # among S2 records (sendable, but asked about).
+  awk 'NR == 101 { c = substr($0, length($0) - 1); $0 = substr($0, 1, length($0) - 2) \
+    (c == "00" ? "01" : "00") } { print }' "$gui/large.mot" >"$WINEPREFIX/drive_c/更新/bad.mot"
+  printf 'Release notes\r\nversion 1.1\r\n' >"$WINEPREFIX/drive_c/更新/notes.mot"
+  srec_cat -generate 0x10000 0x10100 -constant 0x55 -execution-start-address 0x10000 -o "$gui/s2.mot" -Motorola -obs=16
+  { grep '^S2' "$gui/s2.mot"; head -n 3 "$gui/large.mot" | grep '^S1'; grep '^S8' "$gui/s2.mot"; } \
+    >"$WINEPREFIX/drive_c/更新/mixed.mot"
 
   Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$display_file" >/dev/null 2>&1 &
   sim_pids+=($!)
@@ -134,10 +149,32 @@ gui_checks() {
   shoot "$main_title" 1003 windows-main
   ctl select "$main_title" 1010 -1
   start_on -1
+  ctl wait "$box_title" 65535 20
+  [ "$(ctl text "$box_title" 9)" = "ログを表示" ] || fail "the failure box offers no log"
+  ctl text "$box_title" 65535 | grep -q 'ログ: [A-Z]:' || fail "the failure box names no log: $(ctl text "$box_title" 65535)"
   expect_box "$box_title" "COMポートが開けません" windows-start-failure
   [ -e "$gui/KVuploader_Log.txt" ] || fail "no port: the log was not created"
   start_on 199
   expect_box "$box_title" "COMポートが開けません"
+
+  # Images that must not reach the device: nothing is sent, no log is made.
+  start_sim 10 --trace "$gui/sim10.trace"
+  rm -f "$gui/KVuploader_Log.txt"
+  choose_image 'C:\更新\bad.mot'
+  start_on 9
+  expect_box "$box_title" "MOTファイルの101行目: チェックサムが合いません。何も送信していません" \
+    windows-image-refused
+  choose_image 'C:\更新\notes.mot'
+  start_on 9
+  expect_box "$box_title" "MOTファイルの1行目: Sレコードではありません。何も送信していません"
+  choose_image 'C:\更新\mixed.mot'
+  start_on 9
+  expect_question "MOTファイルの$(grep -n '^S1' "$WINEPREFIX/drive_c/更新/mixed.mot" | head -n 1 | cut -d: -f1)行目: 種類の違うデータレコードが混じっています。このまま送信しますか?" \
+    windows-image-question
+  sleep 1
+  [ ! -s "$gui/sim10.trace" ] || fail "a refused image reached the device: $(head -c 200 "$gui/sim10.trace")"
+  [ ! -e "$gui/KVuploader_Log.txt" ] || fail "a refused image made a log"
+  choose_image "$image"
 
   # A silent device on COM9: while "at" waits its minute, the window answers
   # its messages and drops what the user does (a second Start, Open).
@@ -145,6 +182,10 @@ gui_checks() {
   start_on 8
   sleep 3
   [ "$(ctl responds "$main_title" 1003)" = 1 ] || fail "the window hangs while the device is awaited"
+  # 32752: the status line along the window's foot while it waits.
+  [[ "$(ctl text "$main_title" 32752)" =~ ^機器の応答を待っています…\ [0-9]+\ 秒 ]] ||
+    fail "no status while the device is awaited: \"$(ctl text "$main_title" 32752)\""
+  shoot "$main_title" 1003 windows-main-waiting
   ctl click "$main_title" 1001
   ctl click "$main_title" 1003
   ! ctl wait Open 1148 2 || fail "Open acted while the device was awaited"
@@ -195,4 +236,42 @@ gui_checks() {
   ctl gone "$about_title" 1 10 || fail "the about box stays up"
   ctl click "$main_title" 2
   wait "$gui_pid" || fail "kvuploader.exe ended with $?"
+  gui_second_start
+}
+
+# Started with a file and a port, from a folder that cannot take the log: the
+# window shows both chosen, the log goes to the user's folder.
+gui_second_start() {
+  local readonly_dir="$gui/read-only" user_log
+  mkdir -p "$readonly_dir"
+  start_sim 12 --error-at 3
+  # Root writes anywhere, so the folder is mounted read-only in a namespace of
+  # its own. Wine opens files through the wineserver's descriptors: the
+  # server must run in that namespace too, so the one running now goes first.
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  (cd "$readonly_dir" && exec unshare -rm sh -c 'mount --bind . . && mount -o remount,bind,ro . . &&
+    cd "$PWD" && exec "$0" "$@"' "$wine" "$gui_exe" 'C:\更新\ファーム.mot' --port COM12 \
+    </dev/null >/dev/null 2>&1) &
+  local gui_pid=$!
+  # win_ctl must not start a server of its own before the program has.
+  sleep 5
+  ctl wait "$main_title" 1003 60 || { fail "the main window did not open with a file"; return; }
+  [ "$(ctl text "$main_title" 1002)" = 'C:\更新\ファーム.mot' ] ||
+    fail "the file argument is not in the path box: $(ctl text "$main_title" 1002)"
+  [ "$(ctl selected "$main_title" 1010)" = COM12 ] ||
+    fail "--port COM12 is not chosen: $(ctl selected "$main_title" 1010)"
+  shoot "$main_title" 1003 windows-main-from-file
+  ctl click "$main_title" 1001
+  ctl wait "$box_title" 65535 60 || fail "no box after the device's ERROR"
+  ctl text "$box_title" 65535 | grep -q 'ユーザーのフォルダーに書きました' ||
+    fail "the box does not say where the log went: $(ctl text "$box_title" 65535)"
+  shoot "$box_title" 65535 windows-log-fallback
+  ctl click "$box_title" 1
+  ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
+  user_log=$(find "$WINEPREFIX/drive_c/users" -path '*KVuploader/KVuploader_Log.txt' | head -n 1)
+  [ -n "$user_log" ] && grep -q "ERROR" "$user_log" || fail "no log in the user's folder"
+  [ ! -e "$readonly_dir/KVuploader_Log.txt" ] || fail "a log in the read-only folder"
+  ctl click "$main_title" 2
+  wait "$gui_pid" || fail "kvuploader.exe (second start) ended with $?"
 }

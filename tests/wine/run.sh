@@ -7,6 +7,7 @@
 #
 # Usage: tests/wine/run.sh [MINGW_BUILD_DIR]   (default build-mingw; run
 # tools/build-windows.sh first). The native helpers go to build-wine-native.
+# KV_WINE_ONLY=gui runs the window program's checks alone.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -107,6 +108,7 @@ expect() {
   [ "$failures" -eq "$before" ] || sed "s/^/  $name: /" "$name.out" "$name.err" >&2
 }
 
+if [ "${KV_WINE_ONLY:-}" != gui ]; then
 # The silent device costs the protocol's whole attention wait (120 polls, 500 ms
 # apart): it runs beside the other cases.
 start_sim 8 --silent
@@ -159,6 +161,7 @@ echo "log replay: $(cat windows/result), a log of $(wc -c <windows/replay.log) b
 
 wait "$silent_job"
 expect silent 4 err "コマンド送信エラー"
+fi
 
 # The installer: signed, installed, used, upgraded and uninstalled silently.
 # shellcheck source=tests/wine/msi_checks.sh

@@ -1,0 +1,16 @@
+#pragma once
+// The system's message box, with what it lacks for us: a button that shows a
+// log, and a width that holds its caption.
+
+#include <windows.h>
+
+#include <string>
+
+namespace kvui::win32 {
+
+// MessageBoxIndirectW with `style`; with `log` (a full path) its Help button
+// reads "ログを表示" and opens the log, leaving the box up. The answer.
+int showMessageBox(HWND owner, const std::wstring& caption, const std::wstring& text, UINT style,
+                   const std::wstring& log = {});
+
+}  // namespace kvui::win32
