@@ -12,8 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${KV_BENCH_BUILD:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=ON \
-  >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target kvbench >/dev/null
 
 echo "$(nproc) processors, $(uname -sr); load average before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2

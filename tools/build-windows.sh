@@ -10,10 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-mingw"}
 jobs=${JOBS:-2}
 
-cmake -S "$root" -B "$build" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release \
-  -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=ON -DKV_BUILD_BENCH=OFF
+# The preset "mingw" of CMakePresets.json, in $build.
+cmake -S "$root" --preset mingw -B "$build"
 cmake --build "$build" -j "$jobs"
 
 # Only DLLs that every Windows has: the compiler's runtime must be inside,

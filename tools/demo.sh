@@ -16,9 +16,8 @@ say "Installing what is missing (compiler, CMake, srecord)"
 tools/install-deps.sh base
 
 say "Building kvuploader-cli and kvsim (Release) in $build/"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kvuploader-cli kvsim
+cmake --preset demo >/dev/null
+cmake --build --preset demo -j"$(nproc)"
 
 work=$(mktemp -d)
 . tools/kvsim-lib.sh

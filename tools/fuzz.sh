@@ -16,8 +16,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_reply_exchange fuzz_verdict_wait fuzz_mot_file fuzz_srecord fuzz_image_check)
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_BUILD_FUZZ=ON \
-  -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=OFF -DKV_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]}"
 
 dictionary() {
