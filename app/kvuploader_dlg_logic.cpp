@@ -102,6 +102,7 @@ void KVuploaderDlgLogic::OnBnClickedStart() {
   UpdateData(true);
   UpdateRequest request;
   request.image = m_image;
+  request.record = true;  // to the per-user record, as every update
   if (m_nComIndex >= 0) {
     request.port = window().comboEntry(IDC_COMBO_COMPORT, m_nComIndex);
   }

@@ -1,0 +1,5 @@
+#include "version.h"
+
+const char* programVersion() {
+  return KV_VERSION;
+}
