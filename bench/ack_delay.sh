@@ -4,11 +4,11 @@
 # the median of a few runs each. Prints the Markdown table of
 # docs/performance.md. Needs a build with kvsim and kvuploader-cli (BUILD,
 # default build/) and srecord.
-# Usage: bench/ack_delay.sh [RECORDS] [RUNS]   (default 256 data records, 3 runs)
+# Usage: bench/ack_delay.sh [RECORDS] [RUNS]   (default 512 data records, 3 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-"$root/build"}
-records=${1:-256}
+records=${1:-512}
 runs=${2:-3}
 # shellcheck source=../tools/kvsim-lib.sh
 . "$root/tools/kvsim-lib.sh"
@@ -23,8 +23,8 @@ bytes=$(wc -c <image.mot)
 
 echo "Image: $lines lines, $bytes bytes; median of $runs runs."
 echo
-echo "| ack delay | update time | per line | against 0 ms |"
-echo "|---|---|---|---|"
+echo "| ack delay | update time | added by the delay | added per line | against 0 ms |"
+echo "|---|---|---|---|---|"
 base=
 for delay_ms in 0 1 4 16; do
   times=()
@@ -40,5 +40,6 @@ for delay_ms in 0 1 4 16; do
   median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
   base=${base:-$median}
   awk -v d="$delay_ms" -v us="$median" -v base="$base" -v n="$lines" 'BEGIN {
-    printf "| %d ms | %.2f s | %.2f ms | x%.2f |\n", d, us / 1e6, us / 1e3 / n, us / base }'
+    printf "| %d ms | %.2f s | %.2f s | %.2f ms | x%.2f |\n", d, us / 1e6, (us - base) / 1e6,
+      (us - base) / 1e3 / n, us / base }'
 done
