@@ -141,11 +141,14 @@ if [ -z "$record" ]; then
 else
   tr -d '\r' <"$record" | jq -e . >/dev/null || fail "record: a line is not JSON"
   sum=$(sha256sum small.mot | cut -d' ' -f1)
-  jq -e --arg sum "$sum" 'select(.port == "COM5") | .resultName == "updated" and .sha256 == $sum' \
-    "$record" >/dev/null || fail "record: no line of the success with the image's SHA-256"
-  jq -e 'select(.port == "COM200") | .resultName == "port-open-failed"' "$record" >/dev/null ||
-    fail "record: no line of the missing port"
+  # Slurped: jq 1.6 -e judges by the last line's output alone.
+  jq -se --arg sum "$sum" \
+    'any(.[]; .port == "COM5" and .resultName == "updated" and .sha256 == $sum)' "$record" \
+    >/dev/null || fail "record: no line of the success with the image's SHA-256"
+  jq -se 'any(.[]; .port == "COM200" and .resultName == "port-open-failed")' "$record" \
+    >/dev/null || fail "record: no line of the missing port"
   echo "record: $(wc -l <"$record") lines in $record"
+  [ "$failures" -eq 0 ] || sed 's/^/  record: /' "$record" >&2
 fi
 run_cli ports --list-ports --json
 jq -e '.ports | type == "array"' ports.out >/dev/null || fail "ports: --list-ports --json: $(cat ports.out)"
