@@ -223,6 +223,9 @@ int refuse(const Options& options, Console& console, const std::string& error) {
   return exitstatus::kUsage;
 }
 
+// What a port without a report has to say.
+const std::vector<std::string> kNone;
+
 }  // namespace
 
 int runBatch(const Options& options, Console& console) {
@@ -269,6 +272,9 @@ int runBatch(const Options& options, Console& console) {
     for (const PortRun& run : runs) {
       for (const std::string& note : run.notes) {
         console.err << run.port.name << ": " << note << '\n';
+      }
+      for (const std::string& warning : run.report ? run.report->warnings : kNone) {
+        console.err << run.port.name << ": warning: " << warning << '\n';
       }
     }
   }
