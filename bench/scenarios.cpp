@@ -70,12 +70,12 @@ bool Scenarios::startUpdater(ChildProcess& child, const std::string& port, const
                              const std::string& tag) const {
   const std::string notes = file("notes", tag);
   std::remove(notes.c_str());
-  return child.start(
-      {{m_tools.cli, "--port", port, "--log", file("log", tag), "--json", "--quiet", image.path},
-       {"LD_PRELOAD=" + m_tools.probe, "KVBENCH_PROBE_OUT=" + notes},
-       {},
-       file("cli-out", tag),
-       file("cli-err", tag)});
+  return child.start({{m_tools.cli, "--port", port, "--log", file("log", tag), "--json", "--quiet",
+                       "--no-record", image.path},
+                      {"LD_PRELOAD=" + m_tools.probe, "KVBENCH_PROBE_OUT=" + notes},
+                      {},
+                      file("cli-out", tag),
+                      file("cli-err", tag)});
 }
 
 UpdateRun Scenarios::updaterEnded(const ChildProcess& child, const ChildExit& ended,

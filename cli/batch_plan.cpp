@@ -6,6 +6,7 @@
 
 #include "cli/batch.h"
 #include "engine/update_log.h"
+#include "platform/port_selector.h"
 
 namespace kvcli {
 
@@ -93,7 +94,20 @@ BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& lo
   std::map<std::string, std::string> seen;  // device -> the name that took it
   std::map<std::string, int> logNames;
   for (const std::string& port : ports) {
-    const auto [taken, fresh] = seen.emplace(deviceIdentity(port), port);
+    // A port named by what it is must name one device now; the process that
+    // updates it chooses again and checks again before its first byte.
+    std::string device = port;
+    if (kv::isPortSelector(port)) {
+      const kv::PortSelection selection =
+          kv::selectPort(port, kv::listSerialDevices(kv::deviceSources()));
+      if (!selection.error.empty()) {
+        plan.error = selection.error;
+        plan.ports.clear();
+        return plan;
+      }
+      device = selection.device.devicePath;
+    }
+    const auto [taken, fresh] = seen.emplace(deviceIdentity(device), port);
     if (!fresh) {
       plan.error = taken->second == port ? "the port " + port + " is given twice"
                                          : port + " and " + taken->second + " are the same device";

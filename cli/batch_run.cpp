@@ -223,6 +223,9 @@ int refuse(const Options& options, Console& console, const std::string& error) {
   return exitstatus::kUsage;
 }
 
+// What a port without a report has to say.
+const std::vector<std::string> kNone;
+
 }  // namespace
 
 int runBatch(const Options& options, Console& console) {
@@ -247,8 +250,15 @@ int runBatch(const Options& options, Console& console) {
   for (size_t i = 0; i < plan.ports.size(); ++i) {
     runs.push_back({plan.ports[i], {}, 0, std::nullopt, {}, -1, {}});
     const BatchPort& port = plan.ports[i];
-    if (!processes.start({"--port", port.name, "--log", port.logPath, "--json", "--status-lines",
-                          "--", options.image})) {
+    std::vector<std::string> args{"--port",     port.name, "--log",
+                                  port.logPath, "--json",  "--status-lines"};
+    if (options.noRecord) {
+      args.push_back("--no-record");
+    } else if (!options.recordPath.empty()) {
+      args.insert(args.end(), {"--record", options.recordPath});
+    }
+    args.insert(args.end(), {"--", options.image});
+    if (!processes.start(args)) {
       runs[i].exitStatus = exitstatus::kWorkerNotStarted;
       runs[i].status.state = PortState::Failed;
     }
@@ -262,6 +272,9 @@ int runBatch(const Options& options, Console& console) {
     for (const PortRun& run : runs) {
       for (const std::string& note : run.notes) {
         console.err << run.port.name << ": " << note << '\n';
+      }
+      for (const std::string& warning : run.report ? run.report->warnings : kNone) {
+        console.err << run.port.name << ": warning: " << warning << '\n';
       }
     }
   }

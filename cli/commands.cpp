@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/history.h"
 #include "cli/list_ports.h"
 #include "cli/report.h"
 #include "cli/run.h"
@@ -36,8 +37,11 @@ int runCheck(const Options& options, Console& console) {
   return check.summary().faults > 0 ? exitstatus::kCheckFaults : 0;
 }
 
-int runListPorts(Console& console) {
-  console.out << formatPortList(listSerialDevices(), listPortMappings(), mappingHint());
+int runListPorts(const Options& options, Console& console) {
+  const std::vector<SerialDevice> devices = listSerialDevices();
+  const std::vector<PortMapping> mappings = listPortMappings();
+  console.out << (options.json ? formatPortListJson(devices, mappings)
+                               : formatPortList(devices, mappings, mappingHint()));
   return 0;
 }
 
@@ -61,7 +65,9 @@ int runMain(std::span<const std::string_view> args, Console& console) {
     case Mode::Check:
       return runCheck(options, console);
     case Mode::ListPorts:
-      return runListPorts(console);
+      return runListPorts(options, console);
+    case Mode::History:
+      return runHistory(options, console);
     case Mode::Update:
       break;
   }

@@ -1,5 +1,9 @@
 #include "cli/list_ports.h"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/files.h"
+
 namespace kvcli {
 
 namespace {
@@ -16,9 +20,18 @@ std::string describe(const SerialDevice& device) {
   add("", device.manufacturer);
   add("", device.product);
   add("serial ", device.serial);
+  add("at ", device.location);
+  add("", device.friendlyName);
   line += "\n";
-  for (const std::string& name : device.byId) {
-    line += "      " + name + "\n";
+  for (const auto* names : {&device.byId, &device.byPath}) {
+    for (const std::string& name : *names) {
+      line += "      " + name + "\n";
+    }
+  }
+  if (device.latencyTimerMs > kv::kSlowLatencyTimerMs) {
+    line += "      latency timer " + std::to_string(device.latencyTimerMs) +
+            " ms: each acknowledgement waits for it; to lower it: " + kv::latencyAdvice(device) +
+            "\n";
   }
   return line;
 }
@@ -46,6 +59,45 @@ std::string formatPortList(const std::vector<SerialDevice>& devices,
             (mapping.target.empty() ? "(leads nowhere)" : mapping.target) + "\n";
   }
   return text;
+}
+
+std::string formatPortListJson(const std::vector<SerialDevice>& devices,
+                               const std::vector<PortMapping>& mappings) {
+  // In the order the fields are documented.
+  using json = nlohmann::ordered_json;
+  const auto orNull = [](const std::string& text) { return text.empty() ? json() : json(text); };
+  json ports = json::array();
+  for (const SerialDevice& device : devices) {
+    const size_t colon = device.usbId.find(':');
+    json names = json::array();
+    for (const PortMapping& mapping : mappings) {
+      if (!mapping.target.empty() && kv::sameFile(mapping.target, device.devicePath)) {
+        names.push_back(mapping.name);
+      }
+    }
+    ports.push_back({
+        {"device", device.devicePath},
+        {"names", names},
+        {"driver", orNull(device.driver)},
+        {"vendorId", colon == std::string::npos ? json() : json(device.usbId.substr(0, colon))},
+        {"productId", colon == std::string::npos ? json() : json(device.usbId.substr(colon + 1))},
+        {"serialNumber", orNull(device.serial)},
+        {"manufacturer", orNull(device.manufacturer)},
+        {"product", orNull(device.product)},
+        {"location", orNull(device.location)},
+        {"friendlyName", orNull(device.friendlyName)},
+        {"byId", device.byId},
+        {"byPath", device.byPath},
+        {"latencyTimerMs", device.latencyTimerMs < 0 ? json() : json(device.latencyTimerMs)},
+    });
+  }
+  json entries = json::array();
+  for (const PortMapping& mapping : mappings) {
+    entries.push_back(
+        {{"name", mapping.name}, {"entry", mapping.entry}, {"target", orNull(mapping.target)}});
+  }
+  const json list = {{"ports", ports}, {"portNames", entries}};
+  return list.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace kvcli

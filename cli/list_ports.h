@@ -30,5 +30,10 @@ std::string mappingHint(const std::string& directory);
 
 std::string formatPortList(const std::vector<SerialDevice>& devices,
                            const std::vector<PortMapping>& mappings, const std::string& hint);
+// The same as one JSON object: {"ports":[{device, names, driver, vendorId,
+// productId, serialNumber, manufacturer, product, location, friendlyName,
+// byId, byPath, latencyTimerMs}], "portNames":[{name, entry, target}]}.
+std::string formatPortListJson(const std::vector<SerialDevice>& devices,
+                               const std::vector<PortMapping>& mappings);
 
 }  // namespace kvcli

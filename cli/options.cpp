@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/update_log.h"
+
 #include "kv_version.h"
 
 namespace kvcli {
@@ -18,6 +19,7 @@ struct Parser {
   std::vector<std::string_view> modes;  // as written, for the error message
   std::vector<std::string_view> operands;
   bool updateOnlyFlag = false;
+  bool historyFlag = false;
   std::string error;
 
   bool fail(std::string message) {
@@ -29,6 +31,7 @@ struct Parser {
   bool take(std::string_view arg);
   bool finish();
   bool finishPorts();
+  bool finishHistory();
 };
 
 bool Parser::value(std::string_view arg, std::string_view name, std::string& out) {
@@ -69,13 +72,37 @@ bool Parser::take(std::string_view arg) {
   if (is("--log")) {
     return value(arg, "--log", options.logPath);
   }
-  if (arg == "--json" || arg == "--quiet" || arg == "-q" || arg == "--force") {
-    (arg == "--json" ? options.json : arg == "--force" ? options.force : options.quiet) = true;
+  if (is("--record")) {
+    return value(arg, "--record", options.recordPath);
+  }
+  if (arg == "--no-record") {
+    options.noRecord = updateOnlyFlag = true;
+    return true;
+  }
+  // --history's filters, which belong to it alone.
+  if (is("--since") || is("--result") || arg == "--csv") {
+    historyFlag = true;
+    if (arg == "--csv") {
+      options.csv = true;
+      return true;
+    }
+    const bool update = updateOnlyFlag;
+    const bool ok = is("--since") ? value(arg, "--since", options.since)
+                                  : value(arg, "--result", options.historyResult);
+    updateOnlyFlag = update;
+    return ok;
+  }
+  if (arg == "--json") {
+    options.json = true;  // also for the listings
+    return true;
+  }
+  if (arg == "--quiet" || arg == "-q" || arg == "--force") {
+    (arg == "--force" ? options.force : options.quiet) = true;
     updateOnlyFlag = true;
     return true;
   }
-  if (arg == "--check" || arg == "--list-ports" || arg == "--help" || arg == "-h" ||
-      arg == "--version") {
+  if (arg == "--check" || arg == "--list-ports" || arg == "--history" || arg == "--help" ||
+      arg == "-h" || arg == "--version") {
     modes.push_back(arg);
     return true;
   }
@@ -98,6 +125,15 @@ bool Parser::finish() {
     options.mode = Mode::Version;
     return true;
   }
+  if (options.json && mode == "--check") {
+    return fail("--json belongs to an update or a listing, not to --check");
+  }
+  if (mode == "--history") {
+    return finishHistory();
+  }
+  if (historyFlag) {
+    return fail("--since, --result and --csv belong to --history");
+  }
   if (!mode.empty() && updateOnlyFlag) {
     return fail(
         "--port, --log, --json, --quiet, --force and the batch's options belong to an update, "
@@ -119,6 +155,28 @@ bool Parser::finish() {
   return options.mode != Mode::Update || finishPorts();
 }
 
+// --history reads the record: --port filters it, --record names it.
+bool Parser::finishHistory() {
+  options.mode = Mode::History;
+  if (!operands.empty()) {
+    return fail("--history takes no image");
+  }
+  if (options.ports.size() > 1 || options.noRecord || options.quiet || options.force ||
+      !options.portsFrom.empty() || !options.logDir.empty() || !options.logPath.empty() ||
+      options.statusLines) {
+    return fail("--history takes --since, --port, --result, --record FILE, --json or --csv");
+  }
+  if (options.json && options.csv) {
+    return fail("--json and --csv cannot be combined");
+  }
+  if (!options.ports.empty()) {
+    options.historyPort = options.ports.front();
+    options.ports.clear();
+    options.port.clear();
+  }
+  return true;
+}
+
 // The batch's rules: a device from --port or --ports-from, not both; one log
 // name (--log) cannot serve several ports.
 bool Parser::finishPorts() {
@@ -137,6 +195,9 @@ bool Parser::finishPorts() {
   }
   if (options.statusLines && !options.json) {
     return fail("--status-lines goes with --json");
+  }
+  if (options.noRecord && !options.recordPath.empty()) {
+    return fail("--record and --no-record cannot be combined");
   }
   return true;
 }
@@ -198,13 +259,15 @@ std::string usageText() {
   // "Usage:" and "or:" as GNU programs write them. The man page
   // (packaging/man) says the same at more length: change both together.
   return "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] [--force]\n"
-         "                      IMAGE.mot\n"
+         "                      [--record FILE | --no-record] IMAGE.mot\n"
          "  or:  kvuploader-cli --port NAME|PATH --port NAME|PATH... [--log-dir DIR]\n"
          "                      [--json] [--quiet] [--force] IMAGE.mot\n"
          "  or:  kvuploader-cli --ports-from FILE [--log-dir DIR] [--json] [--quiet] [--force]\n"
          "                      IMAGE.mot\n"
          "  or:  kvuploader-cli --check IMAGE.mot\n"
-         "  or:  kvuploader-cli --list-ports\n"
+         "  or:  kvuploader-cli --list-ports [--json]\n"
+         "  or:  kvuploader-cli --history [--since DATE] [--port NAME] [--result NAME]\n"
+         "                      [--record FILE] [--json | --csv]\n"
          "  or:  kvuploader-cli --help | --version\n"
          "\n"
          "Updates the firmware of a Stellan-KQ device over a serial port.\n"
@@ -213,6 +276,12 @@ std::string usageText() {
          "                    COMn is the entry COMn of the port directory\n"
          "                    ($KVUPLOADER_PORTS, else $XDG_CONFIG_HOME/kvuploader/ports,\n"
          "                    else ~/.config/kvuploader/ports), else /dev/ttyS<n-1>.\n"
+         "  --port SELECTOR   the port by what is plugged in (see --list-ports):\n"
+         "                    usb:VID:PID, usb:VID:PID:SERIAL, serial:SERIAL or\n"
+         "                    location:PLACE (1-1.4, or 1-1.4:1.0 for one interface).\n"
+         "                    None or several matching: nothing is sent (exit 3). The\n"
+         "                    device is read again just before the first byte; another\n"
+         "                    one there: nothing is sent (exit 6).\n"
          "  --log FILE        the update log (default KVuploader_Log.txt in the working\n"
          "                    directory); deleted after a successful update, kept otherwise\n"
          "  --json            print one JSON object on stdout instead of the messages:\n"
@@ -220,6 +289,10 @@ std::string usageText() {
          "                    device, linesSent, linesTotal, seconds, log (null when none);\n"
          "                    a byte of a name that is not UTF-8 appears as \\udcXX\n"
          "  --quiet, -q       no progress bar\n"
+         "  --record FILE     add the update's line to FILE (one JSON object a line, never\n"
+         "                    rewritten) instead of $XDG_STATE_HOME/kvuploader/updates.jsonl\n"
+         "                    (default ~/.local/state/kvuploader/updates.jsonl)\n"
+         "  --no-record       no line in any record\n"
          "  --force           send the image even when the check before sending finds\n"
          "                    faults in it (without it: exit 20 and nothing is sent)\n"
          "\n"
@@ -235,7 +308,13 @@ std::string usageText() {
          "  (--status-lines, with --json, is how the batch hears from its processes;\n"
          "  they then take its Ctrl-Cs as bytes on their standard input.)\n"
          "  --check           check the image's records without sending anything\n"
-         "  --list-ports      list serial devices and the port directory's COMn entries\n"
+         "  --list-ports      list serial devices (USB ids, serial number, place, stable\n"
+         "                    names, latency timer) and the port directory's COMn entries;\n"
+         "                    --json prints them as one object\n"
+         "  --history         the record as a table, oldest first; --since 2026-12-01,\n"
+         "                    --port COM3, --result updated (or any result name) keep\n"
+         "                    what matches; --json the lines as they are, --csv for a\n"
+         "                    spreadsheet; a damaged line is skipped with a warning\n"
          "\n"
          "Ctrl-C once warns; twice stops the update within about a second\n"
          "(the device then needs a new update). SIGTERM and SIGHUP stop it as a\n"
@@ -243,7 +322,8 @@ std::string usageText() {
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
          "3 port cannot be opened; 4 no answer to the opening commands;\n"
-         "5 the transfer could not be started; 10 + result for the failed results\n"
+         "5 the transfer could not be started; 6 the port leads to another device than\n"
+         "the one its selector chose; 10 + result for the failed results\n"
          "2 to 7; 20 the image has faults (--check, or an update without --force);\n"
          "130 stopped with Ctrl-C; 143 stopped by SIGTERM, 129 by SIGHUP.\n";
 }

@@ -10,7 +10,7 @@
 
 namespace kvcli {
 
-enum class Mode { Update, Check, ListPorts, Help, Version };
+enum class Mode { Update, Check, ListPorts, History, Help, Version };
 
 struct Options {
   Mode mode = Mode::Update;
@@ -20,6 +20,14 @@ struct Options {
   bool json = false;
   bool quiet = false;
   bool force = false;  // send an image that the check before sending refuses
+  // The update record: --record FILE, else the per-user default; --no-record: none.
+  std::string recordPath;
+  bool noRecord = false;
+  // --history's filters and form.
+  std::string since;  // YYYY-MM-DD or a start time's beginning
+  std::string historyPort;
+  std::string historyResult;
+  bool csv = false;
 
   // Several devices at once (the batch): every --port in order, or the
   // ports of --ports-from; their logs under --log-dir.

@@ -32,33 +32,6 @@ int exitStatusForResult(UploadResult result, bool stoppedByUser) {
   return stoppedByUser ? exitstatus::kStopped : exitstatus::kResultBase + static_cast<int>(result);
 }
 
-const char* outcomeName(StartOutcome outcome) {
-  switch (outcome) {
-    case StartOutcome::Ready:
-      return "ready";
-    case StartOutcome::NoImage:
-      return "image-or-log-unavailable";
-    case StartOutcome::NoPortSelected:
-    case StartOutcome::PortOpenFailed:
-      return "port-open-failed";
-    case StartOutcome::CommandFailed:
-      return "no-answer";
-  }
-  return "unknown";
-}
-
-const char* outcomeNameForResult(UploadResult result, bool stoppedByUser) {
-  switch (endingOf(result)) {
-    case UploadEnding::Updated:
-      return "updated";
-    case UploadEnding::NotStarted:
-      return "worker-not-started";
-    case UploadEnding::Failed:
-      break;
-  }
-  return stoppedByUser ? "stopped" : "transfer-failed";
-}
-
 namespace {
 
 // The length of the well-formed UTF-8 sequence at `at`, 0 when there is none
@@ -151,6 +124,14 @@ std::string toJson(const UpdateReport& report) {
   };
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", report.seconds);
+  // Only when there are any, so that a plain run's object stays as it was.
+  std::string warnings;
+  for (const std::string& warning : report.warnings) {
+    warnings += (warnings.empty() ? ",\"warnings\":[" : ",") + jsonString(warning);
+  }
+  if (!warnings.empty()) {
+    warnings += "]";
+  }
   return "{\"outcome\":" + jsonString(report.outcome) +
          ",\"result\":" + (report.result ? std::to_string(*report.result) : "null") +
          ",\"exitStatus\":" + std::to_string(report.exitStatus) +
@@ -159,7 +140,7 @@ std::string toJson(const UpdateReport& report) {
          ",\"port\":" + jsonString(report.port) + ",\"device\":" + optionalText(report.device) +
          ",\"linesSent\":" + std::to_string(report.linesSent) +
          ",\"linesTotal\":" + std::to_string(report.linesTotal) + ",\"seconds\":" + seconds +
-         ",\"log\":" + optionalString(report.log) + "}\n";
+         ",\"log\":" + optionalString(report.log) + warnings + "}\n";
 }
 
 }  // namespace kvcli

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/messages.h"
 
@@ -16,7 +17,9 @@ inline constexpr int kNoImage = 2;  // image or log cannot be opened
 inline constexpr int kPortOpen = 3;
 inline constexpr int kNoAnswer = 4;          // an opening command got no answer
 inline constexpr int kWorkerNotStarted = 5;  // no thread could be made for the transfer
-inline constexpr int kResultBase = 10;       // + the worker's result, 0 and 2 to 7
+// The port leads to another device than the one chosen by its identity.
+inline constexpr int kIdentityChanged = 6;
+inline constexpr int kResultBase = 10;  // + the worker's result, 0 and 2 to 7
 inline constexpr int kCheckFaults = 20;
 inline constexpr int kStopped = 130;     // as a shell reports a program ended by SIGINT
 inline constexpr int kSignalBase = 128;  // + SIGTERM or SIGHUP, when one stopped the update
@@ -38,10 +41,13 @@ struct UpdateReport {
   int linesTotal = 0;
   double seconds = 0;
   std::optional<std::string> log;  // the kept log's path
+  // What did not stop the update but the user should hear: a slow adapter,
+  // a record that could not be written.
+  std::vector<std::string> warnings;
 };
 
-const char* outcomeName(StartOutcome outcome);
-const char* outcomeNameForResult(UploadResult result, bool stoppedByUser);
+using ::outcomeName;
+using ::outcomeNameForResult;
 
 // The record of a command line that was refused: outcome "usage-error".
 UpdateReport usageErrorReport(const std::string& error);

@@ -1,9 +1,10 @@
 // Reads back the one-line JSON object that toJson() writes: flat, with
-// strings, numbers and null only.
+// strings, numbers, null and arrays of strings only.
 
 #include <charconv>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "cli/batch.h"
 
@@ -14,7 +15,8 @@ namespace {
 struct JsonValue {
   bool isNull = false;
   bool isString = false;
-  std::string text;  // the string, or the number as written
+  std::string text;                // the string, or the number as written
+  std::vector<std::string> items;  // of an array of strings
 };
 
 class FlatJson {
@@ -33,6 +35,7 @@ class FlatJson {
   bool string(std::string& out);
   bool escape(std::string& out);
   bool value(JsonValue& out);
+  bool strings(std::vector<std::string>& out);
   void append(std::string& out, unsigned codePoint);
 
   std::string_view m_text;
@@ -54,6 +57,20 @@ bool FlatJson::parse(std::map<std::string, JsonValue>& fields) {
   return eat('}');
 }
 
+// The rest of an array of strings, after its '['.
+bool FlatJson::strings(std::vector<std::string>& out) {
+  if (eat(']')) {
+    return true;
+  }
+  do {
+    out.emplace_back();
+    if (!string(out.back())) {
+      return false;
+    }
+  } while (eat(','));
+  return eat(']');
+}
+
 bool FlatJson::value(JsonValue& out) {
   if (m_text.substr(m_at, 4) == "null") {
     m_at += 4;
@@ -63,6 +80,9 @@ bool FlatJson::value(JsonValue& out) {
   if (m_at < m_text.size() && m_text[m_at] == '"') {
     out.isString = true;
     return string(out.text);
+  }
+  if (eat('[')) {
+    return strings(out.items);
   }
   const size_t end = m_text.find_first_of(",}", m_at);
   if (end == std::string_view::npos || end == m_at) {
@@ -155,6 +175,7 @@ std::optional<UpdateReport> parseReport(std::string_view json) {
   if (fields["log"].isString) {
     report.log = text("log");
   }
+  report.warnings = fields["warnings"].items;
   return report;
 }
 

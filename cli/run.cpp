@@ -69,6 +69,12 @@ std::string startFailureDetail(const UpdateOutcome& outcome, const Options& opti
       return "cannot create the log " + options.logPath + ": " + outcome.logError;
     case StartOutcome::NoPortSelected:
     case StartOutcome::PortOpenFailed:
+      if (outcome.identityChanged) {
+        return "the device behind " + options.port + " changed: " + outcome.identityError;
+      }
+      if (!outcome.identityError.empty()) {
+        return "cannot choose the port: " + outcome.identityError;
+      }
       return portOpenDetail(options.port, outcome);
     case StartOutcome::CommandFailed:
       return "no answer from the device on " + portLabel(options, outcome) +
@@ -119,6 +125,15 @@ std::optional<std::string> keptLog(const Options& options, bool removed) {
   return absolutePath(options.logPath);
 }
 
+// Who records the update, and where.
+UpdateRequest updateRequest(const Options& options) {
+  UpdateRequest request{options.image, options.port, options.logPath};
+  request.record = !options.noRecord;
+  request.recordPath = options.recordPath;
+  request.program = "kvuploader-cli";
+  return request;
+}
+
 UpdateReport baseReport(const Options& options) {
   UpdateReport report;
   report.image = options.image;
@@ -137,6 +152,9 @@ int conclude(UpdateReport& report, const Options& options, Console& console) {
     }
     if (report.log) {
       console.err << "log kept: " << *report.log << '\n';
+    }
+    for (const std::string& warning : report.warnings) {
+      console.err << "warning: " << warning << '\n';
     }
   }
   console.out.flush();
@@ -336,6 +354,7 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
     report.detail = "the log could not be removed: " + outcome.logDeleteError;
   }
   report.log = keptLog(options, result == UploadResult::Updated && outcome.logDeleted);
+  report.warnings.insert(report.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
   if (outcome.logWriteError) {
     console.err << "writing the log " << options.logPath << " failed: " << *outcome.logWriteError
                 << '\n';
@@ -348,6 +367,7 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
 int runUpdate(const Options& options, Console& console) {
   if (!options.force) {
     if (std::optional<UpdateReport> refused = imageRefusal(options)) {
+      refused->warnings = recordRefusedImage(updateRequest(options), refused->message).warnings;
       return conclude(*refused, options, console);
     }
   }
@@ -363,8 +383,9 @@ int runUpdate(const Options& options, Console& console) {
   if (options.statusLines) {
     watchRelayedSignals(0);  // the batch that started this process passes its signals on
   }
-  const UpdateOutcome started = startUpdate({options.image, options.port, options.logPath});
+  const UpdateOutcome started = startUpdate(updateRequest(options));
   report.device = started.device;
+  report.warnings = started.warnings;
   if (!started.logKeepError.empty()) {
     console.err << "the previous log could not be kept as " << started.logKeepError << '\n';
   }
@@ -372,6 +393,10 @@ int runUpdate(const Options& options, Console& console) {
     g_phase = Phase::Finish;
     report.outcome = outcomeName(started.start);
     report.exitStatus = exitStatusFor(started.start);
+    if (started.identityChanged) {
+      report.outcome = "identity-changed";
+      report.exitStatus = exitstatus::kIdentityChanged;
+    }
     report.message = startFailureMessage(started.start);
     report.detail = startFailureDetail(started, options);
     report.linesTotal = started.linesTotal;

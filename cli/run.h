@@ -25,7 +25,7 @@ struct Console {
 // release after the transfer.
 int runUpdate(const Options& options, Console& console);
 int runCheck(const Options& options, Console& console);
-int runListPorts(Console& console);
+int runListPorts(const Options& options, Console& console);
 
 // The whole program: `args` without the program name.
 int runMain(std::span<const std::string_view> args, Console& console);

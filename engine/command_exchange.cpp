@@ -192,6 +192,7 @@ std::optional<ExchangeResult> ReplyExchange::lineEnd(const ReceiveChunk& chunk, 
     m_reply.skip();
   } else if (m_reply.contains(protocol::kTokenSectErase) && m_state != State::Erasing) {
     m_state = State::Erasing;
+    ++m_job.m_nEraseReplies;
     if (!m_eraseStart) {
       m_eraseStart = kv::clock().now();
     }

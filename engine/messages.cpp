@@ -44,3 +44,30 @@ const char* resultMessage(int result) {
   const auto named = uploadResultFrom(result);
   return named ? resultMessage(*named) : nullptr;
 }
+
+const char* outcomeName(StartOutcome outcome) {
+  switch (outcome) {
+    case StartOutcome::Ready:
+      return "ready";
+    case StartOutcome::NoImage:
+      return "image-or-log-unavailable";
+    case StartOutcome::NoPortSelected:
+    case StartOutcome::PortOpenFailed:
+      return "port-open-failed";
+    case StartOutcome::CommandFailed:
+      return "no-answer";
+  }
+  return "unknown";
+}
+
+const char* outcomeNameForResult(UploadResult result, bool stoppedByUser) {
+  switch (endingOf(result)) {
+    case UploadEnding::Updated:
+      return "updated";
+    case UploadEnding::NotStarted:
+      return "worker-not-started";
+    case UploadEnding::Failed:
+      break;
+  }
+  return stoppedByUser ? "stopped" : "transfer-failed";
+}

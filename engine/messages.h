@@ -16,5 +16,10 @@ const char* startFailureMessage(StartOutcome outcome);
 const char* resultMessage(UploadResult result);
 // Message for the number a worker stored; nullptr for a number outside 0 to 7.
 const char* resultMessage(int result);
+// Short names of how an update ended, for scripts and the update record:
+// "ready", "image-or-log-unavailable", "port-open-failed", "no-answer";
+// "updated", "worker-not-started", "stopped", "transfer-failed".
+const char* outcomeName(StartOutcome outcome);
+const char* outcomeNameForResult(UploadResult result, bool stoppedByUser);
 // Caption of the success box.
 inline constexpr char kAppTitle[] = "Stellan-KQ F/Wアップローダー";

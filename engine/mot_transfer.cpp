@@ -71,6 +71,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
   // The port gets the line and its CR; the log shows the LF too.
   const int length = static_cast<int>(buffer.size()) - 1;
   for (int send = 1;; ++send) {
+    job.m_nResends += send > 1 ? 1 : 0;
     const ExchangeResult result = job.Exchange(buffer.c_str(), length);
     if (const Verdict report = deviceReport(result)) {
       return report;
@@ -89,6 +90,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
     }
     pauseUnlessStopped(job, protocol::kResendPause);
     if (send >= protocol::kMaxSendsPerLine) {
+      ++job.m_nUnacked;
       return std::nullopt;  // the verdict at the end decides
     }
   }
@@ -237,6 +239,7 @@ UploadResult TransferImage() {
   // Acknowledgements count for this transfer only: a '.' from the handshake or
   // a count left by an earlier update must not pass over the first line.
   job.m_nAckLine = 0;
+  job.m_nResends = job.m_nUnacked = job.m_nEraseReplies = 0;
   job.m_strTransferError.clear();
   // Only what an image line's exchange kept may be the device's early verdict.
   job.m_strReplyRest.clear();

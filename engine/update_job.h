@@ -54,6 +54,12 @@ class UpdateJob {
   std::atomic<int32_t> m_nLineNo{0};  // written by the worker, read by the display
   std::atomic<int32_t> m_nLineTotal{0};
   int32_t m_nAckLine = 0;
+  // For the update record, counted by the worker and read once it has ended:
+  // sends of a line after its first, lines given up unacknowledged after the
+  // last send, and the device's "Sect Erase" replies.
+  int32_t m_nResends = 0;
+  int32_t m_nUnacked = 0;
+  int32_t m_nEraseReplies = 0;
   kv::PortStatus m_comStat;
   uint32_t m_dwCommErrors = 0;
 

@@ -1,28 +1,173 @@
 #include "engine/update_session.h"
 
+#include <chrono>
+
 #include "engine/protocol.h"
 #include "engine/update_job.h"
+#include "engine/update_record.h"
+#include "image/image_facts.h"
 #include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/port_selector.h"
 #include "platform/serial_port.h"
 
 namespace {
+
+// What the record of the update under way keeps from its start.
+struct RecordContext {
+  UpdateRequest request;
+  std::chrono::system_clock::time_point start;
+  std::optional<kv::image::ImageFacts> facts;
+  kv::SerialDevice identity;  // of the port, once it was opened
+};
+
+RecordContext& recordContext() {
+  static RecordContext context;
+  return context;
+}
+
+void beginRecord(const UpdateRequest& request) {
+  RecordContext& context = recordContext();
+  context.request = request;
+  context.start = std::chrono::system_clock::now();
+  context.facts.reset();
+  if (request.record && request.image) {
+    context.facts = kv::image::readImageFacts(*request.image);
+  }
+}
+
+// The first reason the outcome holds, in the order the steps ran.
+std::string reasonOf(const UpdateOutcome& outcome) {
+  for (const std::string* reason : {&outcome.identityError, &outcome.imageError, &outcome.logError,
+                                    &outcome.portError, &outcome.transferError}) {
+    if (!reason->empty()) {
+      return *reason;
+    }
+  }
+  return {};
+}
+
+void nameEnding(const UpdateOutcome& outcome, UpdateRecordEntry& entry) {
+  if (outcome.start != StartOutcome::Ready) {
+    entry.resultName = outcome.identityChanged ? "identity-changed" : outcomeName(outcome.start);
+    entry.message = startFailureMessage(outcome.start);
+    return;
+  }
+  const UploadResult result = outcome.result.value_or(UploadResult::NotStored);
+  entry.result = static_cast<int>(result);
+  entry.resultName = outcomeNameForResult(result, outcome.stoppedByUser);
+  entry.message = resultMessage(result);
+  if (result != UploadResult::Updated) {
+    entry.failingLine = outcome.linesSent;
+  }
+}
+
+// Adds the update's line to the record before its result is shown; a
+// record that cannot be written becomes a warning of the outcome.
+void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
+  const RecordContext& context = recordContext();
+  if (!context.request.record) {
+    return;
+  }
+  const UpdateJob& job = g_job;
+  UpdateRecordEntry entry;
+  entry.start = context.start;
+  entry.end = std::chrono::system_clock::now();
+  entry.program = context.request.program;
+  entry.port = context.request.port.value_or(std::string());
+  entry.device = outcome.device;
+  if (!outcome.identity.devicePath.empty()) {
+    entry.identity = outcome.identity;
+  }
+  entry.image = context.request.image ? kv::absolutePath(*context.request.image) : std::string();
+  entry.facts = context.facts;
+  nameEnding(outcome, entry);
+  if (!resultName.empty()) {
+    entry.resultName = resultName;
+    entry.message.clear();  // the system has no text for it; the reason says it
+  }
+  entry.error = reasonOf(outcome);
+  entry.linesSent = outcome.linesSent;
+  if (outcome.start == StartOutcome::Ready) {
+    entry.resends = job.m_nResends;
+    entry.linesUnacknowledged = job.m_nUnacked;
+    entry.eraseReplies = job.m_nEraseReplies;
+  }
+  entry.stoppedByUser = outcome.stoppedByUser;
+  if (entry.resultName != "updated" && outcome.logError.empty() && !outcome.logPath.empty() &&
+      kv::isRegularFile(outcome.logPath)) {
+    entry.keptLog = kv::absolutePath(outcome.logPath);
+  }
+  outcome.recordError = appendRecord(context.request.recordPath, entry, outcome.recordPath);
+  if (!outcome.recordError.empty()) {
+    outcome.warnings.push_back(outcome.recordError);
+  }
+}
 
 // The device went away: it hung up or was unplugged.
 bool portLost(const UpdateJob& job) {
   return job.m_hComm && job.m_hComm->lastError() == kv::PortError::Disconnected;
 }
 
-StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port) {
+// The device a port named by what it is (usb:..., serial:...) leads to now;
+// none for a name that says where the port is.
+std::optional<kv::SerialDevice> choosePort(const std::string& port, UpdateOutcome& outcome) {
+  if (!kv::isPortSelector(port)) {
+    return std::nullopt;
+  }
+  kv::PortSelection selection = kv::selectPort(port, kv::listSerialDevices(kv::deviceSources()));
+  outcome.identityError = std::move(selection.error);
+  return selection.device;
+}
+
+// A device other than the one chosen behind the port (an adapter re-plugged,
+// a hub changed) must not get the image: the identity is read again once the
+// port is ours, just before the first byte.
+bool stillTheChosenDevice(const std::optional<kv::SerialDevice>& chosen, UpdateOutcome& outcome) {
+  if (!chosen || kv::sameDevice(*chosen, outcome.identity)) {
+    return true;
+  }
+  outcome.identityChanged = true;
+  outcome.identityError = outcome.device + " was " + kv::identityText(*chosen) +
+                          " when it was chosen and is now " + kv::identityText(outcome.identity) +
+                          "; nothing was sent";
+  return false;
+}
+
+void noteLatency(UpdateOutcome& outcome) {
+  const kv::SerialDevice& device = outcome.identity;
+  if (device.latencyTimerMs > kv::kSlowLatencyTimerMs) {
+    outcome.warnings.push_back(
+        "the adapter on " + device.devicePath + " holds received bytes for " +
+        std::to_string(device.latencyTimerMs) +
+        " ms before passing them on (latency_timer), and every line waits for its "
+        "acknowledgement; to lower it: " +
+        kv::latencyAdvice(device));
+  }
+}
+
+StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port,
+                          UpdateOutcome& outcome) {
   if (!job.OpenFiles(job.m_strMotPath, job.m_bMotChosen)) {
     return StartOutcome::NoImage;
   }
   if (!port) {
     return StartOutcome::NoPortSelected;
   }
-  job.m_strComPort = *port;
+  const std::optional<kv::SerialDevice> chosen = choosePort(*port, outcome);
+  if (!outcome.identityError.empty()) {
+    return StartOutcome::PortOpenFailed;
+  }
+  job.m_strComPort = chosen ? chosen->devicePath : *port;
   if (!job.OpenPort(job.m_strComPort)) {
     return StartOutcome::PortOpenFailed;
   }
+  outcome.device = job.m_portOpen.devicePath;
+  outcome.identity = kv::readSerialDevice(outcome.device);
+  if (!stillTheChosenDevice(chosen, outcome)) {
+    return StartOutcome::PortOpenFailed;
+  }
+  noteLatency(outcome);
   if (job.Exchange(protocol::kAttention, sizeof protocol::kAttention - 1) ==
           ExchangeResult::NoAnswer ||
       job.Exchange(protocol::kStartDownload, sizeof protocol::kStartDownload - 1) ==
@@ -38,6 +183,7 @@ StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port
 void release(UpdateOutcome& outcome, const std::function<void(const UpdateOutcome&)>& show) {
   UpdateJob& job = g_job;
   job.ClosePort();
+  writeRecord(outcome);
   if (show) {
     show(outcome);
   }
@@ -75,6 +221,11 @@ void noteStartFailure(UpdateOutcome& outcome, const UpdateJob& job) {
       outcome.logError = job.m_logFile.errorText();
       break;
     case StartOutcome::PortOpenFailed:
+      if (!outcome.identityError.empty()) {
+        outcome.portError = outcome.identityError;
+        outcome.portFailure = kv::PortError::NotFound;
+        break;
+      }
       outcome.portError = job.m_portOpen.message;
       outcome.portFailure = job.m_portOpen.error;
       break;
@@ -94,8 +245,18 @@ void noteImageChoice(const std::optional<std::string>& image) {
   g_job.m_bMotChosen = image.has_value();
 }
 
+UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string& why) {
+  beginRecord(request);
+  UpdateOutcome outcome;
+  outcome.start = StartOutcome::NoImage;
+  outcome.imageError = why;
+  writeRecord(outcome, "image-refused");
+  return outcome;
+}
+
 UpdateOutcome startUpdate(const UpdateRequest& request) {
   UpdateJob& job = g_job;
+  beginRecord(request);
   // A stop asked for in an earlier update must not cut this one's exchanges short.
   job.m_bStopRequested = false;
   noteImageChoice(request.image);
@@ -107,20 +268,24 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
   outcome.logError = logClash(request, job.m_strLogPath);
   if (!outcome.logError.empty()) {
     outcome.start = StartOutcome::NoImage;  // nothing opened, nothing to close
+    writeRecord(outcome);
     return outcome;
   }
-  outcome.start = openAndGreet(job, request.port);
+  outcome.start = openAndGreet(job, request.port, outcome);
+  recordContext().identity = outcome.identity;
   outcome.linesTotal = job.m_nLineTotal.load();
   outcome.logKeepError = job.m_logFile.keepError();
   const bool portTried =
       outcome.start == StartOutcome::PortOpenFailed || outcome.start == StartOutcome::CommandFailed;
-  if (portTried || outcome.start == StartOutcome::Ready) {
+  if ((portTried || outcome.start == StartOutcome::Ready) && outcome.identityError.empty()) {
     outcome.device = job.m_portOpen.devicePath;
   }
   noteStartFailure(outcome, job);
   // After OpenFiles failed nothing is open, and nothing is closed.
   if (outcome.start != StartOutcome::Ready && outcome.start != StartOutcome::NoImage) {
     release(outcome, {});
+  } else if (outcome.start == StartOutcome::NoImage) {
+    writeRecord(outcome);
   }
   return outcome;
 }
@@ -152,6 +317,7 @@ UpdateOutcome finishUpdate(const FinishSteps& steps) {
   }
   UpdateOutcome outcome;
   outcome.device = job.m_portOpen.devicePath;
+  outcome.identity = recordContext().identity;
   outcome.logPath = job.m_strLogPath;
   outcome.linesTotal = job.m_nLineTotal.load();
   if (steps.workerStarted) {

@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/messages.h"
 #include "engine/results.h"
+#include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 
 // What the user chose for one update. The front end owns it.
@@ -19,6 +21,11 @@ struct UpdateRequest {
   std::optional<std::string> port;   // none: no entry of the port list selected
   // None keeps the job's log path: the working directory's "KVuploader_Log.txt".
   std::optional<std::string> logPath;
+  // The update record: off unless the front end turns it on; an empty path
+  // is the per-user default (defaultRecordPath()).
+  bool record = false;
+  std::string recordPath = {};
+  std::string program = "kvuploader";  // the front end, as the record names it
 };
 
 // How the start and the update went.
@@ -42,11 +49,27 @@ struct UpdateOutcome {
   bool logDeleted = false;
   std::string logDeleteError;  // set when a success's log could not be removed
   bool stoppedByUser = false;  // the transfer ended because a stop was asked for
+  // What the system knows of the port's device, read once the port was open.
+  kv::SerialDevice identity;
+  // A port named by what it is (usb:..., serial:..., location:...) that
+  // matched no device or several, or whose device changed between the choice
+  // and the opening: why nothing was sent (the start is then PortOpenFailed).
+  std::string identityError;
+  bool identityChanged = false;       // the device behind the port is no longer the chosen one
+  std::vector<std::string> warnings;  // things that did not stop the update but cost it
+  // Where this update's line of the record went, and why it could not when
+  // it could not (a warning: the update's result stands).
+  std::string recordPath = {};
+  std::string recordError;
 };
 
 // Keeps the user's last confirmed image (none after a cancelled dialog) in the
 // job, where the window program has always kept it between two updates.
 void noteImageChoice(const std::optional<std::string>& image);
+
+// For an image that the front end refused before the start (its check found
+// faults): adds the update's line to the record, as a start that failed.
+UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string& why);
 
 // Opens the image and the log, the port, and sends "at\r" and
 // "!!download2cf\r". On failure, what was opened is released again (the log

@@ -16,13 +16,33 @@ struct SerialDevice {
   std::string product;
   std::string serial;
   std::vector<std::string> byId;  // stable names in /dev/serial/by-id
+  // Where the adapter is plugged in: the USB interface's place, "1-1.4:1.0"
+  // (bus 1, hub port 1, its port 4; configuration 1, interface 0). On Windows
+  // the location the system reports.
+  std::string location;
+  std::string friendlyName;         // Windows: "USB Serial Port (COM3)"
+  std::vector<std::string> byPath;  // and in /dev/serial/by-path
+  // How long the adapter holds received bytes before passing them on (ms);
+  // -1 where the driver has no such setting.
+  int latencyTimerMs = -1;
 };
+
+// Whether `a` and `b` are one device: the same USB ids, serial number and
+// place; a device without USB identity only by its path.
+bool sameDevice(const SerialDevice& a, const SerialDevice& b);
+// "USB 0403:6001 serial A50285BI at 1-1.4:1.0", "no USB identity".
+std::string identityText(const SerialDevice& device);
 
 // Where the devices are looked up on POSIX; tests point these at a made-up tree.
 struct DeviceSources {
   std::string ttyClass = "/sys/class/tty";
   std::string dev = "/dev";
   std::string byId = "/dev/serial/by-id";
+  std::string byPath = "/dev/serial/by-path";
+
+  // The same places below `root` ("" is the system's own), for tests that
+  // build a small tree of sysfs and /dev/serial.
+  static DeviceSources under(const std::string& root);
 };
 
 // The sources listExistingPorts() reads when given none: the system's, unless
@@ -32,6 +52,16 @@ void setDeviceSources(const DeviceSources& sources);
 
 // Devices that have hardware behind them, sorted by path.
 std::vector<SerialDevice> listSerialDevices(const DeviceSources& sources = {});
+
+// What the system knows of the device that `path` (a device path, or a link
+// to one; a COM name on Windows) leads to; only the path when it knows nothing.
+SerialDevice readSerialDevice(const std::string& path,
+                              const DeviceSources& sources = deviceSources());
+
+// The latency timer above which an acknowledgement per line costs time.
+inline constexpr int kSlowLatencyTimerMs = 2;
+// The command that lowers the latency timer of `device`; empty when it has none.
+std::string latencyAdvice(const SerialDevice& device);
 
 // One of COM1 to COM256 that leads to a port of this machine.
 struct ExistingPort {

@@ -3,6 +3,9 @@
 // waits for room with poll() between partial writes.
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -334,6 +337,22 @@ PortOpenResult openFailure(PortOpenResult result, int fd, PortError kind, std::s
   return result;
 }
 
+#ifdef __linux__
+// USB serial drivers hold received bytes up to their latency timer before
+// passing them on; with one acknowledgement per line that wait is paid on
+// every line. Drivers that take ASYNC_LOW_LATENCY pass bytes on at once.
+// Pseudo-terminals and many drivers refuse it, which costs nothing.
+void askForLowLatency(int fd) {
+  serial_struct serial{};
+  if (::ioctl(fd, TIOCGSERIAL, &serial) == 0) {
+    serial.flags |= ASYNC_LOW_LATENCY;
+    (void)::ioctl(fd, TIOCSSERIAL, &serial);
+  }
+}
+#else
+void askForLowLatency(int /*fd*/) {}
+#endif
+
 }  // namespace
 
 const bool kLineSettingsRequired = true;
@@ -372,6 +391,7 @@ PortOpenResult openSerialPort(const std::string& name) {
     const int error = errno;
     return openFailure(std::move(result), fd, PortError::Io, describe(path, error));
   }
+  askForLowLatency(fd);
   result.port = std::make_unique<PosixSerialPort>(fd, path, original);
   return result;
 }

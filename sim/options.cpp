@@ -87,6 +87,15 @@ Option lineNumber(const char* name, int DeviceOptions::*member) {
           }};
 }
 
+bool setLineLatency(SimOptions& o, std::string_view v) {
+  int64_t us = 0;
+  if (!toNumber(v, us) || us < 0) {
+    return false;
+  }
+  o.lineLatency = Micros(us);
+  return true;
+}
+
 const std::vector<Option>& table() {
   static const std::vector<Option> kOptions = {
       text("--link", &SimOptions::link),
@@ -97,15 +106,10 @@ const std::vector<Option>& table() {
       flag("--exit-after-reset", &SimOptions::exitAfterReset),
       flag("--split", &SimOptions::split),
       {"--baud", true, [](SimOptions& o, std::string_view v) { return toNumber(v, o.baud); }},
-      {"--line-latency-us", true,
-       [](SimOptions& o, std::string_view v) {
-         int64_t us = 0;
-         if (!toNumber(v, us) || us < 0) {
-           return false;
-         }
-         o.lineLatency = Micros(us);
-         return true;
-       }},
+      {"--line-latency-us", true, setLineLatency},
+      // What a USB adapter's latency timer does to the updater: every reply
+      // reaches it that much later.
+      {"--ack-delay-us", true, setLineLatency},
       {"--download-reply", true,
        [](SimOptions& o, std::string_view v) {
          o.device.downloadReplyOk = v == "ok";
@@ -204,6 +208,8 @@ first line of output and runs until SIGTERM/SIGINT.
   --verdict-delay-ms MS   pause before the DOWNLOAD verdict (default 0)
   --baud N                pace both directions at 10 bits a byte (default 0: off)
   --line-latency-us N     processing time of every line (default 0)
+  --ack-delay-us N        the same delay, seen as a USB adapter's latency timer
+                          holding every reply N microseconds
   --split                 write replies one byte at a time, 1 ms apart
 Faults (image lines count from 1; a resent line keeps its number):
   --drop-ack LIST         lines whose first '.' is lost, e.g. 3,7,10-12

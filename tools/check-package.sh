@@ -73,8 +73,10 @@ status=0
 # An update of the installed simulated device with the installed updater.
 kvsim_start /usr/bin/kvsim "$work/COM1" "$work/kvsim.out" \
   --out "$work/flashed.mot" --exit-after-reset
-KVUPLOADER_PORTS="$work" /usr/bin/kvuploader-cli --quiet --port COM1 --log "$work/log.txt" \
-  "$image"
+# Its record goes to the scratch folder too, and must hold the update.
+XDG_STATE_HOME="$work/state" KVUPLOADER_PORTS="$work" /usr/bin/kvuploader-cli --quiet --port COM1 \
+  --log "$work/log.txt" "$image"
+grep -q '"resultName":"updated"' "$work/state/kvuploader/updates.jsonl" || fail "no record of the update"
 wait "$kvsim_pid"
 kvsim_pid=
 srec_cmp "$image" "$work/flashed.mot" || fail "the device's flash differs from $image"

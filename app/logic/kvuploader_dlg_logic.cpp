@@ -222,6 +222,7 @@ void KVuploaderDlgLogic::runStart() {
   }
   UpdateRequest request;
   request.image = m_image;
+  request.record = true;  // to the per-user record, as every update
   if (m_nComIndex >= 0) {
     request.port = window().comboEntry(IDC_COMBO_COMPORT, m_nComIndex);
     kvui::saveSetting(kPortSetting, *request.port);

@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     qunsetenv(name);
   }
   QApplication application(argc, argv);
+  // The window program records every update: the tests' records go to a
+  // folder of their own, never the user's.
+  QTemporaryDir state;
+  qputenv("XDG_STATE_HOME", state.path().toUtf8());
   const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
   std::vector<char*> testArgs{argv[0]};
   for (int i = only ? 2 : 1; i < argc; ++i) {

@@ -128,6 +128,8 @@ TEST(Batch, ReportComesBackFromItsJson) {
   report.linesTotal = 402;
   report.seconds = 3.5;
   report.log = "/w/KVuploader_Log.COM2.txt";
+  report.warnings = {"the adapter on /dev/ttyUSB0 holds received bytes for 16 ms",
+                     "the update record could not be written: \"x\": Permission denied"};
   const auto back = parseReport(toJson(report));
   ASSERT_TRUE(back);
   EXPECT_EQ(toJson(*back), toJson(report));

@@ -253,7 +253,9 @@ TEST_F(CheckCommand, UpdateChecksTheImageBeforeThePortUnlessForced) {
     SCOPED_TRACE(c.status);
     m_out.str("");
     m_err.str("");
-    std::vector<std::string_view> args = {"--port", noPort, "--log", log, "--quiet", m_path};
+    // No record: the user's own is no place for a test's updates.
+    std::vector<std::string_view> args = {"--port",  noPort,        "--log", log,
+                                          "--quiet", "--no-record", m_path};
     args.insert(args.begin(), c.extra.begin(), c.extra.end());
     Console console{m_out, m_err};
     EXPECT_EQ(runMain(args, console), c.status);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <stdlib.h>
 
@@ -118,14 +119,17 @@ TEST_F(ListPorts, PortDirectoryEntriesAndWhereTheyLead) {
 }
 
 TEST(PortListText, NamesEverythingKnown) {
-  SerialDevice usb{"/dev/ttyUSB0",
-                   "ftdi_sio",
-                   "0403:6001",
-                   "FTDI",
-                   "FT232R USB UART",
-                   "A1B2C3",
-                   {"/dev/serial/by-id/usb-FTDI_A1B2C3-if00-port0"}};
-  SerialDevice uart{"/dev/ttyS0", "serial", "", "", "", "", {}};
+  SerialDevice usb;
+  usb.devicePath = "/dev/ttyUSB0";
+  usb.driver = "ftdi_sio";
+  usb.usbId = "0403:6001";
+  usb.manufacturer = "FTDI";
+  usb.product = "FT232R USB UART";
+  usb.serial = "A1B2C3";
+  usb.byId = {"/dev/serial/by-id/usb-FTDI_A1B2C3-if00-port0"};
+  SerialDevice uart;
+  uart.devicePath = "/dev/ttyS0";
+  uart.driver = "serial";
   const std::string text = formatPortList(
       {uart, usb}, {{"COM3", "/p/COM3", "/dev/ttyUSB0"}, {"COM4", "/p/COM4", ""}}, "(hint)\n");
   EXPECT_EQ(text,
@@ -137,6 +141,39 @@ TEST(PortListText, NamesEverythingKnown) {
             "Port names (COMn entries of the port directory):\n"
             "  COM3  /p/COM3 -> /dev/ttyUSB0\n"
             "  COM4  /p/COM4 -> (leads nowhere)\n");
+}
+
+// The fixture tree: an FTDI adapter with a serial number and a slow latency
+// timer, a CH340 without serial number.
+TEST(PortListText, IdentityAndLatencyOfTheFixtureTree) {
+  const std::vector<SerialDevice> devices =
+      listSerialDevices(DeviceSources::under(KV_PORTS_FIXTURE));
+  const std::string text = formatPortList(devices, {}, "");
+  EXPECT_NE(text.find("ttyUSB0  driver ftdi_sio  USB 0403:6001  FTDI  FT232R USB UART  serial "
+                      "A50285BI  at 1-1.4:1.0\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("latency timer 16 ms: each acknowledgement waits for it; to lower it: echo 1 "
+                      "| sudo tee /sys/bus/usb-serial/devices/ttyUSB0/latency_timer\n"),
+            std::string::npos)
+      << text;
+
+  const std::string root = KV_PORTS_FIXTURE;
+  const auto list = nlohmann::json::parse(
+      formatPortListJson(devices, {{"COM3", "/p/COM3", root + "/dev/ttyUSB1"}}));
+  ASSERT_EQ(list["ports"].size(), 2u);
+  const auto& ftdi = list["ports"][0];
+  EXPECT_EQ(ftdi["vendorId"], "0403");
+  EXPECT_EQ(ftdi["productId"], "6001");
+  EXPECT_EQ(ftdi["serialNumber"], "A50285BI");
+  EXPECT_EQ(ftdi["location"], "1-1.4:1.0");
+  EXPECT_EQ(ftdi["latencyTimerMs"], 16);
+  EXPECT_EQ(ftdi["names"], nlohmann::json::array());
+  const auto& ch340 = list["ports"][1];
+  EXPECT_TRUE(ch340["serialNumber"].is_null());
+  EXPECT_TRUE(ch340["latencyTimerMs"].is_null());
+  EXPECT_EQ(ch340["names"], nlohmann::json::array({"COM3"}));
+  EXPECT_EQ(list["portNames"][0]["entry"], "/p/COM3");
 }
 
 TEST(PortListText, WithoutEntriesItTellsHowToMapAPort) {

@@ -46,6 +46,15 @@ TEST(Options, AcceptedCommandLines) {
        true},
       {{"--check", "b.mot"}, Mode::Check, "b.mot", "", "KVuploader_Log.txt", false, false},
       {{"--list-ports"}, Mode::ListPorts, "", "", "KVuploader_Log.txt", false, false},
+      {{"--list-ports", "--json"}, Mode::ListPorts, "", "", "KVuploader_Log.txt", true, false},
+      // --port filters the history; it names no port to update.
+      {{"--history", "--port", "COM3", "--json"},
+       Mode::History,
+       "",
+       "",
+       "KVuploader_Log.txt",
+       true,
+       false},
       {{"--version"}, Mode::Version, "", "", "KVuploader_Log.txt", false, false},
       // Help wins over a missing port or image.
       {{"--port", "COM1", "-h", "a.mot"},
@@ -67,6 +76,10 @@ TEST(Options, AcceptedCommandLines) {
     EXPECT_EQ(parsed.options->json, c.json);
     EXPECT_EQ(parsed.options->quiet, c.quiet);
   }
+  const ParsedOptions history = parse({"--history", "--port", "COM3", "--since=2026-12-01"});
+  ASSERT_TRUE(history.options) << history.error;
+  EXPECT_EQ(history.options->historyPort, "COM3");
+  EXPECT_EQ(history.options->since, "2026-12-01");
 }
 
 TEST(Options, UsageErrorsSayWhatIsWrong) {
@@ -83,6 +96,12 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--list-ports", "a.mot"}, "takes no image"},
       {{"--check", "a.mot", "--list-ports"}, "cannot be combined"},
       {{}, "no image"},
+      {{"--history", "--json", "--csv"}, "cannot be combined"},
+      {{"--history", "a.mot"}, "takes no image"},
+      {{"--history", "--quiet"}, "--history takes"},
+      {{"--since", "2026-12-01", "--port", "COM1", "a.mot"}, "belong to --history"},
+      {{"--record", "r.jsonl", "--no-record", "--port", "COM1", "a.mot"}, "cannot be combined"},
+      {{"--check", "--json", "a.mot"}, "not to --check"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));

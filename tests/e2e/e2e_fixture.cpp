@@ -13,6 +13,9 @@ void E2eTest::SetUp() {
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   m_dir = pattern;
   std::filesystem::create_directory(path("ports"));
+  // The record's folder, open to the other user some runs are made as.
+  std::filesystem::create_directory(path("state"));
+  std::filesystem::permissions(path("state"), std::filesystem::perms::all);
 }
 
 void E2eTest::TearDown() {
@@ -57,7 +60,8 @@ std::string E2eTest::makeImage(int records, const std::string& name) {
 
 ChildSetup E2eTest::cliSetup(const std::vector<std::string>& args, const std::string& tag) const {
   ChildSetup setup{{KVUPLOADER_CLI_PATH},
-                   {"KVUPLOADER_PORTS=" + path("ports")},
+                   // The record of updates goes to the scratch folder, not the user's.
+                   {"KVUPLOADER_PORTS=" + path("ports"), "XDG_STATE_HOME=" + path("state")},
                    m_dir,
                    path("cli-" + tag + ".out"),
                    path("cli-" + tag + ".err"),

@@ -136,6 +136,26 @@ expect japanese 0 out "更新が完了しました。再起動します。"
 srec_cmp small.mot flashed-ja.mot >/dev/null 2>&1 || fail "japanese: the flashed image differs"
 [ ! -e 更新/ログ.txt ] || fail "japanese: the log was not removed"
 
+# The record of updates in the prefix's %LOCALAPPDATA%: a whole JSON line per
+# update, the image's SHA-256 as sha256sum has it.
+record=$(find "$WINEPREFIX/drive_c/users" -path '*/KVuploader/updates.jsonl' | head -n 1)
+if [ -z "$record" ]; then
+  fail "record: no KVuploader\\updates.jsonl under %LOCALAPPDATA%"
+else
+  tr -d '\r' <"$record" | jq -e . >/dev/null || fail "record: a line is not JSON"
+  sum=$(sha256sum small.mot | cut -d' ' -f1)
+  # Slurped: jq 1.6 -e judges by the last line's output alone.
+  jq -se --arg sum "$sum" \
+    'any(.[]; .port == "COM5" and .resultName == "updated" and .sha256 == $sum)' "$record" \
+    >/dev/null || fail "record: no line of the success with the image's SHA-256"
+  jq -se 'any(.[]; .port == "COM200" and .resultName == "port-open-failed")' "$record" \
+    >/dev/null || fail "record: no line of the missing port"
+  echo "record: $(wc -l <"$record") lines in $record"
+  [ "$failures" -eq 0 ] || sed 's/^/  record: /' "$record" >&2
+fi
+run_cli ports --list-ports --json
+jq -e '.ports | type == "array"' ports.out >/dev/null || fail "ports: --list-ports --json: $(cat ports.out)"
+
 # On a console (a terminal through script(1)) the text goes to the screen as
 # characters, not through the C runtime's byte output.
 begin=$(now)
