@@ -247,8 +247,13 @@ int runBatch(const Options& options, Console& console) {
   for (size_t i = 0; i < plan.ports.size(); ++i) {
     runs.push_back({plan.ports[i], {}, 0, std::nullopt, {}, -1, {}});
     const BatchPort& port = plan.ports[i];
-    if (!processes.start({"--port", port.name, "--log", port.logPath, "--json", "--status-lines",
-                          "--", options.image})) {
+    std::vector<std::string> args{"--port",     port.name, "--log",
+                                  port.logPath, "--json",  "--status-lines"};
+    if (options.force) {
+      args.push_back("--force");  // each port accepts what a single update would
+    }
+    args.insert(args.end(), {"--", options.image});
+    if (!processes.start(args)) {
       runs[i].exitStatus = exitstatus::kWorkerNotStarted;
       runs[i].status.state = PortState::Failed;
     }

@@ -17,7 +17,9 @@ using kv::image::ImageCheck;
 
 int runCheck(const Options& options, Console& console) {
   MotFile file;
-  if (!file.open(options.image)) {
+  // Plain files only, as the update takes them: a FIFO or a device would be
+  // waited on for ever.
+  if (!file.open(options.image, MotFile::Accept::RegularFile)) {
     console.err << "cannot read the image " << options.image << ": " << file.errorText() << '\n';
     return exitstatus::kNoImage;
   }

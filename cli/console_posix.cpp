@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -99,6 +100,11 @@ int terminalWidth() {
     return kDefaultWidth;
   }
   return size.ws_col;
+}
+
+bool outputClosed(int fd) {
+  pollfd probe{fd, POLLOUT, 0};
+  return ::poll(&probe, 1, 0) == 1 && (probe.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
 // Every terminal a POSIX system offers knows them.

@@ -4,12 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "broken_pipe.h"
 #include "console.h"
 #include "run.h"
 
 int main(int argc, char** argv) {
+  kv::ignoreBrokenPipes();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  kvcli::Console console{std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth(),
-                         kvcli::terminalWidth};
+  kvcli::Console console{
+      std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth(), kvcli::terminalWidth,
+      true};
   return kvcli::runMain(args, console);
 }

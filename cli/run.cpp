@@ -305,15 +305,43 @@ void showResult(UploadResult result, UpdateReport& report, const Options& option
   }
 }
 
+// The streams whose reader has gone: writes to them failed (and are dropped
+// from then on) or would fail.
+std::string lostOutputs(const Console& console) {
+  const auto lost = [&](const std::ostream& stream, int fd) {
+    return stream.fail() || (console.standardStreams && outputClosed(fd));
+  };
+  const bool out = lost(console.out, 1);
+  const bool err = lost(console.err, 2);
+  return out && err ? "stdout and stderr" : out ? "stdout" : err ? "stderr" : "";
+}
+
+// With no one left to read it, the log is where the result is told.
+std::string closingNote(const UpdateOutcome& outcome, const Console& console) {
+  const std::string lost = lostOutputs(console);
+  if (lost.empty()) {
+    return {};
+  }
+  const UploadResult result = outcome.result.value_or(UploadResult::NotStored);
+  return "\n[KVUPLOADER-CLI] " + lost +
+         " had no reader any more; the update went on to its end\n[KVUPLOADER-CLI] result: " +
+         outcomeNameForResult(result, outcome.stoppedByUser) + " (" +
+         std::to_string(static_cast<int>(result)) + "), " + std::to_string(outcome.linesSent) +
+         " of " + std::to_string(outcome.linesTotal) + " lines sent\n";
+}
+
 int finishRun(bool workerStarted, UpdateReport& report, const Options& options, Console& console) {
   // A started worker always stores one of the table's results.
   const auto resultOf = [](const UpdateOutcome& outcome) {
     return outcome.result.value_or(UploadResult::NotStored);
   };
   const UpdateOutcome outcome =
-      finishUpdate({workerStarted, {}, [&](const UpdateOutcome& finished) {
+      finishUpdate({workerStarted,
+                    {},
+                    [&](const UpdateOutcome& finished) {
                       showResult(resultOf(finished), report, options, console);
-                    }});
+                    }},
+                   [&](const UpdateOutcome& finished) { return closingNote(finished, console); });
   const UploadResult result = resultOf(outcome);
   if (result != UploadResult::WorkerNotStarted) {
     report.result = static_cast<int>(result);

@@ -93,6 +93,30 @@ TEST_F(Batch, OneDeviceUnderTwoNamesIsRefusedBeforeAnythingStarts) {
   EXPECT_EQ(readFile(path("kvsim-COM1.err")), "");
 }
 
+// --force reaches every port: what a single update sends, the batch sends too.
+TEST_F(Batch, ForceSendsAFaultyImageToEveryPort) {
+  const std::string image = makeImage(4);
+  std::string text = readFile(image);
+  const size_t secondLineEnd = text.find('\n', text.find('\n') + 1);
+  text[secondLineEnd - 1] = text[secondLineEnd - 1] == '0' ? '1' : '0';  // its checksum is wrong
+  std::ofstream(image, std::ios::binary) << text;
+  // No device behind either name: a port that is tried fails to open.
+  const std::vector<std::string> ports = {"--port", path("ports/none1"), "--port",
+                                          path("ports/none2")};
+  const struct {
+    std::vector<std::string> extra;
+    int status;
+  } cases[] = {{{}, 20}, {{"--force"}, 3}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = ports;
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.push_back(image);
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE(run.out.find("2 of 2 ports not updated"), std::string::npos) << run.out;
+  }
+}
+
 TEST_F(Batch, TwoCtrlCsStopEveryPortAndKeepTheirLogsWhole) {
   startDevice({"--baud", "115200", "--sector-size", "0"}, "COM1");
   startDevice({"--baud", "115200", "--sector-size", "0"}, "COM2");
