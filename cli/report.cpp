@@ -142,6 +142,22 @@ UpdateReport usageErrorReport(const std::string& error) {
   return report;
 }
 
+namespace {
+
+// Only when there are some: a run without them prints what it always has.
+std::string warningsJson(const std::vector<std::string>& warnings) {
+  if (warnings.empty()) {
+    return {};
+  }
+  std::string list;
+  for (const std::string& warning : warnings) {
+    list += (list.empty() ? "" : ",") + jsonString(warning);
+  }
+  return ",\"warnings\":[" + list + "]";
+}
+
+}  // namespace
+
 std::string toJson(const UpdateReport& report) {
   const auto optionalString = [](const std::optional<std::string>& value) {
     return value ? jsonString(*value) : std::string("null");
@@ -159,7 +175,7 @@ std::string toJson(const UpdateReport& report) {
          ",\"port\":" + jsonString(report.port) + ",\"device\":" + optionalText(report.device) +
          ",\"linesSent\":" + std::to_string(report.linesSent) +
          ",\"linesTotal\":" + std::to_string(report.linesTotal) + ",\"seconds\":" + seconds +
-         ",\"log\":" + optionalString(report.log) + "}\n";
+         ",\"log\":" + optionalString(report.log) + warningsJson(report.warnings) + "}\n";
 }
 
 }  // namespace kvcli

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "messages.h"
 
@@ -38,6 +39,9 @@ struct UpdateReport {
   int linesTotal = 0;
   double seconds = 0;
   std::optional<std::string> log;  // the kept log's path
+  // What went wrong beside the outcome (a log that could not be kept, ...);
+  // printed on stderr as they happen, and in the JSON object when there are some.
+  std::vector<std::string> warnings;
 };
 
 const char* outcomeName(StartOutcome outcome);

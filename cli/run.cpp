@@ -119,6 +119,12 @@ std::optional<std::string> keptLog(const Options& options, bool removed) {
   return absolutePath(options.logPath);
 }
 
+// On stderr at once, and in the JSON object at the end.
+void warn(const std::string& text, UpdateReport& report, Console& console) {
+  console.err << text << '\n';
+  report.warnings.push_back(text);
+}
+
 UpdateReport baseReport(const Options& options) {
   UpdateReport report;
   report.image = options.image;
@@ -365,8 +371,8 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
   }
   report.log = keptLog(options, result == UploadResult::Updated && outcome.logDeleted);
   if (outcome.logWriteError) {
-    console.err << "writing the log " << options.logPath << " failed: " << *outcome.logWriteError
-                << '\n';
+    warn("writing the log " + options.logPath + " failed: " + *outcome.logWriteError, report,
+         console);
   }
   return conclude(report, options, console);
 }
@@ -394,7 +400,7 @@ int runUpdate(const Options& options, Console& console) {
   const UpdateOutcome started = startUpdate({options.image, options.port, options.logPath});
   report.device = started.device;
   if (!started.logKeepError.empty()) {
-    console.err << "the previous log could not be kept as " << started.logKeepError << '\n';
+    warn("the previous log could not be kept as " + started.logKeepError, report, console);
   }
   if (started.start != StartOutcome::Ready) {
     g_phase = Phase::Finish;

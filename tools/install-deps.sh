@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing.
 # Usage: tools/install-deps.sh [base|full]
-#   base: compiler, CMake, GoogleTest, srecord (enough for the demo)
+#   base: compiler, CMake, GoogleTest, srecord, nlohmann-json (enough for the demo)
 #   full: everything the whole test suite uses (Qt, cross compiler, Wine, clang,
 #         the desktop files' checkers, the Debian package's tools, a window manager)
 set -euo pipefail
 
-base=(build-essential cmake libgtest-dev libgmock-dev srecord)
+base=(build-essential cmake libgtest-dev libgmock-dev srecord nlohmann-json3-dev)
 full=("${base[@]}" libbenchmark-dev qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth
       g++-mingw-w64-x86-64 wine64 fonts-wine fonts-ipafont-gothic clang libclang-rt-14-dev
       socat imagemagick qt6-translations-l10n qt6-qpa-plugins help2man desktop-file-utils appstream

@@ -131,6 +131,14 @@ TEST(Batch, ReportComesBackFromItsJson) {
   const auto back = parseReport(toJson(report));
   ASSERT_TRUE(back);
   EXPECT_EQ(toJson(*back), toJson(report));
+  // Names that are not UTF-8 come back byte for byte, a "\udc" in a name as text.
+  report.image = "\\udce9 \xff\x80.mot";
+  report.warnings = {"writing the log caf\xe9 failed", "\xe9t\xe9"};
+  const auto again = parseReport(toJson(report));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->image, report.image);
+  EXPECT_EQ(again->warnings, report.warnings);
+  EXPECT_EQ(toJson(*again), toJson(report));
   EXPECT_FALSE(parseReport("status sending 1 2"));
   EXPECT_FALSE(parseReport("{\"outcome\":\"x\""));
 }

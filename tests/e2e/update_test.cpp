@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "e2e_fixture.h"
 #include "messages.h"
 
@@ -140,6 +143,19 @@ TEST_F(E2eTest, LogSentToDevNullLeavesNothingToKeepOrRemove) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, std::string(resultMessage(1)) + "\n");
   EXPECT_EQ(run.err, "");
+}
+
+// A previous log that cannot be kept does not stop the update; --json says so
+// too, not only stderr.
+TEST_F(E2eTest, JsonCarriesTheWarningsThatStderrShows) {
+  startDevice({});
+  std::ofstream(logPath()) << "a failed update's trace";
+  std::filesystem::create_directories(path("KVuploader_Log.1.txt/inside"));
+  const CliRun run = runCli({"--port", "COM1", "--json", makeImage(4)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string warning = "the previous log could not be kept as KVuploader_Log.1.txt: ";
+  EXPECT_EQ(run.err.rfind(warning, 0), 0u) << run.err;
+  EXPECT_NE(run.out.find(",\"log\":null,\"warnings\":[\"" + warning), std::string::npos) << run.out;
 }
 
 TEST_F(E2eTest, JsonStaysUtf8ForNamesThatAreNot) {
