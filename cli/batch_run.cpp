@@ -205,14 +205,30 @@ std::optional<std::vector<std::string>> portsOf(const Options& options, std::str
   if (options.portsFrom.empty()) {
     return options.ports;
   }
-  std::ifstream file(kv::fsPath(options.portsFrom), std::ios::binary);
+  const std::string list = "the port list " + options.portsFrom;
+  std::error_code fsError;
+  const auto path = kv::fsPath(options.portsFrom);
+  if (std::filesystem::is_directory(path, fsError)) {
+    error = list + " is a folder";
+    return std::nullopt;
+  }
+  if (!std::filesystem::exists(path, fsError)) {
+    error = list + " does not exist";
+    return std::nullopt;
+  }
+  std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   if (!file) {
-    error = "cannot read the port list " + options.portsFrom;
+    error = "cannot read " + list;
     return std::nullopt;
   }
-  return parsePortList(text.str());
+  std::vector<std::string> ports = parsePortList(text.str(), error);
+  if (!error.empty()) {
+    error = list + ", " + error;
+    return std::nullopt;
+  }
+  return ports;
 }
 
 int refuse(const Options& options, Console& console, const std::string& error) {
