@@ -57,6 +57,9 @@ struct PortRun {
   std::string rawReport;               // that object as it printed it
   int exitStatus = -1;                 // -1 while it runs
   std::vector<std::string> notes;      // other lines it printed
+  int signal = 0;                      // the signal that ended the process, if one did
+  // The log of a process that ended without its object (killed), when there is one.
+  std::optional<std::string> leftLog;
 };
 
 // One line per port on a terminal: "COM3  sending  45% [####----]  3686/8192 lines ...".

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@ struct Child {
   pid_t pid = -1;
   int fd = -1;       // its stdout and stderr
   int control = -1;  // its stdin
+  int signal = 0;    // the signal that ended it
 };
 
 std::string selfPath() {
@@ -153,6 +155,14 @@ void BatchChildren::send(size_t i, char byte) {
   }
 }
 
+void BatchChildren::end(size_t i, bool kill) {
+  const pid_t pid = m_impl->children[i].pid;
+  if (pid > 0) {
+    ::kill(pid, SIGCONT);  // a stopped process would take SIGTERM only once it runs again
+    ::kill(pid, kill ? SIGKILL : SIGTERM);
+  }
+}
+
 int BatchChildren::exitStatus(size_t i) {
   Child& child = m_impl->children[i];
   closeFd(child.fd);
@@ -164,7 +174,15 @@ int BatchChildren::exitStatus(size_t i) {
   while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
   }
   child.pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : exitstatus::kSignalBase + WTERMSIG(status);
+  if (WIFSIGNALED(status)) {
+    child.signal = WTERMSIG(status);
+    return exitstatus::kSignalBase + child.signal;
+  }
+  return WEXITSTATUS(status);
+}
+
+int BatchChildren::endSignal(size_t i) const {
+  return m_impl->children[i].signal;
 }
 
 }  // namespace kvcli

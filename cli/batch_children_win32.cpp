@@ -200,6 +200,14 @@ void BatchChildren::send(size_t i, char byte) {
   }
 }
 
+void BatchChildren::end(size_t i, bool kill) {
+  constexpr UINT kTerminated = exitstatus::kSignalBase + 15;  // as SIGTERM would leave it
+  constexpr UINT kKilled = exitstatus::kSignalBase + 9;
+  if (m_impl->children[i].process != nullptr) {
+    ::TerminateProcess(m_impl->children[i].process, kill ? kKilled : kTerminated);
+  }
+}
+
 int BatchChildren::exitStatus(size_t i) {
   Child& child = m_impl->children[i];
   closeHandle(child.out);
@@ -212,6 +220,10 @@ int BatchChildren::exitStatus(size_t i) {
   ::GetExitCodeProcess(child.process, &code);
   closeHandle(child.process);
   return static_cast<int>(code);
+}
+
+int BatchChildren::endSignal(size_t /*i*/) const {
+  return 0;
 }
 
 }  // namespace kvcli

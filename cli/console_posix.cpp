@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "console.h"
@@ -121,6 +122,9 @@ std::string signalName(int signal) {
     case SIGINT:
       return "SIGINT";
     default:
+      if (const char* name = ::sigabbrev_np(signal)) {
+        return std::string("SIG") + name;
+      }
       return "signal " + std::to_string(signal);
   }
 }
