@@ -19,8 +19,8 @@ class BatchChildren {
 
   // Starts this program with `args` as its arguments; the child's number is
   // the count of starts before it, whether they succeeded or not. False when
-  // it could not be started.
-  bool start(const std::vector<std::string>& args);
+  // it could not be started, with the reason in `error`.
+  bool start(const std::vector<std::string>& args, std::string& error);
   // Waits up to `ms` milliseconds for output (or its end) from any child that
   // is still being read; returns the numbers of those with something to read.
   std::vector<size_t> wait(int ms);

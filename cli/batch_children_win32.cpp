@@ -132,23 +132,27 @@ BatchChildren::~BatchChildren() {
   }
 }
 
-bool BatchChildren::start(const std::vector<std::string>& args) {
+bool BatchChildren::start(const std::vector<std::string>& args, std::string& error) {
   Child& child = m_impl->children.emplace_back();
   HANDLE out[2];
   HANDLE in[2];
   if (!makePipe(out, 1)) {
+    error = kv::lastErrorText(::GetLastError());
     return false;
   }
   if (!makePipe(in, 0)) {
+    error = kv::lastErrorText(::GetLastError());
     ::CloseHandle(out[0]);
     ::CloseHandle(out[1]);
     return false;
   }
   const PROCESS_INFORMATION started = createChild(args, in[0], out[1]);
+  const DWORD createError = ::GetLastError();
   // The child's ends are its own now: the pipe ends when the child does.
   ::CloseHandle(in[0]);
   ::CloseHandle(out[1]);
   if (started.hProcess == nullptr) {
+    error = kv::lastErrorText(createError);
     ::CloseHandle(out[0]);
     ::CloseHandle(in[1]);
     return false;

@@ -283,6 +283,19 @@ std::optional<std::vector<std::string>> portsOf(const Options& options, std::str
   return ports;
 }
 
+// Its object as the process would have printed it, with the reason.
+void notStarted(PortRun& run, const std::string& why) {
+  run.exitStatus = exitstatus::kWorkerNotStarted;
+  run.status.state = PortState::Failed;
+  UpdateReport report;
+  report.outcome = "process-failed";
+  report.exitStatus = run.exitStatus;
+  report.message = "the update process could not be started: " + why;
+  report.port = run.port.name;
+  run.report = report;
+  run.rawReport = toJson(report);
+}
+
 int refuse(const Options& options, Console& console, const std::string& error) {
   console.err << "kvuploader-cli: " << error << '\n';
   if (options.json) {
@@ -321,9 +334,8 @@ int runBatch(const Options& options, Console& console) {
       args.push_back("--force");  // each port accepts what a single update would
     }
     args.insert(args.end(), {"--", options.image});
-    if (!processes.start(args)) {
-      runs[i].exitStatus = exitstatus::kWorkerNotStarted;
-      runs[i].status.state = PortState::Failed;
+    if (std::string why; !processes.start(args, why)) {
+      notStarted(runs[i], why);
     }
   }
   BatchScreen screen(options, console, runs);

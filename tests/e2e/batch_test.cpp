@@ -200,6 +200,19 @@ TEST_F(Batch, AKilledPortIsNamedWithItsSignalAndItsLog) {
   EXPECT_TRUE(fileExists(path("KVuploader_Log.COM1.txt")));
 }
 
+// Out of file descriptors, a port's process cannot even be started: the
+// batch says that, not something about the port.
+TEST_F(Batch, APortThatCannotStartForWantOfFileDescriptorsSaysSo) {
+  const CliRun run =
+      runCli({"--port", path("ports/none1"), "--port", path("ports/none2"), "--json", makeImage(4)},
+             60, {"/usr/bin/prlimit", "--nofile=8", "--"});
+  EXPECT_EQ(run.status, 5) << run.err;
+  EXPECT_NE(run.out.find("\"message\":\"the update process could not be started: no file "
+                         "descriptor left for its pipes (Too many open files)\""),
+            std::string::npos)
+      << run.out;
+}
+
 // A port's process that does not run (stopped with SIGSTOP) cannot hear the
 // stop: after the grace time the batch ends it and says so.
 TEST_F(Batch, APortThatDoesNotStopIsEndedAfterTheGraceTime) {
