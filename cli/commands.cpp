@@ -35,6 +35,11 @@ int runCheck(const Options& options, Console& console) {
     return exitstatus::kNoImage;
   }
   console.out << formatSummary(options.image, check.summary()) << '\n';
+  if (file.sawEndMark()) {
+    console.out << options.image
+                << ": ends with an end-of-file mark (0x1A), which ends the image: it is "
+                   "neither sent nor counted\n";
+  }
   return check.summary().faults > 0 ? exitstatus::kCheckFaults : 0;
 }
 

@@ -158,6 +158,21 @@ TEST_F(E2eTest, JsonCarriesTheWarningsThatStderrShows) {
   EXPECT_NE(run.out.find(",\"log\":null,\"warnings\":[\"" + warning), std::string::npos) << run.out;
 }
 
+// An image saved by a DOS-era tool: the end-of-file mark after the last
+// record never reaches the device.
+TEST_F(E2eTest, AnEndOfFileMarkIsNotSent) {
+  startDevice({});
+  const std::string image = makeImage(4);
+  std::ofstream(image, std::ios::app | std::ios::binary) << '\x1A';
+  const CliRun run = runCli({"--port", "COM1", "--json", image});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"linesSent\":6,\"linesTotal\":6,"), std::string::npos) << run.out;
+  EXPECT_TRUE(sameImage(image, flashedPath()));
+  const CliRun check = runCli({"--check", image});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_NE(check.out.find("ends with an end-of-file mark (0x1A)"), std::string::npos) << check.out;
+}
+
 TEST_F(E2eTest, JsonStaysUtf8ForNamesThatAreNot) {
   // A Latin-1 file name, as an old archive unpacks it.
   startDevice({});
