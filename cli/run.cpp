@@ -17,6 +17,7 @@
 #include "image_gate.h"
 #include "paths.h"
 #include "progress.h"
+#include "protocol.h"
 #include "report.h"
 #include "status_lines.h"
 #include "update_job.h"
@@ -117,6 +118,13 @@ std::optional<std::string> keptLog(const Options& options, bool removed) {
     return std::nullopt;
   }
   return absolutePath(options.logPath);
+}
+
+std::string unacknowledgedWarning(int32_t lines) {
+  return std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+         " got no acknowledgement from the device after " +
+         std::to_string(protocol::kMaxSendsPerLine) +
+         " sends each; the transfer went on past them and the device's verdict decides";
 }
 
 // On stderr at once, and in the JSON object at the end.
@@ -370,6 +378,9 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
     report.detail = "the log could not be removed: " + outcome.logDeleteError;
   }
   report.log = keptLog(options, result == UploadResult::Updated && outcome.logDeleted);
+  if (outcome.linesUnacknowledged > 0) {
+    warn(unacknowledgedWarning(outcome.linesUnacknowledged), report, console);
+  }
   if (outcome.logWriteError) {
     warn("writing the log " + options.logPath + " failed: " + *outcome.logWriteError, report,
          console);

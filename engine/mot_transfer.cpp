@@ -89,6 +89,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
     }
     pauseUnlessStopped(job, protocol::kResendPause);
     if (send >= protocol::kMaxSendsPerLine) {
+      ++job.m_nUnackedLines;
       return std::nullopt;  // the verdict at the end decides
     }
   }
@@ -237,6 +238,7 @@ UploadResult TransferImage() {
   // Acknowledgements count for this transfer only: a '.' from the handshake or
   // a count left by an earlier update must not pass over the first line.
   job.m_nAckLine = 0;
+  job.m_nUnackedLines = 0;
   job.m_strTransferError.clear();
   // Only what an image line's exchange kept may be the device's early verdict.
   job.m_strReplyRest.clear();

@@ -74,6 +74,10 @@ class UpdateJob {
   // Why the transfer failed when the device could not say so (image read error,
   // image changed, port gone); empty otherwise.
   std::string m_strTransferError;
+  // Lines whose sends ran out without the device's acknowledgement (the
+  // transfer goes on past them; the verdict decides). Written by the worker,
+  // read once it has ended.
+  int32_t m_nUnackedLines = 0;
   // Why the last OpenFiles refused the image; empty when it did not.
   std::string m_strImageError;
   // The image as OpenFiles counted it; the transfer sends only those lines.

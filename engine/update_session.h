@@ -37,6 +37,9 @@ struct UpdateOutcome {
   std::optional<UploadResult> result;
   int32_t linesSent = 0;
   int32_t linesTotal = 0;
+  // Lines sent as often as the protocol allows without an acknowledgement;
+  // counted in linesSent all the same.
+  int32_t linesUnacknowledged = 0;
   std::string transferError;  // why the transfer failed when the device could not say
   std::optional<std::string> logWriteError;  // set when a write to the log failed
   bool logDeleted = false;

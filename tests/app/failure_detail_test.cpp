@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "failure_details.h"
 #include "gui_sandbox.h"
 #include "gui_test_registry.h"
 #include "kvuploader_dlg.h"
@@ -64,6 +65,24 @@ class FailureDetailTest : public QObject {
         sandbox.m_messages[0].detail,
         QStringLiteral("COM1: 機器との接続が切れました。ケーブルと機器の電源を確かめてください"));
     QVERIFY(sandbox.logExists());
+  }
+
+  // The device's verdict is the message; the lines it never acknowledged
+  // come under it, after whatever else went wrong.
+  void unacknowledgedLinesAreCounted() {
+    UpdateOutcome outcome;
+    outcome.linesUnacknowledged = 3;
+    const QString counted =
+        QStringLiteral("機器から確認の来なかった行: 3 行 (10 回ずつ送信しました)");
+    QCOMPARE(QString::fromStdString(updateFailureDetail("COM1", "a.mot", outcome)), counted);
+    outcome.portFailure = kv::PortError::Disconnected;
+    QCOMPARE(
+        QString::fromStdString(updateFailureDetail("COM1", "a.mot", outcome)),
+        QStringLiteral("COM1: 機器との接続が切れました。ケーブルと機器の電源を確かめてください\n") +
+            counted);
+    outcome.linesUnacknowledged = 0;
+    outcome.portFailure = kv::PortError::None;
+    QCOMPARE(QString::fromStdString(updateFailureDetail("COM1", "a.mot", outcome)), QString());
   }
 };
 
