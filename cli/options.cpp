@@ -237,6 +237,8 @@ std::string usageText() {
          "  status 0 when every port was updated, else the status of the first port that\n"
          "  was not; a port whose process was killed counts 128 + the signal's number\n"
          "  (137 for SIGKILL) and keeps its log.\n"
+         "  A port that has not stopped 5 s after the second Ctrl-C is ended (SIGTERM,\n"
+         "  then SIGKILL 2 s later). --force is passed on to every port.\n"
          "  (--status-lines, with --json, is how the batch hears from its processes;\n"
          "  they then take its Ctrl-Cs as bytes on their standard input.)\n"
          "  --check           check the image's records without sending anything\n"
