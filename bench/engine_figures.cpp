@@ -1,6 +1,7 @@
 #include "bench/engine_figures.h"
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "bench/processes.h"
 
@@ -23,15 +24,22 @@ bool engineFigures(const std::string& program, const std::string& dir, double& m
       child.wait().status != 0) {
     return false;
   }
-  // The aggregate entries come in order mean, median, stddev, ...
-  const std::string text = readFile(json);
-  const size_t median = text.find("\"aggregate_name\": \"median\"");
-  const std::string key = "\"items_per_second\": ";
-  const size_t rate = text.find(key, median == std::string::npos ? text.size() : median);
-  if (rate == std::string::npos) {
+  // Its aggregates: the median's rate is the figure.
+  const nlohmann::json report = nlohmann::json::parse(readFile(json), nullptr, false);
+  if (!report.is_object() || !report.contains("benchmarks") || !report["benchmarks"].is_array()) {
     return false;
   }
-  linesPerSecond = std::strtod(text.c_str() + rate + key.size(), nullptr);
+  linesPerSecond = 0;
+  for (const nlohmann::json& entry : report["benchmarks"]) {
+    if (entry.value("aggregate_name", "") == "median" && entry.contains("items_per_second") &&
+        entry["items_per_second"].is_number()) {
+      linesPerSecond = entry["items_per_second"].get<double>();
+      break;
+    }
+  }
+  if (linesPerSecond <= 0) {
+    return false;
+  }
   microsPerLine = 1e6 / linesPerSecond;
   return linesPerSecond > 0;
 }

@@ -25,9 +25,14 @@ struct BatchPlan {
   std::string error;  // why the batch must not start; empty when it may
 };
 
-// The ports of a --ports-from file: one a line; a byte order mark, blank lines, spaces around a
-// name and lines that begin with '#' do not count.
+// The ports of a --ports-from file: one a line, in UTF-8 or, after its byte
+// order mark, UTF-16 (as Notepad saves); blank lines, spaces around a name and
+// comments (from a '#' at the start or after a blank) do not count.
 std::vector<std::string> parsePortList(std::string_view text);
+// The same, refusing a name of blanks only, a name twice and a zero byte:
+// `error` then names the line ("line 4: COM3 again (first on line 2)") and
+// no port is returned.
+std::vector<std::string> parsePortList(std::string_view text, std::string& error);
 // "KVuploader_Log.COM3.txt"; a device path becomes a name without folders
 // ("/dev/ttyUSB2" -> "KVuploader_Log.dev_ttyUSB2.txt").
 std::string batchLogName(const std::string& port);
@@ -52,6 +57,9 @@ struct PortRun {
   std::string rawReport;               // that object as it printed it
   int exitStatus = -1;                 // -1 while it runs
   std::vector<std::string> notes;      // other lines it printed
+  int signal = 0;                      // the signal that ended the process, if one did
+  // The log of a process that ended without its object (killed), when there is one.
+  std::optional<std::string> leftLog;
 };
 
 // One line per port on a terminal: "COM3  sending  45% [####----]  3686/8192 lines ...".

@@ -19,8 +19,8 @@ class BatchChildren {
 
   // Starts this program with `args` as its arguments; the child's number is
   // the count of starts before it, whether they succeeded or not. False when
-  // it could not be started.
-  bool start(const std::vector<std::string>& args);
+  // it could not be started, with the reason in `error`.
+  bool start(const std::vector<std::string>& args, std::string& error);
   // Waits up to `ms` milliseconds for output (or its end) from any child that
   // is still being read; returns the numbers of those with something to read.
   std::vector<size_t> wait(int ms);
@@ -30,9 +30,16 @@ class BatchChildren {
   // One byte on child i's standard input; nothing happens when it has just
   // ended.
   void send(size_t i, char byte);
+  // Ends child i, which did not stop when asked: with SIGTERM (after a
+  // SIGCONT, should it have been stopped), or SIGKILL when `kill`. On Windows
+  // the process is terminated with 128 + that signal's number as its status.
+  void end(size_t i, bool kill);
   // Waits for child i to end and closes what is left of it; its exit status
   // (a signal's end counts as 128 + its number).
   int exitStatus(size_t i);
+  // After exitStatus(): the signal that ended child i, 0 when it exited (a
+  // Windows process always exits).
+  int endSignal(size_t i) const;
 
   struct Impl;
 

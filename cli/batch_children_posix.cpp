@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "cli/batch_children.h"
@@ -24,6 +26,7 @@ struct Child {
   pid_t pid = -1;
   int fd = -1;       // its stdout and stderr
   int control = -1;  // its stdin
+  int signal = 0;    // the signal that ended it
 };
 
 std::string selfPath() {
@@ -39,7 +42,20 @@ void closeFd(int& fd) {
   }
 }
 
-pid_t spawnWith(std::vector<std::string> args, int control, int out) {
+// What the user can do something about comes first: a limit on open files
+// or processes reads as a fault of the port otherwise.
+std::string startFailure(int code) {
+  const std::string text = std::strerror(code);
+  if (code == EMFILE || code == ENFILE) {
+    return "no file descriptor left for its pipes (" + text + ")";
+  }
+  if (code == EAGAIN) {
+    return "no process could be made (" + text + ")";
+  }
+  return text;
+}
+
+pid_t spawnWith(std::vector<std::string> args, int control, int out, int& error) {
   const std::string self = selfPath();
   args.insert(args.begin(), self);
   std::vector<char*> argv;
@@ -62,6 +78,7 @@ pid_t spawnWith(std::vector<std::string> args, int control, int out) {
   const int failed = ::posix_spawn(&pid, self.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  error = failed;
   return failed == 0 ? pid : -1;
 }
 
@@ -80,21 +97,27 @@ BatchChildren::~BatchChildren() {
   }
 }
 
-bool BatchChildren::start(const std::vector<std::string>& args) {
+bool BatchChildren::start(const std::vector<std::string>& args, std::string& error) {
   Child& child = m_impl->children.emplace_back();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = startFailure(errno);
     return false;
   }
   // A socket rather than a pipe: a send to a process that has just ended
   // fails with MSG_NOSIGNAL instead of raising SIGPIPE.
   int control[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
+    error = startFailure(errno);
     ::close(fds[0]);
     ::close(fds[1]);
     return false;
   }
-  child.pid = spawnWith(args, control[1], fds[1]);
+  int spawnError = 0;
+  child.pid = spawnWith(args, control[1], fds[1], spawnError);
+  if (child.pid < 0) {
+    error = startFailure(spawnError);
+  }
   ::close(fds[1]);
   ::close(control[1]);
   child.fd = fds[0];
@@ -153,6 +176,14 @@ void BatchChildren::send(size_t i, char byte) {
   }
 }
 
+void BatchChildren::end(size_t i, bool kill) {
+  const pid_t pid = m_impl->children[i].pid;
+  if (pid > 0) {
+    ::kill(pid, SIGCONT);  // a stopped process would take SIGTERM only once it runs again
+    ::kill(pid, kill ? SIGKILL : SIGTERM);
+  }
+}
+
 int BatchChildren::exitStatus(size_t i) {
   Child& child = m_impl->children[i];
   closeFd(child.fd);
@@ -164,7 +195,15 @@ int BatchChildren::exitStatus(size_t i) {
   while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
   }
   child.pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : exitstatus::kSignalBase + WTERMSIG(status);
+  if (WIFSIGNALED(status)) {
+    child.signal = WTERMSIG(status);
+    return exitstatus::kSignalBase + child.signal;
+  }
+  return WEXITSTATUS(status);
+}
+
+int BatchChildren::endSignal(size_t i) const {
+  return m_impl->children[i].signal;
 }
 
 }  // namespace kvcli

@@ -132,23 +132,27 @@ BatchChildren::~BatchChildren() {
   }
 }
 
-bool BatchChildren::start(const std::vector<std::string>& args) {
+bool BatchChildren::start(const std::vector<std::string>& args, std::string& error) {
   Child& child = m_impl->children.emplace_back();
   HANDLE out[2];
   HANDLE in[2];
   if (!makePipe(out, 1)) {
+    error = kv::lastErrorText(::GetLastError());
     return false;
   }
   if (!makePipe(in, 0)) {
+    error = kv::lastErrorText(::GetLastError());
     ::CloseHandle(out[0]);
     ::CloseHandle(out[1]);
     return false;
   }
   const PROCESS_INFORMATION started = createChild(args, in[0], out[1]);
+  const DWORD createError = ::GetLastError();
   // The child's ends are its own now: the pipe ends when the child does.
   ::CloseHandle(in[0]);
   ::CloseHandle(out[1]);
   if (started.hProcess == nullptr) {
+    error = kv::lastErrorText(createError);
     ::CloseHandle(out[0]);
     ::CloseHandle(in[1]);
     return false;
@@ -200,6 +204,14 @@ void BatchChildren::send(size_t i, char byte) {
   }
 }
 
+void BatchChildren::end(size_t i, bool kill) {
+  constexpr UINT kTerminated = exitstatus::kSignalBase + 15;  // as SIGTERM would leave it
+  constexpr UINT kKilled = exitstatus::kSignalBase + 9;
+  if (m_impl->children[i].process != nullptr) {
+    ::TerminateProcess(m_impl->children[i].process, kill ? kKilled : kTerminated);
+  }
+}
+
 int BatchChildren::exitStatus(size_t i) {
   Child& child = m_impl->children[i];
   closeHandle(child.out);
@@ -212,6 +224,10 @@ int BatchChildren::exitStatus(size_t i) {
   ::GetExitCodeProcess(child.process, &code);
   closeHandle(child.process);
   return static_cast<int>(code);
+}
+
+int BatchChildren::endSignal(size_t /*i*/) const {
+  return 0;
 }
 
 }  // namespace kvcli

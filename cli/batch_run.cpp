@@ -16,6 +16,7 @@
 #include "cli/batch.h"
 #include "cli/batch_children.h"
 #include "cli/console.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace kvcli {
@@ -51,6 +52,11 @@ bool ended(const PortRun& run) {
 
 void finishRun(BatchChildren& processes, size_t i, PortRun& run, Clock::time_point start) {
   run.exitStatus = processes.exitStatus(i);
+  run.signal = processes.endSignal(i);
+  // Killed before it could say so: its log is the trace of a device cut off.
+  if (!run.report && kv::isRegularFile(run.port.logPath)) {
+    run.leftLog = kv::absolutePath(run.port.logPath);
+  }
   run.status.state = run.exitStatus == exitstatus::kUpdated ? PortState::Done : PortState::Failed;
   run.seconds = run.report ? run.report->seconds
                            : std::chrono::duration<double>(Clock::now() - start).count();
@@ -150,6 +156,49 @@ void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, i
   }
 }
 
+// A stop takes about a second; a process that is not there by then (stopped
+// with SIGSTOP, hung) is ended, so that the batch always ends.
+constexpr auto kStopGrace = std::chrono::seconds(5);
+constexpr auto kEndGrace = std::chrono::seconds(2);
+
+// Once a stop was passed on: after the grace time, ends the ports still
+// running, first with SIGTERM, then with SIGKILL, and says which.
+class StopDeadline {
+ public:
+  void update(int interrupts, int terminate) {
+    if (!m_asked && (interrupts >= 2 || terminate != 0)) {
+      m_asked = Clock::now();
+    }
+  }
+  void enforce(BatchChildren& processes, const std::vector<PortRun>& runs, BatchScreen& screen) {
+    if (!m_asked || m_step == 2) {
+      return;
+    }
+    const auto since = Clock::now() - *m_asked;
+    const bool kill = m_step == 1;
+    if (since < (kill ? kStopGrace + kEndGrace : kStopGrace)) {
+      return;
+    }
+    ++m_step;
+    std::string names;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (!ended(runs[i])) {
+        processes.end(i, kill);
+        names += (names.empty() ? "" : ", ") + runs[i].port.name;
+      }
+    }
+    if (!names.empty()) {
+      screen.warn(kill ? names + " still running: killed (SIGKILL)"
+                       : names + " did not stop within " + std::to_string(kStopGrace.count()) +
+                             " s: ended (SIGTERM)");
+    }
+  }
+
+ private:
+  std::optional<Clock::time_point> m_asked;
+  int m_step = 0;  // 1 once SIGTERM was sent, 2 once SIGKILL was
+};
+
 // `pending` holds the start of a line the process has not ended yet.
 void readChild(BatchChildren& processes, size_t i, std::string& pending, PortRun& run,
                BatchScreen& screen, Clock::time_point start) {
@@ -177,6 +226,7 @@ void watchChildren(BatchChildren& processes, std::vector<PortRun>& runs, BatchSc
   std::vector<std::string> pending(runs.size());
   int interrupts = 0;
   int terminate = 0;
+  StopDeadline deadline;
   auto lastDraw = start;
   for (;;) {
     if (std::all_of(runs.begin(), runs.end(), ended)) {
@@ -185,6 +235,8 @@ void watchChildren(BatchChildren& processes, std::vector<PortRun>& runs, BatchSc
     }
     const std::vector<size_t> ready = processes.wait(kPollMs);
     passOnSignals(processes, runs, interrupts, terminate, screen);
+    deadline.update(interrupts, terminate);
+    deadline.enforce(processes, runs, screen);
     for (const size_t i : ready) {
       readChild(processes, i, pending[i], runs[i], screen, start);
     }
@@ -205,14 +257,43 @@ std::optional<std::vector<std::string>> portsOf(const Options& options, std::str
   if (options.portsFrom.empty()) {
     return options.ports;
   }
-  std::ifstream file(kv::fsPath(options.portsFrom), std::ios::binary);
+  const std::string list = "the port list " + options.portsFrom;
+  std::error_code fsError;
+  const auto path = kv::fsPath(options.portsFrom);
+  if (std::filesystem::is_directory(path, fsError)) {
+    error = list + " is a folder";
+    return std::nullopt;
+  }
+  if (!std::filesystem::exists(path, fsError)) {
+    error = list + " does not exist";
+    return std::nullopt;
+  }
+  std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   if (!file) {
-    error = "cannot read the port list " + options.portsFrom;
+    error = "cannot read " + list;
     return std::nullopt;
   }
-  return parsePortList(text.str());
+  std::vector<std::string> ports = parsePortList(text.str(), error);
+  if (!error.empty()) {
+    error = list + ", " + error;
+    return std::nullopt;
+  }
+  return ports;
+}
+
+// Its object as the process would have printed it, with the reason.
+void notStarted(PortRun& run, const std::string& why) {
+  run.exitStatus = exitstatus::kWorkerNotStarted;
+  run.status.state = PortState::Failed;
+  UpdateReport report;
+  report.outcome = "process-failed";
+  report.exitStatus = run.exitStatus;
+  report.message = "the update process could not be started: " + why;
+  report.port = run.port.name;
+  run.report = report;
+  run.rawReport = toJson(report);
 }
 
 int refuse(const Options& options, Console& console, const std::string& error) {
@@ -248,7 +329,7 @@ int runBatch(const Options& options, Console& console) {
   std::vector<PortRun> runs;
   BatchChildren processes;
   for (size_t i = 0; i < plan.ports.size(); ++i) {
-    runs.push_back({plan.ports[i], {}, 0, std::nullopt, {}, -1, {}});
+    runs.push_back({plan.ports[i], {}, 0, std::nullopt, {}, -1, {}, 0, std::nullopt});
     const BatchPort& port = plan.ports[i];
     std::vector<std::string> args{"--port",     port.name, "--log",
                                   port.logPath, "--json",  "--status-lines"};
@@ -257,10 +338,12 @@ int runBatch(const Options& options, Console& console) {
     } else if (!options.recordPath.empty()) {
       args.insert(args.end(), {"--record", options.recordPath});
     }
+    if (options.force) {
+      args.push_back("--force");  // each port accepts what a single update would
+    }
     args.insert(args.end(), {"--", options.image});
-    if (!processes.start(args)) {
-      runs[i].exitStatus = exitstatus::kWorkerNotStarted;
-      runs[i].status.state = PortState::Failed;
+    if (std::string why; !processes.start(args, why)) {
+      notStarted(runs[i], why);
     }
   }
   BatchScreen screen(options, console, runs);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/batch.h"
+#include "cli/console.h"
 #include "cli/progress.h"
 
 namespace kvcli {
@@ -30,15 +31,17 @@ std::string linesOf(const PortRun& run) {
 // The message and the detail, for a process that ended without its object too.
 std::string outcomeText(const PortRun& run) {
   if (!run.report) {
-    return "the update process ended without a result (exit status " +
-           std::to_string(run.exitStatus) + ")";
+    const std::string status = "(exit status " + std::to_string(run.exitStatus) + ")";
+    return run.signal != 0 ? "the update process was ended by " + signalName(run.signal) + " " +
+                                 status + "; the device needs a new update"
+                           : "the update process ended without a result " + status;
   }
   return run.report->detail.empty() ? run.report->message
                                     : run.report->message + " - " + run.report->detail;
 }
 
 std::string logText(const PortRun& run) {
-  if (run.report && run.report->log) {
+  if ((run.report && run.report->log) || (!run.report && run.leftLog)) {
     return run.port.logPath;
   }
   return updated(run) ? "removed" : "-";
@@ -133,6 +136,7 @@ std::string batchJson(const std::vector<PortRun>& runs) {
       lost.linesSent = run.status.linesDone;
       lost.linesTotal = run.status.linesTotal;
       lost.seconds = run.seconds;
+      lost.log = run.leftLog;
       object = toJson(lost);
     }
     while (!object.empty() && object.back() == '\n') {

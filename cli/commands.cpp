@@ -18,7 +18,9 @@ using kv::image::ImageCheck;
 
 int runCheck(const Options& options, Console& console) {
   MotFile file;
-  if (!file.open(options.image)) {
+  // Plain files only, as the update takes them: a FIFO or a device would be
+  // waited on for ever.
+  if (!file.open(options.image, MotFile::Accept::RegularFile)) {
     console.err << "cannot read the image " << options.image << ": " << file.errorText() << '\n';
     return exitstatus::kNoImage;
   }
@@ -34,6 +36,11 @@ int runCheck(const Options& options, Console& console) {
     return exitstatus::kNoImage;
   }
   console.out << formatSummary(options.image, check.summary()) << '\n';
+  if (file.sawEndMark()) {
+    console.out << options.image
+                << ": ends with an end-of-file mark (0x1A), which ends the image: it is "
+                   "neither sent nor counted\n";
+  }
   return check.summary().faults > 0 ? exitstatus::kCheckFaults : 0;
 }
 

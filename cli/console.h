@@ -10,6 +10,10 @@ namespace kvcli {
 bool stderrIsTerminal();
 // Columns of the terminal on stderr; 80 when it cannot be told.
 int terminalWidth();
+// True when nothing reads the standard stream `fd` (1 or 2) any more: a pipe
+// whose reader has gone, a terminal that was hung up. False when it cannot be
+// told.
+bool outputClosed(int fd);
 // Makes the terminal on stderr take the cursor's escape sequences (up n lines,
 // wipe to the line's end) until the program ends; false when it cannot (a
 // Windows console that does not know them would print them as they are).

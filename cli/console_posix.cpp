@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -6,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "cli/console.h"
@@ -101,6 +103,11 @@ int terminalWidth() {
   return size.ws_col;
 }
 
+bool outputClosed(int fd) {
+  pollfd probe{fd, POLLOUT, 0};
+  return ::poll(&probe, 1, 0) == 1 && (probe.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
 // Every terminal a POSIX system offers knows them.
 bool enableTerminalEscapes() {
   return true;
@@ -115,6 +122,9 @@ std::string signalName(int signal) {
     case SIGINT:
       return "SIGINT";
     default:
+      if (const char* name = ::sigabbrev_np(signal)) {
+        return std::string("SIG") + name;
+      }
       return "signal " + std::to_string(signal);
   }
 }

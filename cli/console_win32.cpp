@@ -67,6 +67,12 @@ int terminalWidth() {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+// A write to a pipe without a reader fails and leaves its stream bad: that is
+// seen without asking the system.
+bool outputClosed(int /*fd*/) {
+  return false;
+}
+
 bool enableTerminalEscapes() {
   const HANDLE console = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;

@@ -6,10 +6,13 @@
 
 #include "cli/console.h"
 #include "cli/run.h"
+#include "platform/broken_pipe.h"
 
 int main(int argc, char** argv) {
+  kv::ignoreBrokenPipes();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  kvcli::Console console{std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth(),
-                         kvcli::terminalWidth};
+  kvcli::Console console{
+      std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth(), kvcli::terminalWidth,
+      true};
   return kvcli::runMain(args, console);
 }

@@ -22,7 +22,8 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<std::string_view> args(utf8Args.begin(), utf8Args.end());
   const kvcli::WideConsoleStream out(std::cout, STD_OUTPUT_HANDLE);
   const kvcli::WideConsoleStream err(std::cerr, STD_ERROR_HANDLE);
-  kvcli::Console console{std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth(),
-                         kvcli::terminalWidth};
+  kvcli::Console console{
+      std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth(), kvcli::terminalWidth,
+      true};
   return kvcli::runMain(args, console);
 }

@@ -115,6 +115,22 @@ UpdateReport usageErrorReport(const std::string& error) {
   return report;
 }
 
+namespace {
+
+// Only when there are some: a run without them prints what it always has.
+std::string warningsJson(const std::vector<std::string>& warnings) {
+  if (warnings.empty()) {
+    return {};
+  }
+  std::string list;
+  for (const std::string& warning : warnings) {
+    list += (list.empty() ? "" : ",") + jsonString(warning);
+  }
+  return ",\"warnings\":[" + list + "]";
+}
+
+}  // namespace
+
 std::string toJson(const UpdateReport& report) {
   const auto optionalString = [](const std::optional<std::string>& value) {
     return value ? jsonString(*value) : std::string("null");
@@ -124,14 +140,6 @@ std::string toJson(const UpdateReport& report) {
   };
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", report.seconds);
-  // Only when there are any, so that a plain run's object stays as it was.
-  std::string warnings;
-  for (const std::string& warning : report.warnings) {
-    warnings += (warnings.empty() ? ",\"warnings\":[" : ",") + jsonString(warning);
-  }
-  if (!warnings.empty()) {
-    warnings += "]";
-  }
   return "{\"outcome\":" + jsonString(report.outcome) +
          ",\"result\":" + (report.result ? std::to_string(*report.result) : "null") +
          ",\"exitStatus\":" + std::to_string(report.exitStatus) +
@@ -140,7 +148,7 @@ std::string toJson(const UpdateReport& report) {
          ",\"port\":" + jsonString(report.port) + ",\"device\":" + optionalText(report.device) +
          ",\"linesSent\":" + std::to_string(report.linesSent) +
          ",\"linesTotal\":" + std::to_string(report.linesTotal) + ",\"seconds\":" + seconds +
-         ",\"log\":" + optionalString(report.log) + warnings + "}\n";
+         ",\"log\":" + optionalString(report.log) + warningsJson(report.warnings) + "}\n";
 }
 
 }  // namespace kvcli

@@ -41,8 +41,9 @@ struct UpdateReport {
   int linesTotal = 0;
   double seconds = 0;
   std::optional<std::string> log;  // the kept log's path
-  // What did not stop the update but the user should hear: a slow adapter,
-  // a record that could not be written.
+  // What did not stop the update but the user should hear (a log that could
+  // not be kept, a slow adapter, a record that could not be written): printed
+  // on stderr as they happen, and in the JSON object when there are some.
   std::vector<std::string> warnings;
 };
 

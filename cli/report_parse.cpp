@@ -1,10 +1,7 @@
-// Reads back the one-line JSON object that toJson() writes: flat, with
-// strings, numbers, null and arrays of strings only.
+// Reads back the one-line JSON object that toJson() writes.
 
-#include <charconv>
-#include <cstdlib>
-#include <map>
-#include <vector>
+#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "cli/batch.h"
 
@@ -12,170 +9,98 @@ namespace kvcli {
 
 namespace {
 
-struct JsonValue {
-  bool isNull = false;
-  bool isString = false;
-  std::string text;                // the string, or the number as written
-  std::vector<std::string> items;  // of an array of strings
-};
+using nlohmann::json;
 
-class FlatJson {
- public:
-  explicit FlatJson(std::string_view text) : m_text(text) {}
-  bool parse(std::map<std::string, JsonValue>& fields);
-
- private:
-  bool eat(char c) {
-    if (m_at < m_text.size() && m_text[m_at] == c) {
-      ++m_at;
-      return true;
+// jsonString() writes a byte of a name that is not UTF-8 as a lone low
+// surrogate \udc80 to \udcff, which a strict reader refuses. Before reading,
+// each becomes the pair of U+10FF80 to U+10FFFF (the last private use code
+// points, which no name of ours carries); bytesBack() turns those into the
+// bytes again.
+std::string pairedSurrogates(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\\' || at + 1 >= text.size()) {
+      out += text[at];
+      continue;
     }
-    return false;
-  }
-  bool string(std::string& out);
-  bool escape(std::string& out);
-  bool value(JsonValue& out);
-  bool strings(std::vector<std::string>& out);
-  void append(std::string& out, unsigned codePoint);
-
-  std::string_view m_text;
-  size_t m_at = 0;
-};
-
-bool FlatJson::parse(std::map<std::string, JsonValue>& fields) {
-  if (!eat('{')) {
-    return false;
-  }
-  do {
-    std::string key;
-    JsonValue field;
-    if (!string(key) || !eat(':') || !value(field)) {
-      return false;
+    const std::string_view escape = text.substr(at, 6);
+    const bool loneByte = escape.size() == 6 && (escape[1] == 'u') &&
+                          (escape[2] == 'd' || escape[2] == 'D') &&
+                          (escape[3] == 'c' || escape[3] == 'C') &&
+                          std::string_view("89abcdefABCDEF").find(escape[4]) != std::string::npos;
+    if (loneByte) {
+      out.append("\\udbff\\udf").append(escape.substr(4, 2));
+      at += 5;
+    } else {
+      out.append(text.substr(at, 2));  // any other escape, \\ included, as it is
+      ++at;
     }
-    fields[key] = field;
-  } while (eat(','));
-  return eat('}');
+  }
+  return out;
 }
 
-// The rest of an array of strings, after its '['.
-bool FlatJson::strings(std::vector<std::string>& out) {
-  if (eat(']')) {
-    return true;
-  }
-  do {
-    out.emplace_back();
-    if (!string(out.back())) {
-      return false;
-    }
-  } while (eat(','));
-  return eat(']');
-}
-
-bool FlatJson::value(JsonValue& out) {
-  if (m_text.substr(m_at, 4) == "null") {
-    m_at += 4;
-    out.isNull = true;
-    return true;
-  }
-  if (m_at < m_text.size() && m_text[m_at] == '"') {
-    out.isString = true;
-    return string(out.text);
-  }
-  if (eat('[')) {
-    return strings(out.items);
-  }
-  const size_t end = m_text.find_first_of(",}", m_at);
-  if (end == std::string_view::npos || end == m_at) {
-    return false;
-  }
-  out.text = m_text.substr(m_at, end - m_at);
-  m_at = end;
-  return true;
-}
-
-bool FlatJson::string(std::string& out) {
-  if (!eat('"')) {
-    return false;
-  }
-  while (m_at < m_text.size()) {
-    const char c = m_text[m_at++];
-    if (c == '"') {
-      return true;
-    }
-    if (c != '\\') {
-      out += c;
-    } else if (!escape(out)) {
-      return false;
+// U+10FF80 to U+10FFFF in UTF-8: F4 8F BE/BF 80-BF.
+std::string bytesBack(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (at + 3 < text.size() && byte(at) == 0xF4 && byte(at + 1) == 0x8F &&
+        (byte(at + 2) == 0xBE || byte(at + 2) == 0xBF)) {
+      out += static_cast<char>(((byte(at + 2) & 0x01) << 6) | (byte(at + 3) & 0x3F) | 0x80);
+      at += 3;
+    } else {
+      out += text[at];
     }
   }
-  return false;
+  return out;
 }
 
-bool FlatJson::escape(std::string& out) {
-  if (m_at >= m_text.size()) {
-    return false;
-  }
-  const char c = m_text[m_at++];
-  const std::string_view simple = "\"\"\\\\//b\bf\fn\nr\rt\t";
-  for (size_t i = 0; i < simple.size(); i += 2) {
-    if (simple[i] == c) {
-      out += simple[i + 1];
-      return true;
-    }
-  }
-  unsigned code = 0;
-  if (c != 'u' || m_at + 4 > m_text.size() ||
-      std::from_chars(m_text.data() + m_at, m_text.data() + m_at + 4, code, 16).ptr !=
-          m_text.data() + m_at + 4) {
-    return false;
-  }
-  m_at += 4;
-  append(out, code);
-  return true;
+std::string textOf(const json& object, const char* key) {
+  const auto field = object.find(key);
+  return field != object.end() && field->is_string() ? bytesBack(field->get<std::string>())
+                                                     : std::string();
 }
 
-// jsonString() writes control characters as \u00XX and a byte that is not
-// UTF-8 as \udcXX: both come back as the byte.
-void FlatJson::append(std::string& out, unsigned codePoint) {
-  if (codePoint < 0x80 || (codePoint >= 0xDC80 && codePoint <= 0xDCFF)) {
-    out += static_cast<char>(codePoint & 0xFF);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | codePoint >> 6);
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | codePoint >> 12);
-    out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
+int integerOf(const json& object, const char* key) {
+  const auto field = object.find(key);
+  return field != object.end() && field->is_number_integer() ? field->get<int>() : 0;
 }
 
 }  // namespace
 
-std::optional<UpdateReport> parseReport(std::string_view json) {
-  std::map<std::string, JsonValue> fields;
-  if (!FlatJson(json).parse(fields) || !fields["outcome"].isString) {
+std::optional<UpdateReport> parseReport(std::string_view text) {
+  const json object = json::parse(pairedSurrogates(text), nullptr, false);
+  if (!object.is_object() || !object.contains("outcome") || !object["outcome"].is_string()) {
     return std::nullopt;
   }
-  const auto text = [&](const char* key) { return fields[key].text; };
-  const auto integer = [&](const char* key) { return std::atoi(text(key).c_str()); };
   UpdateReport report;
-  report.outcome = text("outcome");
-  if (!fields["result"].isNull && !text("result").empty()) {
-    report.result = integer("result");
+  report.outcome = textOf(object, "outcome");
+  if (object.contains("result") && object["result"].is_number_integer()) {
+    report.result = object["result"].get<int>();
   }
-  report.exitStatus = integer("exitStatus");
-  report.message = text("message");
-  report.detail = text("detail");
-  report.image = text("image");
-  report.port = text("port");
-  report.device = text("device");
-  report.linesSent = integer("linesSent");
-  report.linesTotal = integer("linesTotal");
-  report.seconds = std::strtod(text("seconds").c_str(), nullptr);
-  if (fields["log"].isString) {
-    report.log = text("log");
+  report.exitStatus = integerOf(object, "exitStatus");
+  report.message = textOf(object, "message");
+  report.detail = textOf(object, "detail");
+  report.image = textOf(object, "image");
+  report.port = textOf(object, "port");
+  report.device = textOf(object, "device");
+  report.linesSent = integerOf(object, "linesSent");
+  report.linesTotal = integerOf(object, "linesTotal");
+  if (object.contains("seconds") && object["seconds"].is_number()) {
+    report.seconds = object["seconds"].get<double>();
   }
-  report.warnings = fields["warnings"].items;
+  if (object.contains("log") && object["log"].is_string()) {
+    report.log = textOf(object, "log");
+  }
+  if (const auto warnings = object.find("warnings");
+      warnings != object.end() && warnings->is_array()) {
+    for (const json& warning : *warnings) {
+      if (warning.is_string()) {
+        report.warnings.push_back(bytesBack(warning.get<std::string>()));
+      }
+    }
+  }
   return report;
 }
 

@@ -17,6 +17,7 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/status_lines.h"
+#include "engine/protocol.h"
 #include "engine/update_job.h"
 #include "engine/update_session.h"
 #include "platform/files.h"
@@ -134,6 +135,19 @@ UpdateRequest updateRequest(const Options& options) {
   return request;
 }
 
+std::string unacknowledgedWarning(int32_t lines) {
+  return std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+         " got no acknowledgement from the device after " +
+         std::to_string(protocol::kMaxSendsPerLine) +
+         " sends each; the transfer went on past them and the device's verdict decides";
+}
+
+// On stderr at once, and in the JSON object at the end.
+void warn(const std::string& text, UpdateReport& report, Console& console) {
+  console.err << text << '\n';
+  report.warnings.push_back(text);
+}
+
 UpdateReport baseReport(const Options& options) {
   UpdateReport report;
   report.image = options.image;
@@ -152,9 +166,6 @@ int conclude(UpdateReport& report, const Options& options, Console& console) {
     }
     if (report.log) {
       console.err << "log kept: " << *report.log << '\n';
-    }
-    for (const std::string& warning : report.warnings) {
-      console.err << "warning: " << warning << '\n';
     }
   }
   console.out.flush();
@@ -323,15 +334,43 @@ void showResult(UploadResult result, UpdateReport& report, const Options& option
   }
 }
 
+// The streams whose reader has gone: writes to them failed (and are dropped
+// from then on) or would fail.
+std::string lostOutputs(const Console& console) {
+  const auto lost = [&](const std::ostream& stream, int fd) {
+    return stream.fail() || (console.standardStreams && outputClosed(fd));
+  };
+  const bool out = lost(console.out, 1);
+  const bool err = lost(console.err, 2);
+  return out && err ? "stdout and stderr" : out ? "stdout" : err ? "stderr" : "";
+}
+
+// With no one left to read it, the log is where the result is told.
+std::string closingNote(const UpdateOutcome& outcome, const Console& console) {
+  const std::string lost = lostOutputs(console);
+  if (lost.empty()) {
+    return {};
+  }
+  const UploadResult result = outcome.result.value_or(UploadResult::NotStored);
+  return "\n[KVUPLOADER-CLI] " + lost +
+         " had no reader any more; the update went on to its end\n[KVUPLOADER-CLI] result: " +
+         outcomeNameForResult(result, outcome.stoppedByUser) + " (" +
+         std::to_string(static_cast<int>(result)) + "), " + std::to_string(outcome.linesSent) +
+         " of " + std::to_string(outcome.linesTotal) + " lines sent\n";
+}
+
 int finishRun(bool workerStarted, UpdateReport& report, const Options& options, Console& console) {
   // A started worker always stores one of the table's results.
   const auto resultOf = [](const UpdateOutcome& outcome) {
     return outcome.result.value_or(UploadResult::NotStored);
   };
   const UpdateOutcome outcome =
-      finishUpdate({workerStarted, {}, [&](const UpdateOutcome& finished) {
+      finishUpdate({workerStarted,
+                    {},
+                    [&](const UpdateOutcome& finished) {
                       showResult(resultOf(finished), report, options, console);
-                    }});
+                    }},
+                   [&](const UpdateOutcome& finished) { return closingNote(finished, console); });
   const UploadResult result = resultOf(outcome);
   if (result != UploadResult::WorkerNotStarted) {
     report.result = static_cast<int>(result);
@@ -354,10 +393,15 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
     report.detail = "the log could not be removed: " + outcome.logDeleteError;
   }
   report.log = keptLog(options, result == UploadResult::Updated && outcome.logDeleted);
-  report.warnings.insert(report.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
+  for (const std::string& warning : outcome.warnings) {
+    warn(warning, report, console);
+  }
+  if (outcome.linesUnacknowledged > 0) {
+    warn(unacknowledgedWarning(outcome.linesUnacknowledged), report, console);
+  }
   if (outcome.logWriteError) {
-    console.err << "writing the log " << options.logPath << " failed: " << *outcome.logWriteError
-                << '\n';
+    warn("writing the log " + options.logPath + " failed: " + *outcome.logWriteError, report,
+         console);
   }
   return conclude(report, options, console);
 }
@@ -367,7 +411,10 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
 int runUpdate(const Options& options, Console& console) {
   if (!options.force) {
     if (std::optional<UpdateReport> refused = imageRefusal(options)) {
-      refused->warnings = recordRefusedImage(updateRequest(options), refused->message).warnings;
+      for (const std::string& warning :
+           recordRefusedImage(updateRequest(options), refused->message).warnings) {
+        warn(warning, *refused, console);
+      }
       return conclude(*refused, options, console);
     }
   }
@@ -385,9 +432,11 @@ int runUpdate(const Options& options, Console& console) {
   }
   const UpdateOutcome started = startUpdate(updateRequest(options));
   report.device = started.device;
-  report.warnings = started.warnings;
+  for (const std::string& warning : started.warnings) {
+    warn(warning, report, console);
+  }
   if (!started.logKeepError.empty()) {
-    console.err << "the previous log could not be kept as " << started.logKeepError << '\n';
+    warn("the previous log could not be kept as " + started.logKeepError, report, console);
   }
   if (started.start != StartOutcome::Ready) {
     g_phase = Phase::Finish;

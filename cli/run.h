@@ -19,6 +19,8 @@ struct Console {
   // Asked again while the bar is up, so that it follows a resized terminal;
   // none keeps `width`.
   int (*measureWidth)() = nullptr;
+  // `out` and `err` are the process's stdout and stderr, whose readers can be asked after.
+  bool standardStreams = false;
 };
 
 // One firmware update through the engine, from the opening steps to the

@@ -90,7 +90,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
     }
     pauseUnlessStopped(job, protocol::kResendPause);
     if (send >= protocol::kMaxSendsPerLine) {
-      ++job.m_nUnacked;
+      ++job.m_nUnackedLines;
       return std::nullopt;  // the verdict at the end decides
     }
   }
@@ -239,7 +239,7 @@ UploadResult TransferImage() {
   // Acknowledgements count for this transfer only: a '.' from the handshake or
   // a count left by an earlier update must not pass over the first line.
   job.m_nAckLine = 0;
-  job.m_nResends = job.m_nUnacked = job.m_nEraseReplies = 0;
+  job.m_nResends = job.m_nUnackedLines = job.m_nEraseReplies = 0;
   job.m_strTransferError.clear();
   // Only what an image line's exchange kept may be the device's early verdict.
   job.m_strReplyRest.clear();

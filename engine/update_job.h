@@ -55,10 +55,9 @@ class UpdateJob {
   std::atomic<int32_t> m_nLineTotal{0};
   int32_t m_nAckLine = 0;
   // For the update record, counted by the worker and read once it has ended:
-  // sends of a line after its first, lines given up unacknowledged after the
-  // last send, and the device's "Sect Erase" replies.
+  // sends of a line after its first, and the device's "Sect Erase" replies
+  // (the lines given up unacknowledged are m_nUnackedLines below).
   int32_t m_nResends = 0;
-  int32_t m_nUnacked = 0;
   int32_t m_nEraseReplies = 0;
   kv::PortStatus m_comStat;
   uint32_t m_dwCommErrors = 0;
@@ -80,6 +79,10 @@ class UpdateJob {
   // Why the transfer failed when the device could not say so (image read error,
   // image changed, port gone); empty otherwise.
   std::string m_strTransferError;
+  // Lines whose sends ran out without the device's acknowledgement (the
+  // transfer goes on past them; the verdict decides). Written by the worker,
+  // read once it has ended.
+  int32_t m_nUnackedLines = 0;
   // Why the last OpenFiles refused the image; empty when it did not.
   std::string m_strImageError;
   // The image as OpenFiles counted it; the transfer sends only those lines.

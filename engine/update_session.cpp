@@ -90,7 +90,7 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
   entry.linesSent = outcome.linesSent;
   if (outcome.start == StartOutcome::Ready) {
     entry.resends = job.m_nResends;
-    entry.linesUnacknowledged = job.m_nUnacked;
+    entry.linesUnacknowledged = job.m_nUnackedLines;
     entry.eraseReplies = job.m_nEraseReplies;
   }
   entry.stoppedByUser = outcome.stoppedByUser;
@@ -180,16 +180,21 @@ StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port
 // What every way out of an update that got past the opening of the files
 // shares: the port, the result shown, the log (removed after a success; a
 // log that cannot go must not stop the rest), the image.
-void release(UpdateOutcome& outcome, const std::function<void(const UpdateOutcome&)>& show) {
+void release(UpdateOutcome& outcome, const FinishSteps& steps, const ClosingNote& closingNote) {
   UpdateJob& job = g_job;
   job.ClosePort();
   writeRecord(outcome);
-  if (show) {
-    show(outcome);
+  if (steps.showResult) {
+    steps.showResult(outcome);
+  }
+  const std::string note = closingNote ? closingNote(outcome) : std::string();
+  if (!note.empty() && job.m_logFile.isOpen()) {
+    job.m_logFile.write(note);
   }
   job.m_logFile.close();
   // Only a plain file is removed: a log sent to a device (/dev/null) stays.
-  if (outcome.result == UploadResult::Updated && kv::isRegularFile(job.m_strLogPath)) {
+  if (outcome.result == UploadResult::Updated && note.empty() &&
+      kv::isRegularFile(job.m_strLogPath)) {
     outcome.logDeleted = kv::removeFile(job.m_strLogPath, outcome.logDeleteError);
   }
   job.m_motFile.close();
@@ -283,7 +288,7 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
   noteStartFailure(outcome, job);
   // After OpenFiles failed nothing is open, and nothing is closed.
   if (outcome.start != StartOutcome::Ready && outcome.start != StartOutcome::NoImage) {
-    release(outcome, {});
+    release(outcome, FinishSteps{}, {});
   } else if (outcome.start == StartOutcome::NoImage) {
     writeRecord(outcome);
   }
@@ -306,7 +311,7 @@ void requestStop() {
   g_job.m_bStopRequested = true;
 }
 
-UpdateOutcome finishUpdate(const FinishSteps& steps) {
+UpdateOutcome finishUpdate(const FinishSteps& steps, const ClosingNote& closingNote) {
   UpdateJob& job = g_job;
   if (steps.workerStarted) {
     kv::closeWorker(g_hUploadThread);
@@ -324,6 +329,7 @@ UpdateOutcome finishUpdate(const FinishSteps& steps) {
     outcome.result = uploadResultFrom(g_uploadResult.load());
     outcome.linesSent = job.m_nLineNo.load();
     outcome.transferError = job.m_strTransferError;
+    outcome.linesUnacknowledged = job.m_nUnackedLines;
     outcome.stoppedByUser =
         job.m_bStopRequested.load() && outcome.result == UploadResult::NoVerdict;
     outcome.imageError = job.m_motFile.errorText();
@@ -334,6 +340,6 @@ UpdateOutcome finishUpdate(const FinishSteps& steps) {
     // What the job holds of a transfer belongs to an earlier one.
     outcome.result = UploadResult::WorkerNotStarted;
   }
-  release(outcome, steps.showResult);
+  release(outcome, steps, closingNote);
   return outcome;
 }

@@ -44,6 +44,9 @@ struct UpdateOutcome {
   std::optional<UploadResult> result;
   int32_t linesSent = 0;
   int32_t linesTotal = 0;
+  // Lines sent as often as the protocol allows without an acknowledgement;
+  // counted in linesSent all the same.
+  int32_t linesUnacknowledged = 0;
   std::string transferError;  // why the transfer failed when the device could not say
   std::optional<std::string> logWriteError;  // set when a write to the log failed
   bool logDeleted = false;
@@ -91,6 +94,12 @@ struct FinishSteps {
   std::function<void(const UpdateOutcome&)> showResult;  // may be empty
 };
 
+// Asked after the result was shown, before the log is closed: a text for the
+// log when the front end could not tell anyone the result (its output had
+// gone). A text keeps the log, even after a success, as the one place left
+// that says how the update ended.
+using ClosingNote = std::function<std::string(const UpdateOutcome&)>;
+
 // After the worker has ended, or could not start: closes its handle, the port,
 // shows the result, closes the log (deleting it after a success) and the image.
-UpdateOutcome finishUpdate(const FinishSteps& steps);
+UpdateOutcome finishUpdate(const FinishSteps& steps, const ClosingNote& closingNote = {});

@@ -9,7 +9,8 @@
 
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
-}
+constexpr char kEndMark = '\x1A';
+}  // namespace
 
 bool MotFile::open(const std::string& path, Accept accept) {
   close();
@@ -21,6 +22,7 @@ bool MotFile::open(const std::string& path, Accept accept) {
   }
   m_buffer.resize(kBufferSize);
   m_pos = m_len = 0;
+  m_endMark = false;
   return true;
 }
 
@@ -43,9 +45,7 @@ MotFile::ReadResult MotFile::readLine(std::string& line) {
       if (std::ferror(m_file)) {
         return ReadResult::Error;
       }
-      return line.empty()               ? ReadResult::End
-             : line.size() > kLineLimit ? tooLong()
-                                        : ReadResult::Line;
+      return finish(line, true);
     }
     const char* start = m_buffer.data() + m_pos;
     const size_t available = m_len - m_pos;
@@ -65,8 +65,34 @@ MotFile::ReadResult MotFile::readLine(std::string& line) {
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
-    return line.size() > kLineLimit ? tooLong() : ReadResult::Line;
+    // Only a mark with nothing after it ends the image: ask the file then.
+    const bool marked = !line.empty() && line.back() == kEndMark;
+    return finish(line, marked && atEnd());
   }
+}
+
+bool MotFile::atEnd() {
+  return m_pos == m_len && !refill() && !std::ferror(m_file);
+}
+
+// A line ready to hand out: the end-of-file mark taken off the last one (a
+// line of marks alone is no line), the length limit checked.
+MotFile::ReadResult MotFile::finish(std::string& line, bool atFileEnd) {
+  if (atFileEnd && !line.empty() && line.back() == kEndMark) {
+    m_endMark = true;
+    while (!line.empty() && line.back() == kEndMark) {
+      line.pop_back();
+    }
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (line.empty()) {
+      return ReadResult::End;
+    }
+  } else if (atFileEnd && line.empty()) {
+    return ReadResult::End;
+  }
+  return line.size() > kLineLimit ? tooLong() : ReadResult::Line;
 }
 
 MotFile::ReadResult MotFile::tooLong() {

@@ -2,6 +2,10 @@
 // The firmware image, read as text lines of bytes. Lines end at LF, with one CR
 // before it dropped; an empty line is a line; a last line without LF counts when
 // it is not empty. The file is streamed, never loaded whole.
+//
+// DOS-era tools append an end-of-file mark, 0x1A, which a text-mode reader on
+// Windows takes as the end: 0x1A bytes at the very end of the file (after the
+// last line's end or on it) end the image; they are not part of any line.
 
 #include <cstdio>
 #include <string>
@@ -31,16 +35,21 @@ class MotFile {
   bool rewind();
   void close();
   bool isOpen() const { return m_file != nullptr; }
+  // True once the reader has passed an end-of-file mark at the end.
+  bool sawEndMark() const { return m_endMark; }
   // Why the last open or read failed, in the OS's words.
   const std::string& errorText() const { return m_error; }
 
  private:
   bool refill();
   ReadResult tooLong();
+  bool atEnd();
+  ReadResult finish(std::string& line, bool atFileEnd);
 
   std::FILE* m_file = nullptr;
   std::vector<char> m_buffer;
   size_t m_pos = 0;
   size_t m_len = 0;
   std::string m_error;
+  bool m_endMark = false;
 };

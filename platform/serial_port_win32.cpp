@@ -57,7 +57,8 @@ bool isPath(const std::string& name) {
 
 class Win32SerialPort final : public SerialPort {
  public:
-  Win32SerialPort(HANDLE handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+  Win32SerialPort(HANDLE handle, HANDLE guard, std::string path)
+      : m_handle(handle), m_guard(guard), m_path(std::move(path)) {}
   ~Win32SerialPort() override { close(); }
 
   bool getSettings(LineSettings& settings) override;
@@ -82,6 +83,7 @@ class Win32SerialPort final : public SerialPort {
   bool awaitByte(DWORD ms);
 
   HANDLE m_handle;
+  HANDLE m_guard;  // our mutex named after the port, held while it is open
   std::string m_path;
   PortError m_error = PortError::None;
   std::string m_errorText;
@@ -291,6 +293,47 @@ void Win32SerialPort::close() {
     CloseHandle(m_handle);
     m_handle = INVALID_HANDLE_VALUE;
   }
+  if (m_guard != nullptr) {
+    CloseHandle(m_guard);
+    m_guard = nullptr;
+  }
+}
+
+// The name of the port's guard: one for every spelling of the device
+// ("\\.\COM3", "\\.\com3"); a mutex name takes no backslash after its
+// namespace.
+std::wstring guardName(const std::string& devicePath) {
+  std::string key = devicePath;
+  std::replace(key.begin(), key.end(), '/', '\\');
+  for (const char* prefix : {"\\\\.\\", "\\\\?\\"}) {
+    if (key.rfind(prefix, 0) == 0) {
+      key.erase(0, 4);
+    }
+  }
+  for (char& c : key) {
+    c = c == '\\' ? '|' : c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return L"Local\\KVuploader.port." + widen(key);
+}
+
+// The driver alone does not keep a second program off a port everywhere (Wine
+// lets two open one COM port): every updater of ours first takes the port's
+// named mutex, which exists as long as one of them has the port open.
+HANDLE takePortGuard(const std::string& devicePath, PortOpenResult& result) {
+  HANDLE guard = CreateMutexW(nullptr, FALSE, guardName(devicePath).c_str());
+  const DWORD code = GetLastError();
+  if (guard != nullptr && code != ERROR_ALREADY_EXISTS) {
+    return guard;
+  }
+  if (guard != nullptr) {
+    CloseHandle(guard);
+    result.error = PortError::Busy;
+    result.message = devicePath + ": the port is in use by another KVuploader program";
+  } else {
+    result.error = errorKind(code);
+    result.message = devicePath + ": " + lastErrorText(code);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -305,16 +348,21 @@ PortOpenResult openSerialPort(const std::string& name) {
     return result;
   }
   result.devicePath = resolvePortName(name);
+  HANDLE guard = takePortGuard(result.devicePath, result);
+  if (guard == nullptr) {
+    return result;
+  }
   // No sharing: the open fails while another program holds the port.
   HANDLE handle = CreateFileW(widen(result.devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                               nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
+    CloseHandle(guard);
     result.error = errorKind(code);
     result.message = result.devicePath + ": " + lastErrorText(code);
     return result;
   }
-  result.port = std::make_unique<Win32SerialPort>(handle, result.devicePath);
+  result.port = std::make_unique<Win32SerialPort>(handle, guard, result.devicePath);
   return result;
 }
 

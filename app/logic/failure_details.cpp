@@ -1,5 +1,6 @@
 #include "app/logic/failure_details.h"
 
+#include "engine/protocol.h"
 #include "platform/paths.h"
 
 namespace {
@@ -65,8 +66,10 @@ std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome
   return {};
 }
 
-std::string updateFailureDetail(const std::string& port, const std::string& image,
-                                const UpdateOutcome& outcome) {
+namespace {
+
+std::string failureReason(const std::string& port, const std::string& image,
+                          const UpdateOutcome& outcome) {
   if (outcome.portFailure == kv::PortError::Disconnected) {
     return portLabel(port, outcome.device) + ": " + kConnectionLost;
   }
@@ -74,4 +77,18 @@ std::string updateFailureDetail(const std::string& port, const std::string& imag
     return "MOTファイルを読み込めません: " + image;
   }
   return {};
+}
+
+}  // namespace
+
+std::string updateFailureDetail(const std::string& port, const std::string& image,
+                                const UpdateOutcome& outcome) {
+  std::string detail = failureReason(port, image, outcome);
+  if (outcome.linesUnacknowledged > 0) {
+    // The device's verdict is the result; these lines may be why it failed.
+    detail += (detail.empty() ? "" : "\n") + std::string("機器から確認の来なかった行: ") +
+              std::to_string(outcome.linesUnacknowledged) + " 行 (" +
+              std::to_string(protocol::kMaxSendsPerLine) + " 回ずつ送信しました)";
+  }
+  return detail;
 }

@@ -9,12 +9,13 @@
 #include <QTest>
 
 #include <cstdio>
-
+#include "app/logic/failure_details.h"
 #include "app/qt/kvuploader_dlg.h"
-#include "platform/files.h"
 #include "tests/app/gui_sandbox.h"
 #include "tests/app/gui_test_registry.h"
 #include "tests/app/scripted_device.h"
+
+#include "platform/files.h"
 
 using kvtest::controlById;
 
@@ -145,6 +146,24 @@ class FailureDetailTest : public QObject {
     QVERIFY(QFile(ownLog).size() > 21);
     QCOMPARE(QFile(sandbox.logPath()).size(), qint64(18));  // "first copy's trace"
     QVERIFY(!QFile::exists(sandbox.userLogFolder() + QStringLiteral("/KVuploader_Log.1.txt")));
+  }
+
+  // The device's verdict is the message; the lines it never acknowledged
+  // come under it, after whatever else went wrong.
+  void unacknowledgedLinesAreCounted() {
+    UpdateOutcome outcome;
+    outcome.linesUnacknowledged = 3;
+    const QString counted =
+        QStringLiteral("機器から確認の来なかった行: 3 行 (10 回ずつ送信しました)");
+    QCOMPARE(QString::fromStdString(updateFailureDetail("COM1", "a.mot", outcome)), counted);
+    outcome.portFailure = kv::PortError::Disconnected;
+    QCOMPARE(
+        QString::fromStdString(updateFailureDetail("COM1", "a.mot", outcome)),
+        QStringLiteral("COM1: 機器との接続が切れました。ケーブルと機器の電源を確かめてください\n") +
+            counted);
+    outcome.linesUnacknowledged = 0;
+    outcome.portFailure = kv::PortError::None;
+    QCOMPARE(QString::fromStdString(updateFailureDetail("COM1", "a.mot", outcome)), QString());
   }
 };
 

@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "cli/batch.h"
 #include "cli/options.h"
+#include "cli/run.h"
 
 namespace kvcli {
 namespace {
@@ -23,6 +28,44 @@ TEST(Batch, PortListTakesOneNameALine) {
   EXPECT_EQ(parsePortList("\xEF\xBB\xBF"
                           "COM3\r\nCOM4\r\n"),
             (std::vector<std::string>{"COM3", "COM4"}));
+}
+
+// UTF-16 of "COM3 # bench 2\r\nCOM4\r\n" with its byte order mark, as Notepad saves it.
+std::string utf16(std::string_view text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : text) {
+    out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return out;
+}
+
+TEST(Batch, PortListInUtf16WithInlineComments) {
+  for (const bool bigEndian : {false, true}) {
+    EXPECT_EQ(parsePortList(utf16("COM3 # bench 2\r\nCOM4\r\n", bigEndian)),
+              (std::vector<std::string>{"COM3", "COM4"}));
+  }
+  // A non-ASCII name and one beyond the first plane come through as UTF-8.
+  EXPECT_EQ(parsePortList(std::string("\xFF\xFE\xE9\0\n\0\x3D\xD8\x00\xDE", 10)),
+            (std::vector<std::string>{"\xC3\xA9", "\xF0\x9F\x98\x80"}));
+  EXPECT_EQ(parsePortList("/dev/a#b # the one with a '#'\n\t# indented comment\n"),
+            (std::vector<std::string>{"/dev/a#b"}));
+}
+
+TEST(Batch, PortListFaultsNameTheirLine) {
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"COM3\n# spare\nCOM4\nCOM3 # again\n", "line 4: COM3 again (first on line 1)"},
+      {"COM3\n\xC2\xA0\n", "line 2: a name of blanks only"},
+      {"COM3\n\xE3\x80\x80 # ideographic space\n", "line 2: a name of blanks only"},
+      {std::string("C\0O\0M\0003\0\n\0", 10), "line 1: a zero byte; is it UTF-16 without"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_TRUE(parsePortList(c.text, error).empty()) << c.error;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
 }
 
 TEST(Batch, LogNamesAreSafeFileNames) {
@@ -80,6 +123,38 @@ TEST_F(BatchPlanTest, LogsGoUnderTheLogDirAndNeverShareAName) {
   ASSERT_EQ(plan.error, "");
   EXPECT_EQ(plan.ports[0].logPath, "logs/KVuploader_Log.dev_null.txt");
   EXPECT_NE(plan.ports[1].logPath, plan.ports[2].logPath);
+  // A later port whose own name is the number an earlier one was given, and
+  // names that differ in case only, as a Windows folder would mix them up.
+  const BatchPlan more = planBatch({"/x/a/b", "/x/a_b", "/x/a_b-2", "/x/A_B", "/x/a/b-2"}, "");
+  ASSERT_EQ(more.error, "");
+  std::set<std::string> names;
+  for (const BatchPort& port : more.ports) {
+    std::string folded = port.logPath;
+    std::transform(folded.begin(), folded.end(), folded.begin(), ::tolower);
+    EXPECT_TRUE(names.insert(folded).second) << port.name << " -> " << port.logPath;
+  }
+}
+
+// Refused before any process starts (none could: this is not the program).
+TEST_F(BatchPlanTest, APortListThatCannotBeUsedIsNamedAsWhatItIs) {
+  std::ofstream(m_dir + "/twice.txt") << "COM3\nCOM3\n";
+  const struct {
+    std::string list;
+    std::string says;
+  } cases[] = {
+      {m_dir, "the port list " + m_dir + " is a folder"},
+      {m_dir + "/none.txt", "the port list " + m_dir + "/none.txt does not exist"},
+      {m_dir + "/twice.txt",
+       "the port list " + m_dir + "/twice.txt, line 2: COM3 again (first on line 1)"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{out, err};
+    const std::vector<std::string_view> args = {"--ports-from", c.list, "a.mot"};
+    EXPECT_EQ(runMain(args, console), 1);
+    EXPECT_EQ(err.str(), "kvuploader-cli: " + c.says + "\n");
+  }
 }
 
 TEST(Batch, WindowsPortNamesOfOneDeviceMeet) {
@@ -133,6 +208,14 @@ TEST(Batch, ReportComesBackFromItsJson) {
   const auto back = parseReport(toJson(report));
   ASSERT_TRUE(back);
   EXPECT_EQ(toJson(*back), toJson(report));
+  // Names that are not UTF-8 come back byte for byte, a "\udc" in a name as text.
+  report.image = "\\udce9 \xff\x80.mot";
+  report.warnings = {"writing the log caf\xe9 failed", "\xe9t\xe9"};
+  const auto again = parseReport(toJson(report));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->image, report.image);
+  EXPECT_EQ(again->warnings, report.warnings);
+  EXPECT_EQ(toJson(*again), toJson(report));
   EXPECT_FALSE(parseReport("status sending 1 2"));
   EXPECT_FALSE(parseReport("{\"outcome\":\"x\""));
 }

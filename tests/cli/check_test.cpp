@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -265,6 +266,25 @@ TEST_F(CheckCommand, UpdateChecksTheImageBeforeThePortUnlessForced) {
     EXPECT_EQ(std::ifstream(log).good(), c.status == 3);
     std::remove(log.c_str());
   }
+}
+
+// Reading a FIFO would wait for a writer for ever: refused as the update refuses it.
+TEST_F(CheckCommand, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  const std::string fifo = m_path + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* says;
+  } cases[] = {{fifo, "a FIFO, not a regular file"},
+               {"/dev/null", "a device, not a regular file"},
+               {testing::TempDir(), "Is a directory"}};
+  for (const Case& c : cases) {
+    m_err.str("");
+    EXPECT_EQ(run(c.path), 2) << c.path;
+    EXPECT_NE(m_err.str().find(c.says), std::string::npos) << m_err.str();
+  }
+  EXPECT_EQ(m_out.str(), "");
+  std::remove(fifo.c_str());
 }
 
 TEST_F(CheckCommand, MissingImageExits2) {

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -26,6 +27,24 @@ class Batch : public E2eTest {
     startDevice({"--error-at", "30"}, "COM2");
     startDevice({"--hangup-at", "60"}, "COM3");
     startDevice({}, "COM4");
+  }
+  // Waits until `port`'s log (in the scratch folder) shows lines going out.
+  void awaitTransfer(const std::string& port) {
+    const std::string log = path("KVuploader_Log." + port + ".txt");
+    for (int tries = 0; tries < 400 && readFile(log).size() < 2000; ++tries) {
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+  }
+  // The batch's process that updates `port`; -1 when there is none.
+  static pid_t portProcess(const ChildProcess& batch, const std::string& port) {
+    for (const pid_t pid : batch.children()) {
+      std::string args = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+      std::replace(args.begin(), args.end(), '\0', ' ');
+      if (args.find(" --port " + port + " ") != std::string::npos) {
+        return pid;
+      }
+    }
+    return -1;
   }
   // The last line sent has its reply in the log: it was kept whole.
   static void expectComplete(const std::string& log) {
@@ -93,6 +112,30 @@ TEST_F(Batch, OneDeviceUnderTwoNamesIsRefusedBeforeAnythingStarts) {
   EXPECT_EQ(readFile(path("kvsim-COM1.err")), "");
 }
 
+// --force reaches every port: what a single update sends, the batch sends too.
+TEST_F(Batch, ForceSendsAFaultyImageToEveryPort) {
+  const std::string image = makeImage(4);
+  std::string text = readFile(image);
+  const size_t secondLineEnd = text.find('\n', text.find('\n') + 1);
+  text[secondLineEnd - 1] = text[secondLineEnd - 1] == '0' ? '1' : '0';  // its checksum is wrong
+  std::ofstream(image, std::ios::binary) << text;
+  // No device behind either name: a port that is tried fails to open.
+  const std::vector<std::string> ports = {"--port", path("ports/none1"), "--port",
+                                          path("ports/none2")};
+  const struct {
+    std::vector<std::string> extra;
+    int status;
+  } cases[] = {{{}, 20}, {{"--force"}, 3}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = ports;
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.push_back(image);
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE(run.out.find("2 of 2 ports not updated"), std::string::npos) << run.out;
+  }
+}
+
 TEST_F(Batch, TwoCtrlCsStopEveryPortAndKeepTheirLogsWhole) {
   startDevice({"--baud", "115200", "--sector-size", "0"}, "COM1");
   startDevice({"--baud", "115200", "--sector-size", "0"}, "COM2");
@@ -133,6 +176,63 @@ TEST_F(Batch, TwoCtrlCsStopEveryPortAndKeepTheirLogsWhole) {
     expectComplete(log);
     EXPECT_FALSE(fileExists(flashedPath(port)));
   }
+}
+
+// A port's process that the system or a user kills: the summary names the
+// signal and the log it left, the batch's status is that port's.
+TEST_F(Batch, AKilledPortIsNamedWithItsSignalAndItsLog) {
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM1");
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM2");
+  ChildProcess cli;
+  ASSERT_TRUE(
+      cli.start(cliSetup({"--port", "COM1", "--port", "COM2", "--json", makeImage(2000)}, "run")));
+  awaitTransfer("COM1");
+  ::kill(portProcess(cli, "COM1"), SIGKILL);
+  EXPECT_EQ(cli.wait(milliseconds(30'000)), 137);
+  const std::string json = readFile(path("cli-run.out"));
+  EXPECT_NE(json.find("{\"outcome\":\"process-failed\",\"result\":null,\"exitStatus\":137,"
+                      "\"message\":\"the update process was ended by SIGKILL (exit status "
+                      "137); the device needs a new update\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"log\":\"" + path("KVuploader_Log.COM1.txt") + "\"}"), std::string::npos)
+      << json;
+  EXPECT_TRUE(fileExists(path("KVuploader_Log.COM1.txt")));
+}
+
+// Out of file descriptors, a port's process cannot even be started: the
+// batch says that, not something about the port.
+TEST_F(Batch, APortThatCannotStartForWantOfFileDescriptorsSaysSo) {
+  const CliRun run =
+      runCli({"--port", path("ports/none1"), "--port", path("ports/none2"), "--json", makeImage(4)},
+             60, {"/usr/bin/prlimit", "--nofile=8", "--"});
+  EXPECT_EQ(run.status, 5) << run.err;
+  EXPECT_NE(run.out.find("\"message\":\"the update process could not be started: no file "
+                         "descriptor left for its pipes (Too many open files)\""),
+            std::string::npos)
+      << run.out;
+}
+
+// A port's process that does not run (stopped with SIGSTOP) cannot hear the
+// stop: after the grace time the batch ends it and says so.
+TEST_F(Batch, APortThatDoesNotStopIsEndedAfterTheGraceTime) {
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM1");
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM2");
+  ChildProcess cli;
+  const ChildSetup setup = cliSetup({"--port", "COM1", "--port", "COM2", makeImage(4000)}, "run");
+  ASSERT_TRUE(cli.start(setup));
+  awaitTransfer("COM2");
+  ::kill(portProcess(cli, "COM2"), SIGSTOP);
+  cli.signal(SIGINT);
+  std::this_thread::sleep_for(milliseconds(300));
+  cli.signal(SIGINT);
+  const int status = cli.wait(milliseconds(20'000));
+  EXPECT_EQ(status, 130);  // COM1's, the first port
+  const std::string err = readFile(setup.stderrPath);
+  EXPECT_NE(err.find("COM2 did not stop within 5 s: ended (SIGTERM)"), std::string::npos) << err;
+  EXPECT_EQ(err.find("COM1 did not stop"), std::string::npos) << err;
+  EXPECT_TRUE(fileExists(path("KVuploader_Log.COM2.txt")));
+  EXPECT_FALSE(fileExists(flashedPath("COM2")));
 }
 
 }  // namespace

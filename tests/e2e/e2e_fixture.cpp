@@ -38,7 +38,8 @@ void E2eTest::startDevice(const std::vector<std::string>& args, const std::strin
                    out,
                    path("kvsim-" + port + ".err"),
                    -1,
-                   true};
+                   true,
+                   -1};
   setup.argv.insert(setup.argv.end(), args.begin(), args.end());
   auto device = std::make_unique<kvtest::KvsimChild>();
   ASSERT_TRUE(device->start(setup));
@@ -66,7 +67,8 @@ ChildSetup E2eTest::cliSetup(const std::vector<std::string>& args, const std::st
                    path("cli-" + tag + ".out"),
                    path("cli-" + tag + ".err"),
                    -1,
-                   true};
+                   true,
+                   -1};
   setup.argv.insert(setup.argv.end(), args.begin(), args.end());
   return setup;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/messages.h"
 #include "tests/e2e/e2e_fixture.h"
 
@@ -140,6 +143,34 @@ TEST_F(E2eTest, LogSentToDevNullLeavesNothingToKeepOrRemove) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, std::string(resultMessage(1)) + "\n");
   EXPECT_EQ(run.err, "");
+}
+
+// A previous log that cannot be kept does not stop the update; --json says so
+// too, not only stderr.
+TEST_F(E2eTest, JsonCarriesTheWarningsThatStderrShows) {
+  startDevice({});
+  std::ofstream(logPath()) << "a failed update's trace";
+  std::filesystem::create_directories(path("KVuploader_Log.1.txt/inside"));
+  const CliRun run = runCli({"--port", "COM1", "--json", makeImage(4)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string warning = "the previous log could not be kept as KVuploader_Log.1.txt: ";
+  EXPECT_EQ(run.err.rfind(warning, 0), 0u) << run.err;
+  EXPECT_NE(run.out.find(",\"log\":null,\"warnings\":[\"" + warning), std::string::npos) << run.out;
+}
+
+// An image saved by a DOS-era tool: the end-of-file mark after the last
+// record never reaches the device.
+TEST_F(E2eTest, AnEndOfFileMarkIsNotSent) {
+  startDevice({});
+  const std::string image = makeImage(4);
+  std::ofstream(image, std::ios::app | std::ios::binary) << '\x1A';
+  const CliRun run = runCli({"--port", "COM1", "--json", image});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"linesSent\":6,\"linesTotal\":6,"), std::string::npos) << run.out;
+  EXPECT_TRUE(sameImage(image, flashedPath()));
+  const CliRun check = runCli({"--check", image});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_NE(check.out.find("ends with an end-of-file mark (0x1A)"), std::string::npos) << check.out;
 }
 
 TEST_F(E2eTest, JsonStaysUtf8ForNamesThatAreNot) {

@@ -125,6 +125,7 @@ TEST_F(TransferTest, UnacknowledgedLineIsSentTenTimesThenPassedOver) {
     m_device.replyToSend[send] = "";
   }
   EXPECT_EQ(transfer(image({kL1, kL2, kEnd})), 1);
+  EXPECT_EQ(g_job.m_nUnackedLines, 1);  // counted, though the verdict is a success
   std::vector<std::string> expected(10, kL1 + "\r");
   // One ack short: the next line goes twice before the counts agree again.
   expected.insert(expected.end(), {kL2 + "\r", kL2 + "\r", kEnd + "\r", "at\r", "!!reset\r"});

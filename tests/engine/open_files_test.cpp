@@ -54,6 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // 80,020 bytes: the 17th line crosses the 64 KiB read buffer's edge.
                       CountCase{"LongerThanTheReadBuffer",
                                 repeated(std::string(4000, 'x') + "\n", 20), 20},
+                      // DOS tools' end-of-file mark at the end is no line; inside, a byte.
+                      CountCase{"EndMarkAfterTheLastLine", "a\r\nb\r\n\x1A", 2},
+                      CountCase{"EndMarksOnTheLastLine", "a\nb\x1A\x1A", 2},
+                      CountCase{"EndMarkWithALineEnd", "a\n\x1A\r\n", 1},
+                      CountCase{"MarkBeforeMoreLines", "a\n\x1A\nb\n", 3},
                       CountCase{"LinesAtTheLimit",
                                 std::string(MotFile::kLineLimit, 'x') + "\r\n" +
                                     std::string(MotFile::kLineLimit, 'y'),
@@ -70,6 +75,27 @@ TEST_F(EngineTest, LinesKeepTheirBytesAndLoseOnlyTheLineEnd) {
     lines.push_back(line);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"a\rb", "\xff\xfe\r", "last\r"}));
+}
+
+TEST_F(EngineTest, AnEndMarkAtTheEndIsTakenOffTheLastLineAndNoted) {
+  const auto path = m_dir / "image.mot";
+  for (const std::string& content :
+       {std::string("x\x1A\nlast\r\x1A"), std::string("x\x1A\nlast\n\x1A")}) {
+    writeFile(path, content);
+    ASSERT_TRUE(g_job.OpenFiles(path.string(), true));
+    std::string line;
+    std::vector<std::string> lines;
+    while (g_job.m_motFile.readLine(line) == MotFile::ReadResult::Line) {
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"x\x1A", "last"}));
+    EXPECT_TRUE(g_job.m_motFile.sawEndMark());
+    g_job.m_motFile.close();
+    g_job.m_logFile.close();
+  }
+  writeFile(path, "a\n\x1A\nb\n");
+  ASSERT_TRUE(g_job.OpenFiles(path.string(), true));
+  EXPECT_FALSE(g_job.m_motFile.sawEndMark());
 }
 
 TEST_F(EngineTest, OpenFilesWritesTheStartMarker) {

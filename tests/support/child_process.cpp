@@ -73,7 +73,11 @@ bool ChildProcess::start(const ChildSetup& setup) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  redirect(actions, STDOUT_FILENO, setup.stdoutPath);
+  if (setup.stdoutFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, setup.stdoutFd, STDOUT_FILENO);
+  } else {
+    redirect(actions, STDOUT_FILENO, setup.stdoutPath);
+  }
   if (setup.stderrFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, setup.stderrFd, STDERR_FILENO);
   } else {

@@ -27,6 +27,7 @@ struct ChildSetup {
   // A group of its own keeps a Ctrl-C meant for the child (the updater under
   // test) away from us; in ours, a Ctrl-C at us ends the child too.
   bool ownGroup = false;
+  int stdoutFd = -1;  // e.g. a pipe's end; stdoutPath is not used then
 };
 
 struct ChildExit {

@@ -155,6 +155,22 @@ else
 fi
 run_cli ports --list-ports --json
 jq -e '.ports | type == "array"' ports.out >/dev/null || fail "ports: --list-ports --json: $(cat ports.out)"
+# Wine lets two programs open one COM port: our guard refuses the second
+# updater, whichever way it spells the port, while the first goes on.
+start_sim 30 --out flashed-guard.mot --exit-after-reset --line-latency-us 20000
+run_cli guard-first --port COM30 --log guard-first.log small.mot &
+guard_job=$!
+for _ in $(seq 300); do
+  grep -q 'SEND_DATA' guard-first.log 2>/dev/null && break
+  sleep 0.1
+done
+run_cli guard-second --port '\\.\com30' --log guard-second.log small.mot
+expect guard-second 3 err "COMポートが開けません"
+grep -qF "the port is in use by another KVuploader program" guard-second.err ||
+  fail "guard-second: not refused by the guard: $(cat guard-second.err)"
+wait "$guard_job"
+expect guard-first 0 out "更新が完了しました。再起動します。"
+srec_cmp small.mot flashed-guard.mot >/dev/null 2>&1 || fail "guard-first: the flashed image differs"
 
 # On a console (a terminal through script(1)) the text goes to the screen as
 # characters, not through the C runtime's byte output.
