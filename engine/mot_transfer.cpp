@@ -9,7 +9,7 @@
 #include "engine/log_markers.h"
 #include "engine/port_reader.h"
 #include "engine/protocol.h"
-#include "engine/reply_buffer.h"
+#include "engine/reply_scanner.h"
 #include "engine/update_job.h"
 #include "platform/clock.h"
 
@@ -140,15 +140,16 @@ Verdict sendLines(UpdateJob& job) {
 // Everything the device says after the last line, until it gives its verdict.
 class VerdictWait {
  public:
-  explicit VerdictWait(UpdateJob& job) : m_job(job) { m_collected.clear(); }
+  explicit VerdictWait(UpdateJob& job) : m_job(job) {}
   // None on "DOWNLOAD SUCCESS".
   Verdict run(std::string early);
 
  private:
   Verdict take(const uint8_t* bytes, size_t count);
+  void logCollected();
 
   UpdateJob& m_job;
-  ReplyBuffer m_collected;
+  ReplyScanner m_collected{ExchangeKind::VerdictWait};
   bool m_success = false;
   int m_cycles = 0;
   const std::chrono::nanoseconds m_start = kv::clock().now();
@@ -193,27 +194,29 @@ Verdict VerdictWait::run(std::string early) {
 }
 
 Verdict VerdictWait::take(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] == 0) {
-      continue;  // it would hide the verdict after it; the log has it
-    }
-    if (bytes[i] != '\n') {
-      m_collected.put(bytes[i]);
-    } else if (m_collected.contains(protocol::kTokenDownloadSuccess)) {
-      m_success = true;
-      m_job.m_logFile.write(logmark::kReceiveChkbuf2);
-      m_job.m_logFile.writeText(m_collected.text());
-      m_collected.skip();
-    } else if (m_collected.contains(protocol::kTokenDownloadError)) {
-      m_job.m_logFile.write(logmark::kReceiveChkbuf2);
-      m_job.m_logFile.writeText(m_collected.text());
-      return UploadResult::DownloadError;
-    } else {
-      m_cycles = 0;  // a line without a verdict: the device is still talking
-      m_collected.put('\n');
+  m_collected.feed(bytes, count);
+  while (const auto event = m_collected.next()) {
+    switch (*event) {
+      case ReplyEvent::DownloadSuccess:
+        m_success = true;
+        logCollected();
+        break;
+      case ReplyEvent::DownloadError:
+        logCollected();
+        return UploadResult::DownloadError;
+      case ReplyEvent::Other:
+        m_cycles = 0;  // a line without a verdict: the device is still talking
+        break;
+      default:
+        break;
     }
   }
   return std::nullopt;
+}
+
+void VerdictWait::logCollected() {
+  m_job.m_logFile.write(logmark::kReceiveChkbuf2);
+  m_job.m_logFile.writeText(m_collected.text());
 }
 
 UploadResult resetDevice(UpdateJob& job) {
