@@ -165,14 +165,16 @@ Verdict VerdictWait::run(std::string early) {
     m_job.m_logFile.write(logmark::kWait1Sec);
     pauseUnlessStopped(m_job, protocol::kVerdictPollPause);
     if (!early.empty()) {
-      // Read with the last line's reply: it is the first thing we heard.
-      m_job.m_logFile.write(logmark::kReceiveRcvbuf2);
-      m_job.m_logFile.write(early);
+      // Read with the last line's reply, and logged there: it is the first
+      // thing we heard, taken in before what this cycle reads.
       if (const Verdict result =
               take(reinterpret_cast<const uint8_t*>(early.data()), early.size())) {
         return result;
       }
       early.clear();
+    }
+    if (m_success) {
+      // The verdict came with the last '.': nothing more is needed of the port.
     } else if (pollPort(m_job, chunk) > 0) {
       m_job.m_logFile.write(logmark::kReceiveRcvbuf2);
       m_job.m_logFile.write(receivedBytes(chunk));
