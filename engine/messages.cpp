@@ -44,3 +44,8 @@ const char* resultMessage(int result) {
   const auto named = uploadResultFrom(result);
   return named ? resultMessage(*named) : nullptr;
 }
+
+std::string portLabel(const std::string& port, const std::string& device) {
+  const bool isPath = device.find_first_of("/\\") != std::string::npos;
+  return !isPath || device == port ? port : port + " (" + device + ")";
+}

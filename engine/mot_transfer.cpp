@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/failure_details.h"
 #include "engine/log_markers.h"
 #include "engine/port_reader.h"
 #include "engine/protocol.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr char kStoppedByUser[] = "stopped by the user";
+using en::kStoppedByUser;
 
 // None goes on to the next line or step; a result ends the transfer.
 using Verdict = std::optional<UploadResult>;
@@ -39,7 +40,7 @@ Verdict deviceReport(ExchangeResult result) {
 }
 
 std::string portFailedText(const UpdateJob& job) {
-  return "the port failed: " + (job.m_hComm ? job.m_hComm->lastErrorText() : "no port");
+  return en::portFailed(job.m_hComm ? job.m_hComm->lastErrorText() : "no port");
 }
 
 // The device can no longer be reached, so no verdict can come.
@@ -60,8 +61,7 @@ std::string unansweredEnd(const UpdateJob& job, AnswerTime lastAnswer) {
     return portFailedText(job);
   }
   if (kv::clock().now() - lastAnswer >= protocol::kDeviceSilentLimit) {
-    return "the device stopped answering for " +
-           std::to_string(protocol::kDeviceSilentLimit / std::chrono::seconds(1)) + " s";
+    return en::deviceSilentFor(protocol::kDeviceSilentLimit / std::chrono::seconds(1));
   }
   return {};
 }
@@ -97,9 +97,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
 // A build or a copy over the file while it is sent: what the device holds is
 // a mix, whatever it says of it, so the update must end before the reset.
 Verdict imageChanged(UpdateJob& job) {
-  job.m_strTransferError =
-      "the image changed on disk while it was being sent (it is no longer the image counted "
-      "at the start)";
+  job.m_strTransferError = en::kImageChanged;
   return UploadResult::NoVerdict;
 }
 
@@ -115,7 +113,7 @@ Verdict sendLines(UpdateJob& job) {
     }
     if (read == MotFile::ReadResult::Error) {
       // The image cannot be sent whole: no verdict can be a success.
-      job.m_strTransferError = "reading the image failed: " + job.m_motFile.errorText();
+      job.m_strTransferError = en::imageReadFailed(job.m_motFile.errorText());
       return UploadResult::NoVerdict;
     }
     if (read == MotFile::ReadResult::TooLong || !counted.next(job.m_strMotLine)) {

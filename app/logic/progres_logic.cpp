@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/logic/failure_details.h"
+#include "engine/failure_details.h"
 #include "app/logic/toolkit.h"
 #include "app/res/resource.h"
 #include "engine/messages.h"
