@@ -18,6 +18,7 @@
 #include "cli/report.h"
 #include "cli/status_lines.h"
 #include "engine/protocol.h"
+#include "engine/failure_details.h"
 #include "engine/update_job.h"
 #include "engine/update_session.h"
 #include "platform/files.h"
@@ -43,79 +44,8 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string portLabel(const Options& options, const UpdateOutcome& outcome) {
-  const std::string& device = outcome.device;
-  return device.empty() || device == options.port ? options.port
-                                                  : options.port + " (" + device + ")";
-}
-
 using kv::absolutePath;
 using kv::fsPath;
-
-std::string portOpenDetail(const std::string& port, const UpdateOutcome& outcome) {
-  if (outcome.device.empty()) {
-    return "cannot open the port " + port + ": " + outcome.portError;
-  }
-  // The OS's message begins with the device path.
-  return "cannot open the port " + (outcome.device == port ? "" : port + " -> ") +
-         outcome.portError;
-}
-
-std::string startFailureDetail(const UpdateOutcome& outcome, const Options& options) {
-  switch (outcome.start) {
-    case StartOutcome::NoImage:
-      if (!outcome.imageError.empty()) {
-        return "cannot read the image " + options.image + ": " + outcome.imageError;
-      }
-      return "cannot create the log " + options.logPath + ": " + outcome.logError;
-    case StartOutcome::NoPortSelected:
-    case StartOutcome::PortOpenFailed:
-      if (outcome.identityChanged) {
-        return "the device behind " + options.port + " changed: " + outcome.identityError;
-      }
-      if (!outcome.identityError.empty()) {
-        return "cannot choose the port: " + outcome.identityError;
-      }
-      return portOpenDetail(options.port, outcome);
-    case StartOutcome::CommandFailed:
-      return "no answer from the device on " + portLabel(options, outcome) +
-             " to the opening commands \"at\" and \"!!download2cf\"";
-    case StartOutcome::Ready:
-      break;
-  }
-  return {};
-}
-
-std::string resultDetail(UploadResult result, const UpdateOutcome& outcome,
-                         const Options& options) {
-  const std::string port = portLabel(options, outcome);
-  const std::string line = "line " + std::to_string(outcome.linesSent) + " of " + options.image;
-  if (!outcome.transferError.empty()) {
-    return port + ": " + outcome.transferError + " at " + line;
-  }
-  switch (result) {
-    case UploadResult::WorkerNotStarted:
-      return "the upload worker could not be started";
-    case UploadResult::NotStored:
-      return port + ": the upload worker ended without a result";
-    case UploadResult::Updated:
-      return {};
-    case UploadResult::ResetFailed:
-      return port +
-             ": the device took the image, but the restart (\"at\", \"!!reset\") got no answer";
-    case UploadResult::SumError:
-      return port + ": the device reported SUM ERROR for " + line;
-    case UploadResult::Error:
-      return port + ": the device reported ERROR for " + line;
-    case UploadResult::DownloadError:
-      return port + ": the device reported DOWNLOAD ERROR after " + line;
-    case UploadResult::NoVerdict:
-      return port + ": no DOWNLOAD SUCCESS or DOWNLOAD ERROR came after " + line;
-    case UploadResult::EraseTimeout:
-      return port + ": the device began a sector erase at " + line + " and did not end it";
-  }
-  return {};
-}
 
 // The log left behind: none when it was removed or never made, nor when it
 // went to a device such as /dev/null, where nothing is kept.
@@ -178,7 +108,7 @@ int stoppedStatus(int signal) {
 }
 
 std::string stopReason(int signal) {
-  return signal == 0 ? std::string("stopped by the user") : "stopped by " + signalName(signal);
+  return signal == 0 ? std::string(en::kStoppedByUser) : "stopped by " + signalName(signal);
 }
 
 // Ends the program at once: the OS closes the port and the files. The counts
@@ -388,7 +318,7 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
     if (signal != 0) {
       named.transferError = stopReason(signal);
     }
-    report.detail = resultDetail(result, named, options);
+    report.detail = en::resultDetail(result, named, options.port, options.image);
   } else if (!outcome.logDeleted && !outcome.logDeleteError.empty()) {
     report.detail = "the log could not be removed: " + outcome.logDeleteError;
   }
@@ -447,7 +377,7 @@ int runUpdate(const Options& options, Console& console) {
       report.exitStatus = exitstatus::kIdentityChanged;
     }
     report.message = startFailureMessage(started.start);
-    report.detail = startFailureDetail(started, options);
+    report.detail = en::startFailureDetail(started, options.port, options.image, options.logPath);
     report.linesTotal = started.linesTotal;
     report.seconds = secondsSince(start);
     report.log = keptLog(options, started.start == StartOutcome::NoImage);

@@ -8,7 +8,7 @@
 #include "engine/log_markers.h"
 #include "engine/port_reader.h"
 #include "engine/protocol.h"
-#include "engine/reply_buffer.h"
+#include "engine/reply_scanner.h"
 #include "engine/update_job.h"
 #include "platform/clock.h"
 
@@ -21,8 +21,7 @@ ExchangeResult attentionExchange(UpdateJob& job, const char* data, bool written)
   if (!written) {
     return ExchangeResult::NoAnswer;
   }
-  ReplyBuffer reply;
-  reply.clear();
+  ReplyScanner reply(ExchangeKind::Attention);
   job.m_logFile.writeText(data);
   ReceiveChunk chunk;
   for (int poll = 0; poll < protocol::kAttentionPollLimit; ++poll) {
@@ -38,8 +37,8 @@ ExchangeResult attentionExchange(UpdateJob& job, const char* data, bool written)
     }
     job.m_logFile.write(logmark::kReceiveRcvbuf);
     job.m_logFile.write(receivedBytes(chunk));
-    putRecognised(reply, chunk.bytes.data(), chunk.count);
-    if (reply.contains(protocol::kTokenAttentionOk)) {
+    reply.feed(chunk.bytes.data(), chunk.count);
+    if (reply.next() == ReplyEvent::AttentionOk) {
       job.m_logFile.write(logmark::kReceiveChkbuf);
       job.m_logFile.writeText(reply.text());
       return ExchangeResult::Answered;
@@ -53,24 +52,22 @@ ExchangeResult attentionExchange(UpdateJob& job, const char* data, bool written)
 // at a line end after "OK", "UPDATE READY" or an erase's "Sect Write".
 class ReplyExchange {
  public:
-  explicit ReplyExchange(UpdateJob& job) : m_job(job) { m_reply.clear(); }
+  explicit ReplyExchange(UpdateJob& job) : m_job(job) {}
 
   ExchangeResult run(const char* data, bool written);
 
  private:
-  enum class State { Waiting, Complete, Erasing };
+  using State = ReplyScanner::State;
 
   // Each returns the result that ends the exchange, or none to go on.
   std::optional<ExchangeResult> scan(const ReceiveChunk& chunk);
-  std::optional<ExchangeResult> lineEnd(const ReceiveChunk& chunk, size_t i);
-  void complete(const ReceiveChunk& chunk, size_t i);
+  std::optional<ExchangeResult> take(ReplyEvent event);
   void logReply(const char* extraMarker = nullptr);
   bool keepWaiting(bool gotBytes, std::chrono::nanoseconds lastActivity);
   bool stopGraceOver();
 
   UpdateJob& m_job;
-  ReplyBuffer m_reply;
-  State m_state = State::Waiting;
+  ReplyScanner m_scanner{ExchangeKind::Reply};
   std::string m_lastRead;  // logged again after "[INTERVAL OVER]"
   const std::chrono::nanoseconds m_sent = kv::clock().now();
   std::optional<std::chrono::nanoseconds> m_eraseStart;  // the first "Sect Erase"
@@ -87,7 +84,8 @@ ExchangeResult ReplyExchange::run(const char* data, bool written) {
   auto lastActivity = m_sent;
   for (;;) {
     ++idle;
-    if (m_state == State::Complete) {
+    if (m_scanner.state() == State::Complete) {
+      m_job.m_strReplyRest = m_scanner.rest();
       return ExchangeResult::Answered;
     }
     const size_t n = pollPort(m_job, chunk);
@@ -103,13 +101,13 @@ ExchangeResult ReplyExchange::run(const char* data, bool written) {
     }
     // A stop still takes in what the device says at once, so that the kept
     // log holds the reply to the last line sent.
-    if (m_state == State::Complete) {
+    if (m_scanner.state() == State::Complete) {
       continue;
     }
     if (stopRequested(m_job) && stopGraceOver()) {
       return ExchangeResult::NoAnswer;  // the user ended the update, not the device
     }
-    if (m_state == State::Erasing) {
+    if (m_scanner.state() == State::Erasing) {
       pauseUnlessStopped(m_job, protocol::kErasePollPause);
       if (idle == protocol::kEraseIdleLimit ||
           kv::clock().now() - *m_eraseStart >= protocol::kEraseLimit) {
@@ -128,7 +126,7 @@ ExchangeResult ReplyExchange::run(const char* data, bool written) {
 }
 
 bool ReplyExchange::stopGraceOver() {
-  if (m_state == State::Erasing) {
+  if (m_scanner.state() == State::Erasing) {
     return true;
   }
   const auto now = kv::clock().now();
@@ -162,95 +160,72 @@ bool ReplyExchange::keepWaiting(bool gotBytes, std::chrono::nanoseconds lastActi
 }
 
 std::optional<ExchangeResult> ReplyExchange::scan(const ReceiveChunk& chunk) {
-  for (size_t i = 0; i < chunk.count; ++i) {
-    const uint8_t byte = chunk.bytes[i];
-    if (byte == 0) {
-      continue;  // it would end the text and hide what follows; the log has it
-    }
-    if (byte == protocol::kAck) {
-      complete(chunk, i);
-      ++m_job.m_nAckLine;
-      m_reply.put(byte);
-    } else if (byte != '\n') {
-      m_reply.put(byte);
-    } else if (const auto result = lineEnd(chunk, i)) {
+  m_scanner.feed(chunk.bytes.data(), chunk.count);
+  while (const auto event = m_scanner.next()) {
+    if (const auto result = take(*event)) {
       return result;
     }
   }
   return std::nullopt;
 }
 
-std::optional<ExchangeResult> ReplyExchange::lineEnd(const ReceiveChunk& chunk, size_t i) {
-  if (m_reply.contains(protocol::kTokenOk)) {
-    complete(chunk, i);
-    logReply();
-    m_reply.skip();
-  } else if (m_reply.contains(protocol::kTokenUpdateReady)) {
-    pauseUnlessStopped(m_job, protocol::kReadyPause);
-    complete(chunk, i);
-    logReply();
-    m_reply.skip();
-  } else if (m_reply.contains(protocol::kTokenSectErase) && m_state != State::Erasing) {
-    m_state = State::Erasing;
-    ++m_job.m_nEraseReplies;
-    if (!m_eraseStart) {
-      m_eraseStart = kv::clock().now();
-    }
-    m_job.m_bErasing = true;
-    m_job.m_strReplyRest.clear();
-    m_reply.put('\n');
-    logReply(logmark::kSectErase);
-  } else if (m_reply.contains(protocol::kTokenSectWrite) && m_state == State::Erasing) {
-    m_job.m_bErasing = false;
-    pauseUnlessStopped(m_job, protocol::kSectWritePause);
-    logReply(logmark::kWait2Sec);
-    complete(chunk, i);
-    m_reply.skip();
-  } else {
-    m_reply.put('\n');
-  }
-  // "SUM ERROR" holds "ERROR": test it first.
-  if (m_reply.contains(protocol::kTokenSumError)) {
-    logReply();
-    return ExchangeResult::SumError;
-  }
-  // The device's verdict on the image, wherever it arrives.
-  if (m_reply.contains(protocol::kTokenDownloadError)) {
-    logReply();
-    return ExchangeResult::DownloadError;
-  }
-  if (m_reply.contains(protocol::kTokenError)) {
-    logReply();
-    return ExchangeResult::Error;
+std::optional<ExchangeResult> ReplyExchange::take(ReplyEvent event) {
+  switch (event) {
+    case ReplyEvent::Ack:
+      ++m_job.m_nAckLine;
+      break;
+    case ReplyEvent::Ready:
+      pauseUnlessStopped(m_job, protocol::kReadyPause);
+      logReply();
+      break;
+    case ReplyEvent::Ok:
+      logReply();
+      break;
+    case ReplyEvent::Erase:
+      ++m_job.m_nEraseReplies;
+      if (!m_eraseStart) {
+        m_eraseStart = kv::clock().now();
+      }
+      m_job.m_bErasing = true;
+      logReply(logmark::kSectErase);
+      break;
+    case ReplyEvent::Write:
+      m_job.m_bErasing = false;
+      pauseUnlessStopped(m_job, protocol::kSectWritePause);
+      logReply(logmark::kWait2Sec);
+      break;
+    case ReplyEvent::SumError:
+      logReply();
+      return ExchangeResult::SumError;
+    case ReplyEvent::DownloadError:
+      logReply();
+      return ExchangeResult::DownloadError;
+    case ReplyEvent::Error:
+      logReply();
+      return ExchangeResult::Error;
+    case ReplyEvent::AttentionOk:
+    case ReplyEvent::DownloadSuccess:
+    case ReplyEvent::Other:
+      break;
   }
   return std::nullopt;
 }
 
-// The reply is complete. What the same read holds after this byte is kept for
-// the wait for the verdict, should this have been the image's last line.
-void ReplyExchange::complete(const ReceiveChunk& chunk, size_t i) {
-  if (m_state != State::Complete) {
-    m_job.m_strReplyRest.assign(reinterpret_cast<const char*>(chunk.bytes.data()) + i + 1,
-                                chunk.count - i - 1);
-  }
-  m_state = State::Complete;
-}
-
 void ReplyExchange::logReply(const char* extraMarker) {
   m_job.m_logFile.write(logmark::kReceiveChkbuf);
-  m_job.m_logFile.writeText(m_reply.text());
+  m_job.m_logFile.writeText(m_scanner.text());
   if (extraMarker) {
     m_job.m_logFile.write(extraMarker);
   }
 }
 
-ExchangeResult exchange(UpdateJob& job, const char* data, int length) {
+ExchangeResult exchange(UpdateJob& job, ExchangeKind kind, const char* data, int length) {
   job.m_strReplyRest.clear();
   job.m_logFile.write(logmark::kSendData);
   const bool written =
       job.m_hComm && length >= 0 &&
       job.m_hComm->write(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length));
-  if (std::strcmp(data, protocol::kAttention) == 0) {
+  if (kind == ExchangeKind::Attention) {
     return attentionExchange(job, data, written);
   }
   if (length >= protocol::kShortWriteMin && length <= protocol::kShortWriteMax) {
@@ -266,7 +241,11 @@ ExchangeResult exchange(UpdateJob& job, const char* data, int length) {
 }  // namespace
 
 ExchangeResult UpdateJob::Exchange(const char* data, int length) {
-  const ExchangeResult result = exchange(*this, data, length);
+  // The one place the command decides its exchange: exactly "at\r" is the
+  // attention, whatever its length says.
+  const ExchangeKind kind =
+      std::strcmp(data, protocol::kAttention) == 0 ? ExchangeKind::Attention : ExchangeKind::Reply;
+  const ExchangeResult result = exchange(*this, kind, data, length);
   // The exchange's entries go to the disk together, so that a log cut short
   // (a signal, a failure box still up) ends between two exchanges.
   m_logFile.flush();

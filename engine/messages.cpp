@@ -71,3 +71,8 @@ const char* outcomeNameForResult(UploadResult result, bool stoppedByUser) {
   }
   return stoppedByUser ? "stopped" : "transfer-failed";
 }
+
+std::string portLabel(const std::string& port, const std::string& device) {
+  const bool isPath = device.find_first_of("/\\") != std::string::npos;
+  return !isPath || device == port ? port : port + " (" + device + ")";
+}

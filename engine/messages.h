@@ -1,5 +1,8 @@
 #pragma once
-// The texts the user sees for the outcome of a start or of an update (UTF-8).
+// The texts the user sees for the outcome of a start or of an update (UTF-8),
+// and the port as every message names it.
+
+#include <string>
 
 #include "engine/results.h"
 
@@ -23,3 +26,8 @@ const char* outcomeName(StartOutcome outcome);
 const char* outcomeNameForResult(UploadResult result, bool stoppedByUser);
 // Caption of the success box.
 inline constexpr char kAppTitle[] = "Stellan-KQ F/Wアップローダー";
+
+// A port in a message: the name the user gave, with the device it was opened
+// as when that is another path ("COM6 (\\.\COM6)", "COM3 (/dev/ttyUSB0)").
+// A device that is no path (a test's stand-in) tells the user nothing more.
+std::string portLabel(const std::string& port, const std::string& device);

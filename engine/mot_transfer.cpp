@@ -6,16 +6,17 @@
 #include <string>
 #include <utility>
 
+#include "engine/failure_details.h"
 #include "engine/log_markers.h"
 #include "engine/port_reader.h"
 #include "engine/protocol.h"
-#include "engine/reply_buffer.h"
+#include "engine/reply_scanner.h"
 #include "engine/update_job.h"
 #include "platform/clock.h"
 
 namespace {
 
-constexpr char kStoppedByUser[] = "stopped by the user";
+using en::kStoppedByUser;
 
 // None goes on to the next line or step; a result ends the transfer.
 using Verdict = std::optional<UploadResult>;
@@ -39,7 +40,7 @@ Verdict deviceReport(ExchangeResult result) {
 }
 
 std::string portFailedText(const UpdateJob& job) {
-  return "the port failed: " + (job.m_hComm ? job.m_hComm->lastErrorText() : "no port");
+  return en::portFailed(job.m_hComm ? job.m_hComm->lastErrorText() : "no port");
 }
 
 // The device can no longer be reached, so no verdict can come.
@@ -60,8 +61,7 @@ std::string unansweredEnd(const UpdateJob& job, AnswerTime lastAnswer) {
     return portFailedText(job);
   }
   if (kv::clock().now() - lastAnswer >= protocol::kDeviceSilentLimit) {
-    return "the device stopped answering for " +
-           std::to_string(protocol::kDeviceSilentLimit / std::chrono::seconds(1)) + " s";
+    return en::deviceSilentFor(protocol::kDeviceSilentLimit / std::chrono::seconds(1));
   }
   return {};
 }
@@ -99,9 +99,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
 // A build or a copy over the file while it is sent: what the device holds is
 // a mix, whatever it says of it, so the update must end before the reset.
 Verdict imageChanged(UpdateJob& job) {
-  job.m_strTransferError =
-      "the image changed on disk while it was being sent (it is no longer the image counted "
-      "at the start)";
+  job.m_strTransferError = en::kImageChanged;
   return UploadResult::NoVerdict;
 }
 
@@ -117,7 +115,7 @@ Verdict sendLines(UpdateJob& job) {
     }
     if (read == MotFile::ReadResult::Error) {
       // The image cannot be sent whole: no verdict can be a success.
-      job.m_strTransferError = "reading the image failed: " + job.m_motFile.errorText();
+      job.m_strTransferError = en::imageReadFailed(job.m_motFile.errorText());
       return UploadResult::NoVerdict;
     }
     if (read == MotFile::ReadResult::TooLong || !counted.next(job.m_strMotLine)) {
@@ -142,15 +140,16 @@ Verdict sendLines(UpdateJob& job) {
 // Everything the device says after the last line, until it gives its verdict.
 class VerdictWait {
  public:
-  explicit VerdictWait(UpdateJob& job) : m_job(job) { m_collected.clear(); }
+  explicit VerdictWait(UpdateJob& job) : m_job(job) {}
   // None on "DOWNLOAD SUCCESS".
   Verdict run(std::string early);
 
  private:
   Verdict take(const uint8_t* bytes, size_t count);
+  void logCollected();
 
   UpdateJob& m_job;
-  ReplyBuffer m_collected;
+  ReplyScanner m_collected{ExchangeKind::VerdictWait};
   bool m_success = false;
   int m_cycles = 0;
   const std::chrono::nanoseconds m_start = kv::clock().now();
@@ -166,14 +165,16 @@ Verdict VerdictWait::run(std::string early) {
     m_job.m_logFile.write(logmark::kWait1Sec);
     pauseUnlessStopped(m_job, protocol::kVerdictPollPause);
     if (!early.empty()) {
-      // Read with the last line's reply: it is the first thing we heard.
-      m_job.m_logFile.write(logmark::kReceiveRcvbuf2);
-      m_job.m_logFile.write(early);
+      // Read with the last line's reply, and logged there: it is the first
+      // thing we heard, taken in before what this cycle reads.
       if (const Verdict result =
               take(reinterpret_cast<const uint8_t*>(early.data()), early.size())) {
         return result;
       }
       early.clear();
+    }
+    if (m_success) {
+      // The verdict came with the last '.': nothing more is needed of the port.
     } else if (pollPort(m_job, chunk) > 0) {
       m_job.m_logFile.write(logmark::kReceiveRcvbuf2);
       m_job.m_logFile.write(receivedBytes(chunk));
@@ -195,27 +196,29 @@ Verdict VerdictWait::run(std::string early) {
 }
 
 Verdict VerdictWait::take(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] == 0) {
-      continue;  // it would hide the verdict after it; the log has it
-    }
-    if (bytes[i] != '\n') {
-      m_collected.put(bytes[i]);
-    } else if (m_collected.contains(protocol::kTokenDownloadSuccess)) {
-      m_success = true;
-      m_job.m_logFile.write(logmark::kReceiveChkbuf2);
-      m_job.m_logFile.writeText(m_collected.text());
-      m_collected.skip();
-    } else if (m_collected.contains(protocol::kTokenDownloadError)) {
-      m_job.m_logFile.write(logmark::kReceiveChkbuf2);
-      m_job.m_logFile.writeText(m_collected.text());
-      return UploadResult::DownloadError;
-    } else {
-      m_cycles = 0;  // a line without a verdict: the device is still talking
-      m_collected.put('\n');
+  m_collected.feed(bytes, count);
+  while (const auto event = m_collected.next()) {
+    switch (*event) {
+      case ReplyEvent::DownloadSuccess:
+        m_success = true;
+        logCollected();
+        break;
+      case ReplyEvent::DownloadError:
+        logCollected();
+        return UploadResult::DownloadError;
+      case ReplyEvent::Other:
+        m_cycles = 0;  // a line without a verdict: the device is still talking
+        break;
+      default:
+        break;
     }
   }
   return std::nullopt;
+}
+
+void VerdictWait::logCollected() {
+  m_job.m_logFile.write(logmark::kReceiveChkbuf2);
+  m_job.m_logFile.writeText(m_collected.text());
 }
 
 UploadResult resetDevice(UpdateJob& job) {

@@ -54,13 +54,3 @@ class ReplyBuffer {
   std::array<uint8_t, kCapacity + 1> m_bytes{};  // the last byte stays zero
   size_t m_fill = 0;
 };
-
-// Stores received bytes for recognition. A zero byte from the device is
-// passed over: stored, it would end the text and hide every token after it.
-inline void putRecognised(ReplyBuffer& buffer, const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] != 0) {
-      buffer.put(bytes[i]);
-    }
-  }
-}

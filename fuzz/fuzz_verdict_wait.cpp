@@ -1,10 +1,12 @@
-// Whatever the device says after the image, the update is reported a success
-// only when the device said "DOWNLOAD SUCCESS" and answered the restart.
+// Whatever the device says after the image, the scanner finds a verdict only
+// in what was said, and the update is reported a success only when the device
+// said "DOWNLOAD SUCCESS" and answered the restart.
 
 #include <cstdlib>
 #include <string>
 
 #include "engine/protocol.h"
+#include "engine/reply_scanner.h"
 #include "engine/update_job.h"
 #include "fuzz/device_stream.h"
 #include "fuzz/scratch_file.h"
@@ -24,14 +26,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // opening exchanges, which drop what an earlier one read past its reply.
   g_job.m_strReplyRest.clear();
   const kvfuzz::StreamFacts device = kvfuzz::scheduleDevice(data + 1, size - 1, port);
+  std::string said = device.all;
+  std::erase(said, '\0');
+  ReplyScanner scanner(ExchangeKind::VerdictWait);
+  scanner.feed(reinterpret_cast<const uint8_t*>(device.all.data()), device.all.size());
+  while (const auto event = scanner.next()) {
+    const char* token = *event == ReplyEvent::DownloadSuccess ? protocol::kTokenDownloadSuccess
+                        : *event == ReplyEvent::DownloadError ? protocol::kTokenDownloadError
+                                                              : nullptr;
+    if (*event != ReplyEvent::Other && (!token || said.find(token) == std::string::npos)) {
+      std::abort();
+    }
+  }
   const int result = SendMotData();
 
   if (result < 1 || result > 7) {
     std::abort();
   }
   // Recognition passes over zero bytes: so does this check.
-  std::string said = device.all;
-  std::erase(said, '\0');
   if (result == 1 && (said.find("DOWNLOAD SUCCESS") == std::string::npos ||
                       port.writes().size() != 2 || port.writes()[1] != "!!reset\r")) {
     std::abort();

@@ -1,6 +1,6 @@
 #include "app/logic/kvuploader_dlg_logic.h"
 
-#include "app/logic/failure_details.h"
+#include "engine/failure_details.h"
 #include "app/logic/image_verdict.h"
 #include "app/logic/log_place.h"
 #include "app/logic/mot_file_chooser.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/logic/failure_details.h"
+#include "engine/failure_details.h"
 #include "app/logic/log_place.h"
 #include "app/logic/stop_point.h"
 #include "app/logic/toolkit.h"

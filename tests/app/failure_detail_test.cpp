@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include <cstdio>
-#include "app/logic/failure_details.h"
 #include "app/qt/kvuploader_dlg.h"
+#include "engine/failure_details.h"
 #include "tests/app/gui_sandbox.h"
 #include "tests/app/gui_test_registry.h"
 #include "tests/app/scripted_device.h"

@@ -225,6 +225,21 @@ TEST_F(TransferTest, VerdictSplitAcrossTheLastAckIsJoined) {
   EXPECT_EQ(transfer(image({kL1, kEnd})), 1);
 }
 
+// What came with the last '.' was logged with that reply; the wait takes it in
+// without logging it again, and its first cycle reads the port as every other.
+TEST_F(TransferTest, VerdictReadWithTheLastAckIsLoggedOnce) {
+  m_device.verdict = "DOWNLOAD SUCC";
+  m_device.verdictDelay = 0ms;
+  m_port->arriveAt(800ms, "ESS\r\n");  // within the first cycle's pause
+  EXPECT_EQ(transfer(image({kL1, kEnd})), 1);
+  const std::string log = logBytes();
+  const std::string wait =
+      onDisk(std::string(logmark::kEndMotDataSend) + logmark::kWait1Sec + logmark::kReceiveRcvbuf2 +
+             "ESS\r\n" + logmark::kReceiveChkbuf2 + "DOWNLOAD SUCCESS\r" + logmark::kSendReset);
+  EXPECT_NE(log.find(wait), std::string::npos) << log;
+  EXPECT_EQ(log.find("DOWNLOAD SUCC"), log.rfind("DOWNLOAD SUCC", log.find(wait))) << log;
+}
+
 TEST_F(TransferTest, LinesWithoutVerdictKeepTheWaitGoing) {
   m_device.verdict = "";
   for (int s = 5; s <= 60; s += 5) {

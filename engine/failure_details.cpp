@@ -1,5 +1,6 @@
-#include "app/logic/failure_details.h"
+#include "engine/failure_details.h"
 
+#include "engine/messages.h"
 #include "engine/protocol.h"
 #include "platform/paths.h"
 
@@ -28,14 +29,6 @@ const char* portOpenProblem(kv::PortError error) {
       break;
   }
   return "シリアルポートとして使えません";
-}
-
-// The port once, with the device it stands for where that tells more than
-// the name (Windows opens COM3 as \\.\COM3).
-std::string portLabel(const std::string& port, const std::string& device) {
-  const bool sameName = device.size() >= port.size() &&
-                        device.compare(device.size() - port.size(), port.size(), port) == 0;
-  return device.empty() || sameName ? port : port + " (" + device + ")";
 }
 
 }  // namespace
@@ -92,3 +85,89 @@ std::string updateFailureDetail(const std::string& port, const std::string& imag
   }
   return detail;
 }
+
+namespace en {
+
+namespace {
+
+std::string portOpenDetail(const std::string& port, const UpdateOutcome& outcome) {
+  if (outcome.device.empty()) {
+    return "cannot open the port " + port + ": " + outcome.portError;
+  }
+  // The OS's message begins with the device path.
+  return "cannot open the port " + (outcome.device == port ? "" : port + " -> ") +
+         outcome.portError;
+}
+
+}  // namespace
+
+std::string startFailureDetail(const UpdateOutcome& outcome, const std::string& port,
+                               const std::string& image, const std::string& logPath) {
+  switch (outcome.start) {
+    case StartOutcome::NoImage:
+      if (!outcome.imageError.empty()) {
+        return "cannot read the image " + image + ": " + outcome.imageError;
+      }
+      return "cannot create the log " + logPath + ": " + outcome.logError;
+    case StartOutcome::NoPortSelected:
+    case StartOutcome::PortOpenFailed:
+      if (outcome.identityChanged) {
+        return "the device behind " + port + " changed: " + outcome.identityError;
+      }
+      if (!outcome.identityError.empty()) {
+        return "cannot choose the port: " + outcome.identityError;
+      }
+      return portOpenDetail(port, outcome);
+    case StartOutcome::CommandFailed:
+      return "no answer from the device on " + portLabel(port, outcome.device) +
+             " to the opening commands \"at\" and \"!!download2cf\"";
+    case StartOutcome::Ready:
+      break;
+  }
+  return {};
+}
+
+std::string resultDetail(UploadResult result, const UpdateOutcome& outcome, const std::string& port,
+                         const std::string& image) {
+  const std::string label = portLabel(port, outcome.device);
+  const std::string line = "line " + std::to_string(outcome.linesSent) + " of " + image;
+  if (!outcome.transferError.empty()) {
+    return label + ": " + outcome.transferError + " at " + line;
+  }
+  switch (result) {
+    case UploadResult::WorkerNotStarted:
+      return "the upload worker could not be started";
+    case UploadResult::NotStored:
+      return label + ": the upload worker ended without a result";
+    case UploadResult::Updated:
+      return {};
+    case UploadResult::ResetFailed:
+      return label +
+             ": the device took the image, but the restart (\"at\", \"!!reset\") got no answer";
+    case UploadResult::SumError:
+      return label + ": the device reported SUM ERROR for " + line;
+    case UploadResult::Error:
+      return label + ": the device reported ERROR for " + line;
+    case UploadResult::DownloadError:
+      return label + ": the device reported DOWNLOAD ERROR after " + line;
+    case UploadResult::NoVerdict:
+      return label + ": no DOWNLOAD SUCCESS or DOWNLOAD ERROR came after " + line;
+    case UploadResult::EraseTimeout:
+      return label + ": the device began a sector erase at " + line + " and did not end it";
+  }
+  return {};
+}
+
+std::string portFailed(const std::string& why) {
+  return "the port failed: " + why;
+}
+
+std::string deviceSilentFor(int64_t seconds) {
+  return "the device stopped answering for " + std::to_string(seconds) + " s";
+}
+
+std::string imageReadFailed(const std::string& why) {
+  return "reading the image failed: " + why;
+}
+
+}  // namespace en
