@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/failure_details.h"
 #include "app/logic/log_place.h"
 #include "app/logic/stop_point.h"
 #include "app/logic/toolkit.h"
 #include "app/res/resource.h"
+#include "engine/failure_details.h"
 #include "engine/messages.h"
 #include "engine/progress_text.h"
 #include "engine/update_job.h"
@@ -77,9 +77,16 @@ void ProgresLogic::showResult(const UpdateOutcome& outcome) {
 }
 
 std::string ProgresLogic::failureDetail(const UpdateOutcome& outcome) {
-  std::string detail = updateFailureDetail(g_job.m_strComPort, g_job.m_strMotPath, outcome);
   // The worker has ended: the acknowledgement count is no longer written.
-  if (const std::string stop = stopPointDetail(outcome, g_job.m_nAckLine); !stop.empty()) {
+  const std::string stop = stopPointDetail(outcome, g_job.m_nAckLine);
+  // Where the device stopped answering, the place and the lines it never took
+  // say it all; a second count of lines sent in vain would only confuse.
+  UpdateOutcome shown = outcome;
+  if (!stop.empty()) {
+    shown.linesUnacknowledged = 0;
+  }
+  std::string detail = updateFailureDetail(g_job.m_strComPort, g_job.m_strMotPath, shown);
+  if (!stop.empty()) {
     detail += (detail.empty() ? "" : "\n") + stop;
   }
   return withLogPlace(detail, outcome.logPath);
