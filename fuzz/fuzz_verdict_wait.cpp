@@ -37,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (*event != ReplyEvent::Other && (!token || said.find(token) == std::string::npos)) {
       std::abort();
     }
+    // The wait ends at a refusal, as the transfer's does: what the scanner
+    // makes of bytes after it is asked by no one.
+    if (*event == ReplyEvent::DownloadError) {
+      break;
+    }
   }
   const int result = SendMotData();
 
