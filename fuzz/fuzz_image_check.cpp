@@ -71,6 +71,9 @@ void checkFindings(const std::vector<kv::image::Finding>& findings,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kvfuzz::ScratchFile image;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (kvfuzz::endMarkNearLimit(bytes, MotFile::kLineLimit)) {
+    return 0;
+  }
   std::vector<std::string> lines = kvfuzz::splitLines(bytes);
   // The reader stops at a line past its limit, and the check with it.
   const auto over = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {

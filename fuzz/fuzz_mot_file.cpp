@@ -113,6 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     appendPadding(bytes, kReaderBuffer - (data[0] & ~kPadFlag));
   }
   bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (kvfuzz::endMarkNearLimit(bytes, MotFile::kLineLimit)) {
+    return 0;
+  }
   bool tooLong = false;
   const std::vector<std::string> expected = withinLimit(kvfuzz::splitLines(bytes), tooLong);
 

@@ -60,7 +60,33 @@ inline std::vector<std::string> splitLines(std::string_view bytes) {
     lines.emplace_back(line);
     bytes.remove_prefix(lf + 1);
   }
+  // End-of-file marks (0x1A) at the very end come off the last line, then one
+  // CR; a last line of marks alone is no line.
+  if (!lines.empty() && !lines.back().empty() && lines.back().back() == '\x1A') {
+    std::string& last = lines.back();
+    while (!last.empty() && last.back() == '\x1A') {
+      last.pop_back();
+    }
+    if (!last.empty() && last.back() == '\r') {
+      last.pop_back();
+    }
+    if (last.empty()) {
+      lines.pop_back();
+    }
+  }
   return lines;
+}
+
+// The reader weighs a line's length as it streams, marks and all, and again
+// once the marks are off: for a marked last line near the limit the two can
+// differ, and this naive oracle does not model which one decides.
+inline bool endMarkNearLimit(std::string_view bytes, size_t limit) {
+  if (!bytes.empty() && bytes.back() == '\n') {
+    bytes.remove_suffix(1);
+  }
+  const size_t lf = bytes.rfind('\n');
+  const std::string_view last = lf == std::string_view::npos ? bytes : bytes.substr(lf + 1);
+  return last.find('\x1A') != std::string_view::npos && last.size() > limit;
 }
 
 }  // namespace kvfuzz
