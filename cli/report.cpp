@@ -122,11 +122,15 @@ std::string warningsJson(const std::vector<std::string>& warnings) {
   if (warnings.empty()) {
     return {};
   }
-  std::string list;
-  for (const std::string& warning : warnings) {
-    list += (list.empty() ? "" : ",") + jsonString(warning);
+  std::string list = ",\"warnings\":[";
+  for (size_t i = 0; i < warnings.size(); ++i) {
+    if (i > 0) {
+      list += ',';
+    }
+    list += jsonString(warnings[i]);
   }
-  return ",\"warnings\":[" + list + "]";
+  list += ']';
+  return list;
 }
 
 }  // namespace
