@@ -98,9 +98,9 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
       kv::isRegularFile(outcome.logPath)) {
     entry.keptLog = kv::absolutePath(outcome.logPath);
   }
-  outcome.recordError = appendRecord(context.request.recordPath, entry, outcome.recordPath);
-  if (!outcome.recordError.empty()) {
-    outcome.warnings.push_back(outcome.recordError);
+  if (std::string error = appendRecord(context.request.recordPath, entry, outcome.recordPath);
+      !error.empty()) {
+    outcome.warnings.push_back(std::move(error));
   }
 }
 

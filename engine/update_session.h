@@ -60,10 +60,9 @@ struct UpdateOutcome {
   std::string identityError;
   bool identityChanged = false;       // the device behind the port is no longer the chosen one
   std::vector<std::string> warnings;  // things that did not stop the update but cost it
-  // Where this update's line of the record went, and why it could not when
-  // it could not (a warning: the update's result stands).
+  // Where this update's line of the record went; a record that could not be
+  // written is one of the warnings (the update's result stands).
   std::string recordPath = {};
-  std::string recordError;
 };
 
 // Keeps the user's last confirmed image (none after a cancelled dialog) in the
