@@ -38,6 +38,17 @@ struct Options {
   // With --json: "status STATE DONE TOTAL" lines before the object, for the
   // batch that runs this process for one of its ports.
   bool statusLines = false;
+
+  // The station (--station): the ports above are its slots, each updated
+  // again and again as boards are plugged in, until the operator stops it.
+  bool station = false;
+  int retries = 0;                       // --retry N: tries after a curable failure
+  std::optional<int> rearmAfterSeconds;  // --rearm auto[=N]; none: re-arm on unplug or Enter
+  std::string stationName;               // --station-name; the host's name when empty
+  std::string expectedHeader;            // the S0 text the image must carry; empty: any
+  std::string imageSha256;               // the image's hash as locked by a profile; empty: none
+  std::string profilePath;               // --profile FILE
+  std::string writeProfilePath;          // --write-profile FILE
 };
 
 struct ParsedOptions {
