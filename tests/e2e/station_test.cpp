@@ -1,0 +1,202 @@
+// The station against kvsim devices plugged in and out: kvsim's link to its
+// terminal is the port, there while kvsim runs (--exit-after-reset takes a
+// flashed board out).
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_fixture.h"
+
+namespace kve2e {
+namespace {
+
+using json = nlohmann::json;
+
+class Station : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    std::filesystem::create_directory(path("logs"));
+    m_image = makeImage(60);
+  }
+  void startStation(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"--station", "--record", "record.jsonl",   "--log-dir",
+                                     "logs",      "--json",   "--station-name", "bench-1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(m_image);
+    m_setup = cliSetup(args, "station");
+    ASSERT_TRUE(m_station.start(m_setup));
+  }
+  // Lines of the record (or of stdout) that satisfy `keep`.
+  std::vector<json> lines(const std::string& file, bool (*keep)(const json&)) const {
+    std::vector<json> kept;
+    std::istringstream text(readFile(file));
+    for (std::string line; std::getline(text, line);) {
+      const json entry = json::parse(line, nullptr, false);
+      if (entry.is_object() && keep(entry)) {
+        kept.push_back(entry);
+      }
+    }
+    return kept;
+  }
+  static bool isTry(const json& entry) { return entry.contains("try"); }
+  static bool isCycleEnd(const json& entry) { return entry.value("event", "") == "cycle-end"; }
+  std::vector<json> tries() const { return lines(path("record.jsonl"), isTry); }
+  std::vector<json> cycleEnds() const { return lines(path("record.jsonl"), isCycleEnd); }
+  // Waits until the record holds `count` lines of the kind; false after 30 s.
+  bool awaitRecord(size_t count, bool (*keep)(const json&)) {
+    for (int i = 0; i < 600; ++i) {
+      if (lines(path("record.jsonl"), keep).size() >= count) {
+        return true;
+      }
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    return false;
+  }
+  int stop() {
+    m_station.signal(SIGINT);
+    return m_station.wait(milliseconds(30'000));
+  }
+
+  std::string m_image;
+  ChildSetup m_setup;
+  ChildProcess m_station;
+};
+
+TEST_F(Station, TwoSlotsTwoBoardsEach) {
+  startStation({"--port", "COM1", "--port", "COM2"});
+  for (int board = 1; board <= 2; ++board) {
+    startDevice({"--exit-after-reset"}, "COM1");
+    startDevice({"--exit-after-reset"}, "COM2");
+    // Flashed, then taken out (kvsim ends after the restart).
+    ASSERT_TRUE(awaitRecord(2 * board, isCycleEnd)) << readFile(m_setup.stderrPath);
+    EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
+    EXPECT_TRUE(sameImage(m_image, flashedPath("COM2")));
+    std::filesystem::remove(flashedPath("COM1"));
+    std::filesystem::remove(flashedPath("COM2"));
+  }
+  EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
+  const std::vector<json> updates = tries();
+  ASSERT_EQ(updates.size(), 4u) << readFile(path("record.jsonl"));
+  int perSlot[3] = {};
+  for (const json& update : updates) {
+    EXPECT_EQ(update["resultName"], "updated");
+    EXPECT_EQ(update["station"], "bench-1");
+    EXPECT_EQ(update["try"], 1);
+    EXPECT_EQ(update["port"], "COM" + std::to_string(update["slot"].get<int>()));
+    ++perSlot[update["slot"].get<int>()];
+  }
+  EXPECT_EQ(perSlot[1], 2);
+  EXPECT_EQ(perSlot[2], 2);
+  const std::vector<json> ends = cycleEnds();
+  ASSERT_EQ(ends.size(), 4u);
+  for (const json& end : ends) {
+    EXPECT_EQ(end["endedBy"], "unplug");
+    EXPECT_EQ(end["passed"], true);
+    EXPECT_EQ(end["tries"], 1);
+  }
+  // --json: an object per try, as in the record.
+  EXPECT_EQ(lines(m_setup.stdoutPath, isTry).size(), 4u) << readFile(m_setup.stdoutPath);
+  // Successful boards leave no log.
+  EXPECT_TRUE(std::filesystem::is_empty(path("logs")));
+}
+
+TEST_F(Station, ABoardFailingThenPassingOnItsRetry) {
+  startStation({"--port", "COM1", "--retry", "2"});
+  // The connection is lost at line 20: kvsim hangs up and ends.
+  startDevice({"--hangup-at", "20"}, "COM1");
+  ASSERT_TRUE(awaitRecord(1, isTry)) << readFile(m_setup.stderrPath);
+  startDevice({"--exit-after-reset"}, "COM1");
+  ASSERT_TRUE(awaitRecord(1, isCycleEnd)) << readFile(m_setup.stderrPath);
+  EXPECT_EQ(stop(), 130);
+  const std::vector<json> updates = tries();
+  ASSERT_EQ(updates.size(), 2u) << readFile(path("record.jsonl"));
+  EXPECT_EQ(updates[0]["try"], 1);
+  EXPECT_EQ(updates[0]["resultName"], "transfer-failed");
+  EXPECT_EQ(updates[1]["try"], 2);
+  EXPECT_EQ(updates[1]["resultName"], "updated");
+  const std::vector<json> ends = cycleEnds();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["tries"], 2);
+  EXPECT_EQ(ends[0]["passed"], true);
+  // The failed try's log is kept under its slot's name, as the record says.
+  const std::string log = updates[0]["log"];
+  EXPECT_NE(log.find("/logs/KVuploader_Log.COM1.slot1."), std::string::npos) << log;
+  EXPECT_TRUE(fileExists(log));
+  EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
+}
+
+TEST_F(Station, AChangedImageStopsTheStationBeforeTheNextBoard) {
+  startStation({"--port", "COM1"});
+  startDevice({"--exit-after-reset"}, "COM1");
+  ASSERT_TRUE(awaitRecord(1, isCycleEnd)) << readFile(m_setup.stderrPath);
+  std::filesystem::remove(flashedPath("COM1"));
+  makeImage(61);  // another image under the same name
+  startDevice({"--exit-after-reset"}, "COM1");
+  EXPECT_EQ(m_station.wait(milliseconds(30'000)), 2);
+  const std::string shown = readFile(m_setup.stderrPath);
+  EXPECT_NE(shown.find(m_image + " changed on disk"), std::string::npos) << shown;
+  EXPECT_EQ(tries().size(), 1u);
+  EXPECT_FALSE(fileExists(flashedPath("COM1")));
+}
+
+TEST_F(Station, CtrlCWhileTwoSlotsUpdateLetsBothFinish) {
+  m_image = makeImage(250);
+  startStation({"--port", "COM1", "--port", "COM2"});
+  // Paced as a real line: the updates take a couple of seconds.
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM1");
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM2");
+  // Both logs are being written: both updates are under way.
+  for (int i = 0; i < 400; ++i) {
+    size_t logs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path("logs"))) {
+      logs += entry.file_size() > 2000 ? 1 : 0;
+    }
+    if (logs == 2) {
+      break;
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
+  const std::vector<json> updates = tries();
+  ASSERT_EQ(updates.size(), 2u) << readFile(m_setup.stderrPath);
+  for (const json& update : updates) {
+    EXPECT_EQ(update["resultName"], "updated");
+  }
+  EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
+  EXPECT_TRUE(sameImage(m_image, flashedPath("COM2")));
+  // Their cycles end with the station.
+  const std::vector<json> ends = cycleEnds();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0]["endedBy"], "station-stopped");
+}
+
+TEST_F(Station, AFlickeringLinkStartsOneUpdate) {
+  startDevice({}, "board");  // stays seated after its update
+  const std::string terminal = std::filesystem::read_symlink(path("ports/board"));
+  startStation({"--port", "COM1"});
+  // The contact is made for 150 ms of every 700 for four seconds, then holds.
+  const std::string link = path("ports/COM1");
+  for (int i = 0; i < 6; ++i) {
+    std::filesystem::create_symlink(terminal, link);
+    std::this_thread::sleep_for(milliseconds(150));
+    std::filesystem::remove(link);
+    std::this_thread::sleep_for(milliseconds(550));
+  }
+  std::filesystem::create_symlink(terminal, link);
+  ASSERT_TRUE(awaitRecord(1, isTry)) << readFile(m_setup.stderrPath);
+  std::this_thread::sleep_for(milliseconds(3000));
+  EXPECT_EQ(stop(), 130);
+  const std::vector<json> updates = tries();
+  ASSERT_EQ(updates.size(), 1u) << readFile(path("record.jsonl"));
+  EXPECT_EQ(updates[0]["resultName"], "updated");
+}
+
+}  // namespace
+}  // namespace kve2e
