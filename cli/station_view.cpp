@@ -12,6 +12,8 @@ namespace kvcli {
 
 namespace {
 
+constexpr size_t kStateWidth = 30;  // "sending 100%  999 s (try 2)" and a little
+
 double secondsBetween(StationTime from, StationTime to) {
   return std::chrono::duration<double>(to - from).count();
 }
@@ -47,7 +49,10 @@ std::string formatSlotLine(const SlotView& slot, size_t nameWidth, int width, St
   line.resize(std::max(nameWidth, line.size()), ' ');
   const std::string counts =
       "  " + std::to_string(slot.passed) + " PASS " + std::to_string(slot.failed) + " FAIL";
-  line += "  " + stateText(slot, now);
+  // Padded so that the counts stand in a column while the states change.
+  std::string state = stateText(slot, now);
+  state.resize(std::max<size_t>(state.size(), kStateWidth), ' ');
+  line += "  " + state;
   // The state matters most; the identity comes last, in what room is left.
   const size_t room = width > 0 ? static_cast<size_t>(width) : 0;
   if (line.size() + counts.size() > room && room > counts.size() + 1) {
