@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/history.h"
 #include "cli/station.h"
 #include "cli/station_view.h"
+#include "engine/update_record.h"
 #include "tests/support/virtual_clock.h"
 
 namespace kvcli {
@@ -221,6 +223,28 @@ TEST(StationView, SlotLinesAndFooter) {
   StationTotals totals{3, 1, 0s};
   EXPECT_EQ(formatStationFooter(totals, 3600s),
             "4 boards: 3 PASS, 1 FAIL (75.0% pass), 4 boards/h");
+}
+
+TEST(StationRecord, ATryNamesItsStationSlotAndTry) {
+  UpdateRecordEntry entry;
+  EXPECT_EQ(recordLine(entry).find("\"slot\""), std::string::npos);  // not a station's
+  entry.stationName = "bench-2";
+  entry.slot = 3;
+  entry.tryNumber = 2;
+  const std::string line = recordLine(entry);
+  EXPECT_NE(line.find("\"station\":\"bench-2\",\"slot\":3,\"try\":2}"), std::string::npos) << line;
+}
+
+TEST(StationRecord, HistoryPassesOverTheEndsOfCycles) {
+  const HistoryRead read = readHistory(
+      "{\"start\":\"2026-12-15T23:27:35.328Z\",\"port\":\"COM4\",\"resultName\":\"updated\","
+      "\"station\":\"b\",\"slot\":2,\"try\":1}\n"
+      "{\"event\":\"cycle-end\",\"time\":\"2026-12-15T23:27:50.719Z\",\"port\":\"COM4\","
+      "\"endedBy\":\"unplug\"}\n",
+      {});
+  ASSERT_EQ(read.lines.size(), 1u);
+  EXPECT_NE(read.lines[0].find("\"try\":1"), std::string::npos);
+  EXPECT_TRUE(read.warnings.empty());
 }
 
 }  // namespace
