@@ -255,7 +255,11 @@ void tryEnded(Station& station, Slot& slot) {
       report ? report->message
              : "the update process ended with status " + std::to_string(status) + " and no result";
   if (report && !report->detail.empty()) {
-    slot.view.reason = report->detail;
+    // "COM3 (/dev/ttyUSB2): the device ...": the slot's line names the port already.
+    const std::string& detail = report->detail;
+    const size_t colon = detail.find(": ");
+    const bool named = detail.rfind(slot.port.name, 0) == 0 && colon != std::string::npos;
+    slot.view.reason = named ? detail.substr(colon + 2) : detail;
   }
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {

@@ -12,7 +12,7 @@ namespace kvcli {
 
 namespace {
 
-constexpr size_t kStateWidth = 30;  // "sending 100%  999 s (try 2)" and a little
+constexpr size_t kStateWidth = 44;  // "waiting for the verdict 100%  999 s (try 2)"
 
 double secondsBetween(StationTime from, StationTime to) {
   return std::chrono::duration<double>(to - from).count();

@@ -210,7 +210,7 @@ TEST(StationView, SlotLinesAndFooter) {
   slot.tries = 2;
   slot.passed = 3;
   EXPECT_EQ(formatSlotLine(slot, 6, 100, 12s),
-            "COM1    sending  25%   12 s (try 2)     3 PASS 0 FAIL  no USB identity");
+            "COM1    sending  25%   12 s (try 2)                   3 PASS 0 FAIL  no USB identity");
   slot.state = SlotState::Result;
   slot.lastPassed = false;
   slot.reason = "no answer from the device on COM1 and a long tail of words";

@@ -1,0 +1,58 @@
+#!/bin/sh
+# Writes a picture of kvuploader-cli's station with four slots, as a terminal
+# shows it: station-running.png. The command runs in a tmux window; its pane
+# is captured as text and drawn with a Japanese-capable monospace font.
+#
+#   tools/station-screenshot.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, docs/screenshots)
+#
+# Needs tmux and ImageMagick (convert) with the IPAGothic font. COM1 is paced
+# as a real line; COM2 answers line 30 with ERROR; COM3 hangs up at line 300
+# and is tried again once it answers; COM4 passes and stays seated.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+out=${2:-$root/docs/screenshots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+font=${KV_SCREENSHOT_FONT:-IPAGothic}
+
+work=$(mktemp -d)
+session=kvstation-$$
+. "$root/tools/kvsim-lib.sh"
+. "$root/tools/pane-render.sh"
+pids=
+cleanup() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  for pid in $pids; do
+    kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+mkdir -p "$work/ports" "$work/logs" "$work/state"
+for n in 1 2 3 4; do
+  case $n in
+    1) fault="--baud 115200" ;;
+    2) fault="--error-at 30" ;;
+    3) fault="--hangup-at 300" ;;
+    *) fault= ;;
+  esac
+  # shellcheck disable=SC2086
+  kvsim_start "$build/sim/kvsim" "$work/ports/COM$n" "$work/kvsim$n.out" $fault
+  pids="$pids $kvsim_pid"
+done
+cp "$root/samples/sample.mot" "$work/firmware.mot"
+
+tmux new-session -d -s "$session" -x 150 -y 16 -c "$work" \
+  "env KVUPLOADER_PORTS=$work/ports XDG_STATE_HOME=$work/state PS1='$ ' sh -i"
+tmux send-keys -t "$session" "clear" Enter
+sleep 0.3
+tmux send-keys -t "$session" \
+  "$build/cli/kvuploader-cli --station --port COM1 --port COM2 --port COM3 --port COM4 --retry 1 --log-dir logs firmware.mot" Enter
+
+sleep 12
+render "$out/station-running.png"
+tmux send-keys -t "$session" q Enter
+echo "wrote $out/station-running.png"
