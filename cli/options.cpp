@@ -452,7 +452,7 @@ std::string usageText() {
          "                    try may cure the failure (no answer, the port or the\n"
          "                    connection lost, no verdict); never after DOWNLOAD SUCCESS,\n"
          "                    an image the device or the check refused, or a stop. A board\n"
-         "                    that stays away 10 s during its retry keeps its FAIL\n"
+         "                    that does not answer again within 10 s keeps its FAIL\n"
          "  --rearm auto[=N]   re-arm a slot N seconds (default 5) after its result instead\n"
          "                    of waiting for the board to go: for fixtures that keep the port\n"
          "  --station-name NAME  the station in the record (default the host's name)\n"

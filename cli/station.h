@@ -37,8 +37,9 @@ using StationTime = std::chrono::nanoseconds;
 // anything is sent: a seated board whose contacts flicker gets one update.
 inline constexpr std::chrono::seconds kProbePeriod{1};
 inline constexpr std::chrono::seconds kSteadyTime{1};
-// A board that went away after a failure that another try could cure and is
-// not back within this time was taken out: its failure stands.
+// A board that went away or fell silent after a failure that another try
+// could cure, and does not answer again within this time, gets no retry: its
+// failure stands.
 inline constexpr std::chrono::seconds kRetryGoneLimit{10};
 
 class StationSlot {
@@ -56,7 +57,8 @@ class StationSlot {
   void started();
   // The try's end: updated, or not and whether another try may cure it.
   void ended(bool passed, bool curable, StationTime now);
-  // The operator's Enter: a slot showing a result starts over. False when it shows none.
+  // The operator's Enter: a slot showing a result, or waiting for a board to
+  // answer for its retry, starts over. False for any other.
   bool rearm();
   // The re-arm timer and the wait for a board to come back for its retry.
   void tick(StationTime now);

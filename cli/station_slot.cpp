@@ -45,11 +45,8 @@ void StationSlot::probed(Probe probe, StationTime now) {
         if (m_state == SlotState::Settling) {
           m_state = SlotState::Waiting;
         }
-        // A silent board is still seated; only a missing port counts as gone.
-        if (m_state == SlotState::RetryWait && probe == Probe::Absent) {
+        if (m_state == SlotState::RetryWait) {
           m_goneSince = m_goneSince.value_or(now);
-        } else {
-          m_goneSince.reset();
         }
         return;
       }
@@ -101,7 +98,7 @@ void StationSlot::ended(bool passed, bool curable, StationTime now) {
 }
 
 bool StationSlot::rearm() {
-  if (m_state != SlotState::Result) {
+  if (m_state != SlotState::Result && m_state != SlotState::RetryWait) {
     return false;
   }
   endCycle(CycleEnd::Rearm);
@@ -114,8 +111,11 @@ void StationSlot::tick(StationTime now) {
     endCycle(CycleEnd::AutoRearm);
   } else if (m_state == SlotState::RetryWait && m_goneSince &&
              now - *m_goneSince >= kRetryGoneLimit) {
+    // No retry then: the failure stands, and the board goes or is re-armed as any.
+    m_state = SlotState::Result;
     m_lastPassed = false;
-    endCycle(CycleEnd::Unplug);
+    m_resultAt = now;
+    m_goneSince.reset();
   }
 }
 

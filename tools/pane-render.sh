@@ -1,8 +1,31 @@
 # shellcheck shell=sh
-# Draws a tmux pane as a picture, as a terminal shows it, for the scripts in
-# tools/ (sourced, POSIX sh). Needs $session (the tmux session), $build (left
-# out of the command as shown), $work (a scratch folder) and $font.
-#   render OUT.png
+# Pictures of a tmux pane, as a terminal shows it, for the scripts in tools/
+# (sourced, POSIX sh, after $root and $session are set):
+#   screenshot_begin [BUILD_DIR [OUT_DIR]]  sets $build, $out, $font and a
+#       scratch folder $work, loads kvsim-lib.sh, and on exit ends the tmux
+#       session, the processes listed in $pids and the scratch folder
+#   render OUT.png                           draws the pane
+
+screenshot_begin() {
+  build=$(cd "${1:-$root/build}" && pwd)
+  out=${2:-$root/docs/screenshots}
+  mkdir -p "$out"
+  out=$(cd "$out" && pwd)
+  font=${KV_SCREENSHOT_FONT:-IPAGothic}
+  work=$(mktemp -d)
+  # shellcheck source=tools/kvsim-lib.sh
+  . "$root/tools/kvsim-lib.sh"
+  pids=
+  trap screenshot_cleanup EXIT INT TERM
+}
+
+screenshot_cleanup() {
+  tmux kill-session -t "${session:?}" 2>/dev/null || true
+  for pid in $pids; do
+    kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
 
 render() {
   # The build folder is left out of the command as shown, and the empty rows

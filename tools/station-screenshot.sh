@@ -11,25 +11,10 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-out=${2:-$root/docs/screenshots}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-font=${KV_SCREENSHOT_FONT:-IPAGothic}
-
-work=$(mktemp -d)
 session=kvstation-$$
-. "$root/tools/kvsim-lib.sh"
+# shellcheck source=tools/pane-render.sh
 . "$root/tools/pane-render.sh"
-pids=
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  for pid in $pids; do
-    kill "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+screenshot_begin "$@"
 
 mkdir -p "$work/ports" "$work/logs" "$work/state"
 for n in 1 2 3 4; do

@@ -152,10 +152,13 @@ TEST(StationSlot, ABoardThatStaysAwayDuringItsRetryFailed) {
   EXPECT_EQ(driver.slot.state(), SlotState::RetryWait);
   EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
   driver.slot.ended(false, true, driver.clock->now());
-  // Away for good.
-  driver.run(kRetryGoneLimit + 2s, [](StationTime) { return Probe::Absent; });
-  EXPECT_EQ(driver.ends, std::vector<CycleEnd>{CycleEnd::Unplug});
+  // Silent for good (a board its failed update left mute): the failure stands.
+  driver.run(kRetryGoneLimit + 1500ms, [](StationTime) { return Probe::Silent; });
+  EXPECT_EQ(driver.slot.state(), SlotState::Result);
   EXPECT_EQ(driver.slot.lastPassed(), false);
+  // Then taken out.
+  driver.run(3s, [](StationTime) { return Probe::Absent; });
+  EXPECT_EQ(driver.ends, std::vector<CycleEnd>{CycleEnd::Unplug});
 }
 
 TEST(StationSlot, WhatARetryMayCure) {

@@ -112,8 +112,14 @@ TEST_F(Station, ABoardFailingThenPassingOnItsRetry) {
   // The connection is lost at line 20: kvsim hangs up and ends.
   startDevice({"--hangup-at", "20"}, "COM1");
   ASSERT_TRUE(awaitRecord(1, isTry)) << readFile(m_setup.stderrPath);
+  // The board is back once the first kvsim has gone with its link.
+  m_devices.back()->waitExit(milliseconds(10'000));
+  for (int i = 0; i < 100 && fileExists(path("ports/COM1")); ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
   startDevice({"--exit-after-reset"}, "COM1");
-  ASSERT_TRUE(awaitRecord(1, isCycleEnd)) << readFile(m_setup.stderrPath);
+  ASSERT_TRUE(awaitRecord(1, isCycleEnd))
+      << readFile(m_setup.stderrPath) << readFile(path("record.jsonl"));
   EXPECT_EQ(stop(), 130);
   const std::vector<json> updates = tries();
   ASSERT_EQ(updates.size(), 2u) << readFile(path("record.jsonl"));
