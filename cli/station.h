@@ -4,10 +4,12 @@
 // is a process of this program, as in the batch; this is what decides when a
 // slot looks at its port, starts an update, tries again and starts over.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cli/report.h"
 #include "cli/run.h"
@@ -103,6 +105,26 @@ std::string stationLogPath(const std::string& folder, const std::string& port, i
 // The attention command on `port` (a name, path or selector): whether it is
 // there and a device answers "at" with "OK". Holds the port only for that.
 Probe probeAttention(const std::string& port);
+
+// Probes one port on a thread of its own, when asked, so that a port that
+// keeps quiet holds up neither the other slots nor the screen.
+class Prober {
+ public:
+  explicit Prober(std::string port) : m_port(std::move(port)) {}
+  ~Prober();  // waits for the probe under way, which takes at most half a second
+  Prober(const Prober&) = delete;
+  Prober& operator=(const Prober&) = delete;
+  bool busy() const { return m_thread.joinable() && !m_done; }
+  void start();
+  // The result of the probe started last, once it has ended; none before.
+  std::optional<Probe> take();
+
+ private:
+  std::string m_port;
+  std::thread m_thread;
+  std::atomic<bool> m_done{false};
+  std::atomic<Probe> m_result{Probe::Absent};
+};
 
 int runStation(const Options& options, Console& console);
 

@@ -75,4 +75,29 @@ Probe probeAttention(const std::string& name) {
   return answered ? Probe::Answering : Probe::Silent;
 }
 
+Prober::~Prober() {
+  if (m_thread.joinable()) {
+    m_thread.join();
+  }
+}
+
+void Prober::start() {
+  if (m_thread.joinable()) {
+    m_thread.join();
+  }
+  m_done = false;
+  m_thread = std::thread([this] {
+    m_result = probeAttention(m_port);
+    m_done = true;
+  });
+}
+
+std::optional<Probe> Prober::take() {
+  if (!m_thread.joinable() || !m_done) {
+    return std::nullopt;
+  }
+  m_thread.join();
+  return m_result.load();
+}
+
 }  // namespace kvcli

@@ -58,43 +58,6 @@ void readKeys() {
   }).detach();
 }
 
-// Probes one port on a thread of its own, when asked, so that a port that
-// keeps quiet holds up neither the other slots nor the screen.
-class Prober {
- public:
-  explicit Prober(std::string port) : m_port(std::move(port)) {}
-  ~Prober() {
-    if (m_thread.joinable()) {
-      m_thread.join();
-    }
-  }
-  bool busy() const { return m_thread.joinable() && !m_done; }
-  void start() {
-    if (m_thread.joinable()) {
-      m_thread.join();
-    }
-    m_done = false;
-    m_thread = std::thread([this] {
-      m_result = probeAttention(m_port);
-      m_done = true;
-    });
-  }
-  // The result of the probe started last, once it has ended.
-  std::optional<Probe> take() {
-    if (!m_thread.joinable() || !m_done) {
-      return std::nullopt;
-    }
-    m_thread.join();
-    return m_result.load();
-  }
-
- private:
-  std::string m_port;
-  std::thread m_thread;
-  std::atomic<bool> m_done{false};
-  std::atomic<Probe> m_result{Probe::Absent};
-};
-
 struct Slot {
   Slot(int slotNumber, BatchPort batchPort, const Options& options)
       : number(slotNumber),
