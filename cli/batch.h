@@ -45,6 +45,9 @@ std::string deviceIdentity(const std::string& port);
 // "//./com3" are one device; a name with a folder in it is a path, the same
 // in any case.
 std::string windowsPortIdentity(std::string_view port);
+// The ports of --port, or those of the --ports-from file; none, with the
+// reason in `error`, when that file cannot be read or is wrong.
+std::optional<std::vector<std::string>> portsOf(const Options& options, std::string& error);
 // Checks the ports (none twice, no device under two names) and names their logs.
 BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir);
 

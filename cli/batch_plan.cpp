@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "cli/batch.h"
 #include "engine/update_log.h"
+#include "platform/paths.h"
 #include "platform/port_selector.h"
 
 namespace kvcli {
@@ -231,6 +235,36 @@ BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& lo
     plan.ports.push_back({port, logDir.empty() ? name : logDir + "/" + name});
   }
   return plan;
+}
+
+std::optional<std::vector<std::string>> portsOf(const Options& options, std::string& error) {
+  if (options.portsFrom.empty()) {
+    return options.ports;
+  }
+  const std::string list = "the port list " + options.portsFrom;
+  std::error_code fsError;
+  const auto path = kv::fsPath(options.portsFrom);
+  if (std::filesystem::is_directory(path, fsError)) {
+    error = list + " is a folder";
+    return std::nullopt;
+  }
+  if (!std::filesystem::exists(path, fsError)) {
+    error = list + " does not exist";
+    return std::nullopt;
+  }
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (!file) {
+    error = "cannot read " + list;
+    return std::nullopt;
+  }
+  std::vector<std::string> ports = parsePortList(text.str(), error);
+  if (!error.empty()) {
+    error = list + ", " + error;
+    return std::nullopt;
+  }
+  return ports;
 }
 
 }  // namespace kvcli

@@ -253,36 +253,6 @@ void watchChildren(BatchChildren& processes, std::vector<PortRun>& runs, BatchSc
   }
 }
 
-std::optional<std::vector<std::string>> portsOf(const Options& options, std::string& error) {
-  if (options.portsFrom.empty()) {
-    return options.ports;
-  }
-  const std::string list = "the port list " + options.portsFrom;
-  std::error_code fsError;
-  const auto path = kv::fsPath(options.portsFrom);
-  if (std::filesystem::is_directory(path, fsError)) {
-    error = list + " is a folder";
-    return std::nullopt;
-  }
-  if (!std::filesystem::exists(path, fsError)) {
-    error = list + " does not exist";
-    return std::nullopt;
-  }
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!file) {
-    error = "cannot read " + list;
-    return std::nullopt;
-  }
-  std::vector<std::string> ports = parsePortList(text.str(), error);
-  if (!error.empty()) {
-    error = list + ", " + error;
-    return std::nullopt;
-  }
-  return ports;
-}
-
 // Its object as the process would have printed it, with the reason.
 void notStarted(PortRun& run, const std::string& why) {
   run.exitStatus = exitstatus::kWorkerNotStarted;

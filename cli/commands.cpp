@@ -8,6 +8,7 @@
 #include "cli/list_ports.h"
 #include "cli/report.h"
 #include "cli/run.h"
+#include "cli/station.h"
 #include "image/image_check.h"
 #include "image/mot_file.h"
 
@@ -77,6 +78,9 @@ int runMain(std::span<const std::string_view> args, Console& console) {
       return runHistory(options, console);
     case Mode::Update:
       break;
+  }
+  if (options.station) {
+    return runStation(options, console);
   }
   return options.batch ? runBatch(options, console) : runUpdate(options, console);
 }

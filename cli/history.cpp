@@ -70,7 +70,8 @@ HistoryRead readHistory(std::string_view text, const HistoryFilter& filter) {
                               " of the record is damaged and was skipped");
       continue;
     }
-    if (kept(entry, filter)) {
+    // A station's line for the end of a board's cycle is not an update.
+    if (!entry.contains("event") && kept(entry, filter)) {
       read.lines.emplace_back(line);
     }
   }

@@ -32,7 +32,76 @@ struct Parser {
   bool finish();
   bool finishPorts();
   bool finishHistory();
+  bool finishStation();
+  bool takeStation(std::string_view arg, bool& taken);
+  bool number(std::string_view arg, std::string_view name, int low, int high, int& out);
 };
+
+bool Parser::number(std::string_view arg, std::string_view name, int low, int high, int& out) {
+  std::string text;
+  if (!value(arg, name, text)) {
+    return false;
+  }
+  const auto bad = [&] {
+    return fail(std::string(name) + " takes a whole number from " + std::to_string(low) + " to " +
+                std::to_string(high) + ", not " + text);
+  };
+  if (text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return bad();
+  }
+  out = std::stoi(text);
+  return out >= low && out <= high ? true : bad();
+}
+
+// The station's options; `taken` says whether `arg` was one of them.
+bool Parser::takeStation(std::string_view arg, bool& taken) {
+  const auto is = [&](std::string_view name) {
+    return arg == name ||
+           (arg.size() > name.size() && arg.substr(0, name.size() + 1) == std::string(name) + "=");
+  };
+  taken = true;
+  if (arg == "--station") {
+    options.station = updateOnlyFlag = true;
+    return true;
+  }
+  if (is("--retry")) {
+    return number(arg, "--retry", 0, 99, options.retries);
+  }
+  if (is("--rearm")) {
+    std::string rule;
+    if (!value(arg, "--rearm", rule)) {
+      return false;
+    }
+    if (rule == "auto") {
+      options.rearmAfterSeconds = kDefaultRearmSeconds;
+      return true;
+    }
+    int seconds = 0;
+    if (rule.rfind("auto=", 0) != 0 ||
+        !number("--rearm=" + rule.substr(5), "--rearm", 0, 3600, seconds)) {
+      return fail("--rearm takes auto or auto=SECONDS (0 to 3600), not " + rule);
+    }
+    options.rearmAfterSeconds = seconds;
+    return true;
+  }
+  if (is("--station-name")) {
+    return value(arg, "--station-name", options.stationName);
+  }
+  if (is("--profile")) {
+    return value(arg, "--profile", options.profilePath);
+  }
+  if (is("--write-profile")) {
+    return value(arg, "--write-profile", options.writeProfilePath);
+  }
+  if (is("--station-slot")) {
+    return number(arg, "--station-slot", 1, 999, options.slot);
+  }
+  if (is("--station-try")) {
+    return number(arg, "--station-try", 1, 999, options.tryNumber);
+  }
+  taken = false;
+  return true;
+}
 
 bool Parser::value(std::string_view arg, std::string_view name, std::string& out) {
   if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
@@ -106,7 +175,11 @@ bool Parser::take(std::string_view arg) {
     modes.push_back(arg);
     return true;
   }
-  return fail("unknown option " + std::string(arg));
+  bool station = false;
+  if (!takeStation(arg, station)) {
+    return false;
+  }
+  return station || fail("unknown option " + std::string(arg));
 }
 
 bool Parser::finish() {
@@ -140,6 +213,10 @@ bool Parser::finish() {
         "not to " +
         std::string(mode));
   }
+  if (options.station && mode.empty()) {
+    options.mode = Mode::Update;
+    return finishStation();
+  }
   options.mode = mode == "--check"        ? Mode::Check
                  : mode == "--list-ports" ? Mode::ListPorts
                                           : Mode::Update;
@@ -152,7 +229,51 @@ bool Parser::finish() {
   if (wanted == 1) {
     options.image = operands[0];
   }
+  if (options.retries > 0 || options.rearmAfterSeconds || !options.profilePath.empty() ||
+      !options.writeProfilePath.empty()) {
+    return fail("--retry, --rearm, --profile and --write-profile belong to --station");
+  }
+  if ((options.slot > 0) != (options.tryNumber > 0) ||
+      (!options.stationName.empty() && options.slot == 0)) {
+    return fail("--station-name belongs to --station");
+  }
   return options.mode != Mode::Update || finishPorts();
+}
+
+// The station takes its image and slots from the command line or from its
+// profile (which is read later, when the station starts).
+bool Parser::finishStation() {
+  if (operands.size() > 1) {
+    return fail("more than one image given");
+  }
+  if (operands.size() == 1) {
+    options.image = operands[0];
+  }
+  const bool profile = !options.profilePath.empty();
+  if (!profile && options.image.empty()) {
+    return fail("no image given (IMAGE.mot)");
+  }
+  if (!profile && options.ports.empty() && options.portsFrom.empty()) {
+    return fail("--station needs its slots: --port (once per slot) or --ports-from FILE");
+  }
+  if (!options.ports.empty() && !options.portsFrom.empty()) {
+    return fail("--port and --ports-from cannot be combined");
+  }
+  if (!options.logPath.empty()) {
+    return fail("--log names the log of one update; a station keeps its logs under --log-dir");
+  }
+  if (options.statusLines || options.force || options.slot > 0) {
+    return fail(
+        "--status-lines, --force, --station-slot and --station-try do not go with "
+        "--station");
+  }
+  if (options.noRecord && !options.recordPath.empty()) {
+    return fail("--record and --no-record cannot be combined");
+  }
+  if (!options.ports.empty()) {
+    options.port = options.ports.front();
+  }
+  return true;
 }
 
 // --history reads the record: --port filters it, --record names it.

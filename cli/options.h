@@ -49,7 +49,14 @@ struct Options {
   std::string imageSha256;               // the image's hash as locked by a profile; empty: none
   std::string profilePath;               // --profile FILE
   std::string writeProfilePath;          // --write-profile FILE
+  // How the station tells the process that updates one board which slot and
+  // try it is, for the record (--station-slot N --station-try N).
+  int slot = 0;
+  int tryNumber = 0;
 };
+
+// --rearm auto without a number of seconds.
+inline constexpr int kDefaultRearmSeconds = 5;
 
 struct ParsedOptions {
   std::optional<Options> options;  // empty on a usage error

@@ -17,12 +17,13 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/status_lines.h"
-#include "engine/protocol.h"
 #include "engine/failure_details.h"
+#include "engine/protocol.h"
 #include "engine/update_job.h"
 #include "engine/update_session.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/record_file.h"
 
 namespace kvcli {
 
@@ -62,6 +63,11 @@ UpdateRequest updateRequest(const Options& options) {
   request.record = !options.noRecord;
   request.recordPath = options.recordPath;
   request.program = "kvuploader-cli";
+  if (options.slot > 0) {
+    request.stationName = options.stationName.empty() ? kv::hostName() : options.stationName;
+    request.slot = options.slot;
+    request.tryNumber = options.tryNumber;
+  }
   return request;
 }
 

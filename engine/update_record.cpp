@@ -89,6 +89,10 @@ std::string recordLine(const UpdateRecordEntry& entry) {
                    {"seconds", duration<double>(entry.end - entry.start).count()},
                    {"stoppedByUser", entry.stoppedByUser},
                    {"log", orNull(entry.keptLog)}});
+  if (entry.slot > 0) {
+    line.update(
+        json{{"station", entry.stationName}, {"slot", entry.slot}, {"try", entry.tryNumber}});
+  }
   // A name that is not UTF-8 must not cost the line.
   return line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }

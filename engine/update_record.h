@@ -32,6 +32,10 @@ struct UpdateRecordEntry {
   std::optional<int> failingLine;
   bool stoppedByUser = false;
   std::string keptLog;  // empty when no log was kept
+  // The station's slot and try; none outside a station.
+  std::string stationName;
+  int slot = 0;
+  int tryNumber = 0;
 };
 
 // The entry as one line of JSON, ending in LF.

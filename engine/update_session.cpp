@@ -94,6 +94,9 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
     entry.eraseReplies = job.m_nEraseReplies;
   }
   entry.stoppedByUser = outcome.stoppedByUser;
+  entry.stationName = context.request.stationName;
+  entry.slot = context.request.slot;
+  entry.tryNumber = context.request.tryNumber;
   if (entry.resultName != "updated" && outcome.logError.empty() && !outcome.logPath.empty() &&
       kv::isRegularFile(outcome.logPath)) {
     entry.keptLog = kv::absolutePath(outcome.logPath);

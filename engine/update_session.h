@@ -26,6 +26,11 @@ struct UpdateRequest {
   bool record = false;
   std::string recordPath = {};
   std::string program = "kvuploader";  // the front end, as the record names it
+  // A station's try: its name, the slot (from 1) and the try on this board
+  // (from 1); no slot outside a station.
+  std::string stationName = {};
+  int slot = 0;
+  int tryNumber = 0;
 };
 
 // How the start and the update went.

@@ -102,6 +102,19 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--since", "2026-12-01", "--port", "COM1", "a.mot"}, "belong to --history"},
       {{"--record", "r.jsonl", "--no-record", "--port", "COM1", "a.mot"}, "cannot be combined"},
       {{"--check", "--json", "a.mot"}, "not to --check"},
+      // The station's.
+      {{"--station", "a.mot"}, "--station needs its slots"},
+      {{"--station", "--port", "COM1"}, "no image"},
+      {{"--station", "--port", "COM1", "--log", "l.txt", "a.mot"}, "--log-dir"},
+      {{"--station", "--port", "COM1", "--retry", "x", "a.mot"}, "--retry takes a whole number"},
+      {{"--station", "--port", "COM1", "--retry", "-1", "a.mot"}, "--retry takes"},
+      {{"--station", "--port", "COM1", "--rearm", "never", "a.mot"}, "--rearm takes auto"},
+      {{"--station", "--port", "COM1", "--rearm", "auto=x", "a.mot"}, "--rearm takes auto"},
+      {{"--station", "--port", "COM1", "--force", "a.mot"}, "do not go with --station"},
+      {{"--port", "COM1", "--retry", "2", "a.mot"}, "belong to --station"},
+      {{"--port", "COM1", "--rearm", "auto", "a.mot"}, "belong to --station"},
+      {{"--port", "COM1", "--station-name", "x", "a.mot"}, "belongs to --station"},
+      {{"--station", "--check", "a.mot"}, "not to --check"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -109,6 +122,40 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
     EXPECT_FALSE(parsed.options);
     EXPECT_NE(parsed.error.find(message), std::string::npos) << parsed.error;
   }
+}
+
+TEST(Options, StationCommandLines) {
+  const ParsedOptions full =
+      parse({"--station", "--port", "COM1", "--port", "usb:0403:6001", "--retry", "2", "--rearm",
+             "auto=7", "--station-name", "bench-3", "--record", "r.jsonl", "--log-dir", "logs",
+             "--json", "a.mot"});
+  ASSERT_TRUE(full.options) << full.error;
+  EXPECT_TRUE(full.options->station);
+  EXPECT_FALSE(full.options->batch);
+  EXPECT_EQ(full.options->ports, (std::vector<std::string>{"COM1", "usb:0403:6001"}));
+  EXPECT_EQ(full.options->retries, 2);
+  EXPECT_EQ(full.options->rearmAfterSeconds, 7);
+  EXPECT_EQ(full.options->stationName, "bench-3");
+  EXPECT_EQ(full.options->image, "a.mot");
+
+  const ParsedOptions rearm =
+      parse({"--station", "--ports-from", "p.txt", "--rearm=auto", "a.mot"});
+  ASSERT_TRUE(rearm.options) << rearm.error;
+  EXPECT_EQ(rearm.options->rearmAfterSeconds, kDefaultRearmSeconds);
+  EXPECT_EQ(rearm.options->retries, 0);
+
+  // The profile may give the image and the slots.
+  const ParsedOptions profile = parse({"--station", "--profile", "station.json"});
+  ASSERT_TRUE(profile.options) << profile.error;
+  EXPECT_EQ(profile.options->profilePath, "station.json");
+
+  // The station's process for one board says which slot and try it is.
+  const ParsedOptions child = parse({"--port", "COM1", "--json", "--status-lines", "--station-name",
+                                     "b", "--station-slot", "2", "--station-try", "3", "a.mot"});
+  ASSERT_TRUE(child.options) << child.error;
+  EXPECT_FALSE(child.options->station);
+  EXPECT_EQ(child.options->slot, 2);
+  EXPECT_EQ(child.options->tryNumber, 3);
 }
 
 }  // namespace

@@ -1,0 +1,490 @@
+// The station's loop: each slot's port probed (on a thread of its own, at
+// most once a second), each board updated by a process of this program
+// started as the batch starts its ports, the screen or the event lines, the
+// operator's keys and Ctrl-Cs, and a line in the record when a board's cycle
+// ends.
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "cli/batch.h"
+#include "cli/batch_children.h"
+#include "cli/console.h"
+#include "cli/station.h"
+#include "cli/station_profile.h"
+#include "cli/station_view.h"
+#include "engine/update_record.h"
+#include "image/image_facts.h"
+#include "kv_version.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/serial_devices.h"
+#include "platform/serial_port.h"
+
+namespace kvcli {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+constexpr int kPollMs = 100;  // the screen's redraw period too
+
+// Set by the Ctrl-C watcher and the key reader, acted on by the loop.
+std::atomic<int> g_interrupts{0};
+std::atomic<int> g_terminateSignal{0};
+std::atomic<int> g_rearms{0};
+std::atomic<bool> g_quit{false};
+
+// Enter re-arms the slots that show a result; q (and Enter) stops the station.
+void readKeys() {
+  std::thread([] {
+    for (std::string line; std::getline(std::cin, line);) {
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+      }
+      if (line == "q" || line == "Q") {
+        g_quit = true;
+      } else {
+        ++g_rearms;
+      }
+    }
+  }).detach();
+}
+
+// Probes one port on a thread of its own, when asked, so that a port that
+// keeps quiet holds up neither the other slots nor the screen.
+class Prober {
+ public:
+  explicit Prober(std::string port) : m_port(std::move(port)) {}
+  ~Prober() {
+    if (m_thread.joinable()) {
+      m_thread.join();
+    }
+  }
+  bool busy() const { return m_thread.joinable() && !m_done; }
+  void start() {
+    if (m_thread.joinable()) {
+      m_thread.join();
+    }
+    m_done = false;
+    m_thread = std::thread([this] {
+      m_result = probeAttention(m_port);
+      m_done = true;
+    });
+  }
+  // The result of the probe started last, once it has ended.
+  std::optional<Probe> take() {
+    if (!m_thread.joinable() || !m_done) {
+      return std::nullopt;
+    }
+    m_thread.join();
+    return m_result.load();
+  }
+
+ private:
+  std::string m_port;
+  std::thread m_thread;
+  std::atomic<bool> m_done{false};
+  std::atomic<Probe> m_result{Probe::Absent};
+};
+
+struct Slot {
+  Slot(int slotNumber, BatchPort batchPort, const Options& options)
+      : number(slotNumber),
+        port(std::move(batchPort)),
+        machine(options.retries, options.rearmAfterSeconds),
+        prober(std::make_unique<Prober>(port.name)) {}
+  int number = 0;  // from 1
+  BatchPort port;
+  StationSlot machine;
+  std::unique_ptr<Prober> prober;
+  SlotView view;
+  std::optional<size_t> child;  // the process updating its board
+  std::string pending;          // the start of a line that process has not ended
+  std::string rawReport;
+  bool boardOpen = false;  // a board's first try started and its verdict is not counted
+};
+
+struct Station {
+  Station(const Options& stationOptions, Console& stationConsole, std::string stationName)
+      : options(stationOptions), console(stationConsole), name(std::move(stationName)) {}
+  Options options;
+  Console& console;
+  std::string name;
+  std::vector<Slot> slots;
+  BatchChildren processes;
+  std::unique_ptr<StationScreen> screen;
+  StationTotals totals;
+  size_t starts = 0;  // processes started so far: the next one's number
+  bool stopping = false;
+  int exitStatus = 0;
+};
+
+void countBoard(Station& station, Slot& slot, bool passed) {
+  slot.boardOpen = false;
+  slot.view.lastPassed = passed;
+  ++(passed ? station.totals.passed : station.totals.failed);
+  ++(passed ? slot.view.passed : slot.view.failed);
+}
+
+StationTime now() {
+  return kv::clock().now();
+}
+
+void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
+  if (station.options.noRecord) {
+    return;
+  }
+  const auto time = std::chrono::system_clock::now();
+  const json line = {{"event", "cycle-end"},
+                     {"time", utcTimestamp(time)},
+                     {"host", kv::hostName()},
+                     {"user", kv::userName()},
+                     {"program", "kvuploader-cli"},
+                     {"version", KV_VERSION},
+                     {"station", station.name},
+                     {"slot", slot.number},
+                     {"port", slot.port.name},
+                     {"tries", slot.view.tries},
+                     {"passed", slot.view.lastPassed ? json(*slot.view.lastPassed) : json()},
+                     {"endedBy", cycleEndName(end)}};
+  std::string error;
+  const std::string path =
+      station.options.recordPath.empty() ? kv::defaultRecordPath() : station.options.recordPath;
+  if (!kv::appendLineDurably(path, line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
+                             error)) {
+    station.screen->warn("the update record could not be written: " + error);
+  }
+  if (station.options.json) {
+    station.console.out << line.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'
+                        << std::flush;
+  }
+}
+
+// A board whose cycle ended without a verdict counted (it went during a
+// retry, or the station stopped) failed.
+void closeCycles(Station& station, Slot& slot) {
+  while (const std::optional<CycleEnd> end = slot.machine.takeCycleEnd()) {
+    if (slot.boardOpen) {
+      countBoard(station, slot, false);
+    }
+    station.screen->event(slot.view, slot.number,
+                          std::string("cycle ended: ") + cycleEndName(*end));
+    recordCycleEnd(station, slot, *end);
+    slot.view.tries = 0;
+  }
+}
+
+std::string deviceSerial(const std::string& port) {
+  const std::string path = kv::resolvePortName(port);
+  return path.empty() ? std::string() : kv::readSerialDevice(path).serial;
+}
+
+// The image must still be the one the station was started with.
+bool imageUnchanged(Station& station) {
+  std::string error;
+  const kv::image::ImageFacts facts = kv::image::readImageFacts(station.options.image);
+  if (!facts.error.empty()) {
+    error = "the image " + station.options.image + " cannot be read: " + facts.error;
+  } else if (facts.sha256 != station.options.imageSha256) {
+    error = "the image " + station.options.image + " changed on disk (SHA-256 " + facts.sha256 +
+            ", the station's is " + station.options.imageSha256 + ")";
+  } else if (!stationImageUnchanged(station.options, error)) {
+    error = error.empty() ? "the image " + station.options.image + " changed" : error;
+  } else {
+    return true;
+  }
+  station.screen->warn(error + ": the station stops; no further board gets it");
+  station.stopping = true;
+  station.exitStatus = exitstatus::kNoImage;
+  return false;
+}
+
+void startTry(Station& station, Slot& slot) {
+  const Options& options = station.options;
+  slot.machine.started();
+  slot.boardOpen = true;
+  slot.view.tries = slot.machine.tryNumber();
+  slot.view.status = {};
+  slot.view.startedAt = now();
+  slot.view.reason.clear();
+  slot.pending.clear();
+  slot.rawReport.clear();
+  slot.port.logPath =
+      stationLogPath(options.logDir, slot.port.name, slot.number, std::chrono::system_clock::now(),
+                     deviceSerial(slot.port.name));
+  std::vector<std::string> args{"--port",         slot.port.name,
+                                "--log",          slot.port.logPath,
+                                "--json",         "--status-lines",
+                                "--station-name", station.name,
+                                "--station-slot", std::to_string(slot.number),
+                                "--station-try",  std::to_string(slot.machine.tryNumber())};
+  if (options.noRecord) {
+    args.push_back("--no-record");
+  } else if (!options.recordPath.empty()) {
+    args.insert(args.end(), {"--record", options.recordPath});
+  }
+  args.insert(args.end(), {"--", options.image});
+  std::string why;
+  slot.child = station.starts++;
+  station.screen->event(slot.view, slot.number,
+                        "updating (try " + std::to_string(slot.view.tries) + ")");
+  if (!station.processes.start(args, why)) {
+    slot.child.reset();
+    slot.view.reason = "the update process could not be started: " + why;
+    slot.machine.ended(false, false, now());
+    countBoard(station, slot, false);
+    station.screen->event(slot.view, slot.number, "FAIL");
+  }
+}
+
+// The end of a board's try: PASS, FAIL, or another try to come.
+void tryEnded(Station& station, Slot& slot) {
+  const int status = station.processes.exitStatus(*slot.child);
+  slot.child.reset();
+  const std::optional<UpdateReport> report = parseReport(slot.rawReport);
+  const bool passed = status == exitstatus::kUpdated && report.has_value();
+  slot.view.reason =
+      report ? report->message
+             : "the update process ended with status " + std::to_string(status) + " and no result";
+  if (report && !report->detail.empty()) {
+    slot.view.reason = report->detail;
+  }
+  slot.machine.ended(passed, report && retryCures(*report), now());
+  if (station.options.json) {
+    json object = json::parse(slot.rawReport, nullptr, false);
+    if (!object.is_object()) {
+      object = {{"outcome", "process-failed"}, {"exitStatus", status}};
+    }
+    object.update(json{{"station", station.name},
+                       {"slot", slot.number},
+                       {"try", slot.view.tries},
+                       {"port", slot.port.name}});
+    station.console.out << object.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'
+                        << std::flush;
+  }
+  if (slot.machine.state() == SlotState::RetryWait) {
+    station.screen->event(slot.view, slot.number,
+                          "FAIL, tries again once the board answers: " + slot.view.reason);
+    return;
+  }
+  countBoard(station, slot, passed);
+  station.screen->event(slot.view, slot.number, passed ? "PASS" : "FAIL: " + slot.view.reason);
+}
+
+// What the process updating the slot's board printed.
+void readSlot(Station& station, Slot& slot) {
+  if (!station.processes.read(*slot.child, slot.pending)) {
+    if (!slot.pending.empty() && slot.pending[0] == '{') {
+      slot.rawReport = slot.pending;
+    }
+    tryEnded(station, slot);
+    return;
+  }
+  for (size_t end; (end = slot.pending.find('\n')) != std::string::npos;) {
+    // A Windows process writes its stdout in text mode: each line ends in CR LF.
+    const size_t length = end > 0 && slot.pending[end - 1] == '\r' ? end - 1 : end;
+    const std::string line = slot.pending.substr(0, length);
+    slot.pending.erase(0, end + 1);
+    if (const auto status = parseStatusLine(line)) {
+      slot.view.status = *status;
+    } else if (!line.empty() && line[0] == '{') {
+      slot.rawReport = line;
+    }
+  }
+}
+
+void passOnSignals(Station& station, int& interrupts, int& terminate) {
+  const auto sendAll = [&](int number) {
+    for (Slot& slot : station.slots) {
+      if (slot.child) {
+        station.processes.send(*slot.child, static_cast<char>(number));
+      }
+    }
+  };
+  if (const int signal = g_terminateSignal.load(); signal != 0 && terminate == 0) {
+    terminate = signal;
+    station.stopping = true;
+    station.exitStatus = exitstatus::kSignalBase + signal;
+    sendAll(signal);
+    station.screen->warn("stopped by " + signalName(signal) +
+                         ": the running updates stop after their current exchange");
+  }
+  for (const int count = g_interrupts.load(); interrupts < count;) {
+    ++interrupts;
+    if (interrupts == 1) {
+      station.stopping = true;
+      station.exitStatus = exitstatus::kStopped;
+      station.screen->warn(
+          "stopping: no new board is started; the running updates finish "
+          "(Ctrl-C again stops them; the boards then need a new update)");
+    } else {
+      // The update's own rule: its second Ctrl-C stops it, a third ends it at once.
+      sendAll(SIGINT);
+      if (interrupts == 2) {
+        sendAll(SIGINT);
+      }
+      station.screen->warn(interrupts == 2 ? "stopping the running updates after their current "
+                                             "exchange (Ctrl-C once more ends them at once)"
+                                           : "ending the running updates at once");
+    }
+  }
+  if (g_quit.exchange(false) && !station.stopping) {
+    station.stopping = true;
+    station.screen->warn("stopping: no new board is started; the running updates finish");
+  }
+}
+
+void stepSlot(Station& station, Slot& slot, int rearms) {
+  const StationTime time = now();
+  if (const std::optional<Probe> probe = slot.prober->take()) {
+    slot.machine.probed(*probe, time);
+  }
+  for (int i = 0; i < rearms; ++i) {
+    slot.machine.rearm();
+  }
+  slot.machine.tick(time);
+  if (station.stopping) {
+    slot.machine.stop();
+  }
+  closeCycles(station, slot);
+  if (slot.machine.startDue() && !station.stopping && !slot.child && imageUnchanged(station)) {
+    startTry(station, slot);
+  } else if (!station.stopping && !slot.prober->busy() && slot.machine.probeDue(time)) {
+    slot.machine.probeStarted(time);
+    slot.prober->start();
+  }
+  slot.view.state = slot.machine.state();
+}
+
+bool anyRunning(const Station& station) {
+  for (const Slot& slot : station.slots) {
+    if (slot.child || slot.prober->busy()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void runLoop(Station& station) {
+  int interrupts = 0;
+  int terminate = 0;
+  int rearmsSeen = 0;
+  for (;;) {
+    const std::vector<size_t> ready = station.processes.wait(kPollMs);
+    passOnSignals(station, interrupts, terminate);
+    for (Slot& slot : station.slots) {
+      if (slot.child && std::find(ready.begin(), ready.end(), *slot.child) != ready.end()) {
+        readSlot(station, slot);
+      }
+    }
+    const int rearms = g_rearms.load();
+    for (Slot& slot : station.slots) {
+      stepSlot(station, slot, rearms > rearmsSeen ? 1 : 0);
+    }
+    rearmsSeen = rearms;
+    station.screen->draw(station.slots.size(),
+                         [&](size_t i) -> const SlotView& { return station.slots[i].view; });
+    if (station.stopping && !anyRunning(station)) {
+      for (Slot& slot : station.slots) {
+        slot.machine.stop();
+        closeCycles(station, slot);
+      }
+      return;
+    }
+  }
+}
+
+int refuse(const Options& options, Console& console, int status, const std::string& error) {
+  console.err << "kvuploader-cli: " << error << '\n';
+  if (options.json) {
+    UpdateReport report = usageErrorReport(error);
+    report.exitStatus = status;
+    console.out << toJson(report);
+  }
+  return status;
+}
+
+int writeProfile(const Options& options, Console& console) {
+  std::string text;
+  std::string error;
+  if (!stationProfileText(options, text, error)) {
+    return refuse(options, console, exitstatus::kNoImage, error);
+  }
+  std::ofstream file(kv::fsPath(options.writeProfilePath), std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) {
+    return refuse(options, console, exitstatus::kNoImage,
+                  "the profile " + options.writeProfilePath + " could not be written");
+  }
+  console.err << "profile written to " << options.writeProfilePath << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int runStation(const Options& given, Console& console) {
+  Options options = given;
+  std::string error;
+  if (!options.profilePath.empty() && !applyStationProfile(options.profilePath, options, error)) {
+    return refuse(options, console, exitstatus::kUsage, error);
+  }
+  const auto ports = portsOf(options, error);
+  if (!ports) {
+    return refuse(options, console, exitstatus::kUsage, error);
+  }
+  options.ports = *ports;
+  if (options.ports.empty() || options.image.empty()) {
+    return refuse(options, console, exitstatus::kUsage,
+                  options.image.empty() ? "no image given" : "the station has no slots");
+  }
+  if (!options.writeProfilePath.empty()) {
+    return writeProfile(options, console);
+  }
+  std::error_code fsError;
+  if (!options.logDir.empty() &&
+      !std::filesystem::is_directory(kv::fsPath(options.logDir), fsError)) {
+    return refuse(options, console, exitstatus::kUsage,
+                  "--log-dir " + options.logDir + " is not a folder");
+  }
+  const BatchPlan plan = planBatch(options.ports, options.logDir);
+  if (!plan.error.empty()) {
+    return refuse(options, console, exitstatus::kUsage, plan.error);
+  }
+  if (options.imageSha256.empty()) {
+    const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);
+    if (!facts.error.empty()) {
+      return refuse(options, console, exitstatus::kNoImage,
+                    "cannot read the image " + options.image + ": " + facts.error);
+    }
+    options.imageSha256 = facts.sha256;
+  }
+  Station station(options, console,
+                  options.stationName.empty() ? kv::hostName() : options.stationName);
+  for (size_t i = 0; i < plan.ports.size(); ++i) {
+    Slot slot(static_cast<int>(i + 1), plan.ports[i], options);
+    slot.view.name = slot.port.name;
+    slot.view.identity =
+        kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
+    station.slots.push_back(std::move(slot));
+  }
+  station.totals.startedAt = now();
+  station.screen = std::make_unique<StationScreen>(options, console, station.totals);
+  watchInterrupts([](int count) { g_interrupts = count; },
+                  [](int signal) { g_terminateSignal = signal; });
+  readKeys();
+  station.screen->started(station.name, station.slots.size());
+  runLoop(station);
+  station.screen->finished();
+  return station.exitStatus;
+}
+
+}  // namespace kvcli

@@ -1,0 +1,138 @@
+#include "cli/station_view.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "cli/console.h"
+#include "engine/update_record.h"
+#include "platform/clock.h"
+
+namespace kvcli {
+
+namespace {
+
+double secondsBetween(StationTime from, StationTime to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+std::string stateText(const SlotView& slot, StationTime now) {
+  char text[160];
+  switch (slot.state) {
+    case SlotState::Waiting:
+      return "waiting for a board";
+    case SlotState::Settling:
+      return "board found, starting";
+    case SlotState::Updating: {
+      const int percent =
+          slot.status.linesTotal > 0
+              ? static_cast<int>(100LL * slot.status.linesDone / slot.status.linesTotal)
+              : 0;
+      std::snprintf(text, sizeof text, "%s %3d%% %4.0f s (try %d)", stateLabel(slot.status.state),
+                    percent, secondsBetween(slot.startedAt, now), slot.tries);
+      return text;
+    }
+    case SlotState::RetryWait:
+      return "FAIL, try " + std::to_string(slot.tries + 1) + " once it answers: " + slot.reason;
+    case SlotState::Result:
+      return slot.lastPassed.value_or(false) ? "PASS" : "FAIL: " + slot.reason;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string formatSlotLine(const SlotView& slot, size_t nameWidth, int width, StationTime now) {
+  std::string line = slot.name;
+  line.resize(std::max(nameWidth, line.size()), ' ');
+  const std::string counts =
+      "  " + std::to_string(slot.passed) + " PASS " + std::to_string(slot.failed) + " FAIL";
+  line += "  " + stateText(slot, now);
+  // The state matters most; the identity comes last, in what room is left.
+  const size_t room = width > 0 ? static_cast<size_t>(width) : 0;
+  if (line.size() + counts.size() > room && room > counts.size() + 1) {
+    line.resize(room - counts.size() - 1);
+    return line + "~" + counts;
+  }
+  line += counts;
+  if (!slot.identity.empty() && line.size() + 2 < room) {
+    line += ("  " + slot.identity).substr(0, room - line.size());
+  }
+  return line;
+}
+
+std::string formatStationFooter(const StationTotals& totals, StationTime now) {
+  const int boards = totals.passed + totals.failed;
+  const double hours = secondsBetween(totals.startedAt, now) / 3600.0;
+  char text[160];
+  std::snprintf(text, sizeof text, "%d board%s: %d PASS, %d FAIL (%.1f%% pass), %.0f boards/h",
+                boards, boards == 1 ? "" : "s", totals.passed, totals.failed,
+                boards > 0 ? 100.0 * totals.passed / boards : 0.0,
+                hours > 0 ? boards / hours : 0.0);
+  return text;
+}
+
+std::string formatStationEvent(const SlotView& slot, int number, const std::string& what) {
+  return utcTimestamp(std::chrono::system_clock::now()) + " " + slot.name + " (slot " +
+         std::to_string(number) + "): " + what;
+}
+
+StationScreen::StationScreen(const Options& options, Console& console, const StationTotals& totals)
+    : m_console(console),
+      m_options(options),
+      m_totals(totals),
+      m_live(console.terminal && !options.json && !options.quiet && enableTerminalEscapes()),
+      m_events(!m_live && !options.json) {}
+
+void StationScreen::started(const std::string& name, size_t slots) {
+  if (m_options.json) {
+    return;
+  }
+  m_console.err << "station " << name << ": " << slots << (slots == 1 ? " slot" : " slots")
+                << ", image " << m_options.image << " (SHA-256 " << m_options.imageSha256
+                << ")\nEnter re-arms the slots showing a result; q and Enter, or Ctrl-C, stop "
+                   "once the running updates finish\n"
+                << std::flush;
+}
+
+void StationScreen::event(const SlotView& slot, int number, const std::string& what) {
+  if (m_events) {
+    m_console.out << formatStationEvent(slot, number, what) << '\n' << std::flush;
+  }
+}
+
+void StationScreen::warn(const std::string& text) {
+  m_console.err << text << '\n' << std::flush;
+  m_drawn = 0;  // the lines are drawn again below the warning
+}
+
+void StationScreen::draw(size_t count, const std::function<const SlotView&(size_t)>& slot) {
+  if (!m_live) {
+    return;
+  }
+  const int width = m_console.measureWidth ? m_console.measureWidth() : m_console.width;
+  const StationTime now = kv::clock().now();
+  size_t nameWidth = 0;
+  for (size_t i = 0; i < count; ++i) {
+    nameWidth = std::max(nameWidth, slot(i).name.size());
+  }
+  std::string text;
+  if (m_drawn > 0) {
+    text.append("\x1b[").append(std::to_string(m_drawn)).append("A");
+  }
+  for (size_t i = 0; i < count; ++i) {
+    text.append("\r").append(formatSlotLine(slot(i), nameWidth, width - 1, now)).append("\x1b[K\n");
+  }
+  text.append("\r").append(formatStationFooter(m_totals, now)).append("\x1b[K\n");
+  m_drawn = count + 1;
+  m_console.err << text << std::flush;
+}
+
+void StationScreen::finished() {
+  if (!m_options.json) {
+    m_console.err << "station stopped: " << formatStationFooter(m_totals, kv::clock().now()) << '\n'
+                  << std::flush;
+  }
+}
+
+}  // namespace kvcli

@@ -1,0 +1,227 @@
+// The station's slot in virtual time: the debounce, retries, re-arming and
+// the end of a board's cycle.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli/station.h"
+#include "cli/station_view.h"
+#include "tests/support/virtual_clock.h"
+
+namespace kvcli {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Drives a slot as the station's loop does: a tick every 100 ms, the port
+// probed whenever the slot asks, with what `port` says at that time.
+class SlotDriver {
+ public:
+  SlotDriver(int retries, std::optional<int> rearm) : slot(retries, rearm) {}
+
+  // Runs for `duration` of virtual time; returns the number of tries started.
+  template <typename Port>
+  int run(std::chrono::milliseconds duration, Port port) {
+    int starts = 0;
+    const auto end = clock->now() + duration;
+    while (clock->now() < end) {
+      const StationTime now = clock->now();
+      slot.tick(now);
+      if (slot.startDue()) {
+        slot.started();
+        ++starts;
+      } else if (slot.probeDue(now)) {
+        slot.probeStarted(now);
+        ++probes;
+        slot.probed(port(now), now);
+      }
+      if (auto end = slot.takeCycleEnd()) {
+        ends.push_back(*end);
+      }
+      clock->advance(100ms);
+    }
+    return starts;
+  }
+
+  kvtest::ScopedVirtualClock clock;
+  StationSlot slot;
+  std::vector<CycleEnd> ends;
+  int probes = 0;
+};
+
+TEST(StationSlot, ProbesOnceASecondAndStartsAfterASecondOfAnswers) {
+  SlotDriver driver(0, std::nullopt);
+  EXPECT_EQ(driver.run(5s, [](StationTime) { return Probe::Absent; }), 0);
+  EXPECT_EQ(driver.probes, 5);  // no more than once a second
+  EXPECT_EQ(driver.slot.state(), SlotState::Waiting);
+  const StationTime plugged = driver.clock->now();
+  EXPECT_EQ(driver.run(1500ms, [](StationTime) { return Probe::Answering; }), 1);
+  EXPECT_EQ(driver.slot.state(), SlotState::Updating);
+  EXPECT_EQ(driver.slot.tryNumber(), 1);
+  EXPECT_GE(driver.clock->now() - plugged, kSteadyTime);
+  // No probe while the board's update holds the port.
+  const int probes = driver.probes;
+  driver.run(10s, [](StationTime) { return Probe::Answering; });
+  EXPECT_EQ(driver.probes, probes);
+}
+
+TEST(StationSlot, AFlickeringPortStartsOneUpdate) {
+  SlotDriver driver(0, std::nullopt);
+  // Answers, goes, answers again on every other probe for ten seconds: never a
+  // second of answers in a row, so nothing starts.
+  int calls = 0;
+  EXPECT_EQ(
+      driver.run(10s,
+                 [&](StationTime) { return ++calls % 2 == 0 ? Probe::Absent : Probe::Answering; }),
+      0);
+  // Then it settles: one update, however long it runs.
+  EXPECT_EQ(driver.run(10s, [](StationTime) { return Probe::Answering; }), 1);
+}
+
+TEST(StationSlot, UnplugAfterAResultEndsTheCycle) {
+  SlotDriver driver(0, std::nullopt);
+  driver.run(3s, [](StationTime) { return Probe::Answering; });
+  driver.slot.ended(true, false, driver.clock->now());
+  EXPECT_EQ(driver.slot.state(), SlotState::Result);
+  // Still seated: the result stays, nothing starts again.
+  EXPECT_EQ(driver.run(5s, [](StationTime) { return Probe::Answering; }), 0);
+  EXPECT_EQ(driver.slot.state(), SlotState::Result);
+  // Quiet for one probe only (a restarting board) is not an unplug.
+  int calls = 0;
+  driver.run(3s, [&](StationTime) { return ++calls == 1 ? Probe::Silent : Probe::Answering; });
+  EXPECT_TRUE(driver.ends.empty());
+  driver.run(3s, [](StationTime) { return Probe::Absent; });
+  EXPECT_EQ(driver.ends, std::vector<CycleEnd>{CycleEnd::Unplug});
+  EXPECT_EQ(driver.slot.state(), SlotState::Waiting);
+  // The next board.
+  EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
+  EXPECT_EQ(driver.slot.tryNumber(), 1);
+}
+
+TEST(StationSlot, OperatorAndTimerReArm) {
+  SlotDriver driver(0, std::nullopt);
+  EXPECT_FALSE(driver.slot.rearm());  // nothing to re-arm while waiting
+  driver.run(3s, [](StationTime) { return Probe::Answering; });
+  driver.slot.ended(false, false, driver.clock->now());
+  EXPECT_TRUE(driver.slot.rearm());
+  EXPECT_EQ(driver.slot.takeCycleEnd(), CycleEnd::Rearm);
+
+  SlotDriver timed(0, 4);
+  timed.run(3s, [](StationTime) { return Probe::Answering; });
+  timed.slot.ended(true, false, timed.clock->now());
+  const int probes = timed.probes;
+  timed.run(3900ms, [](StationTime) { return Probe::Answering; });
+  EXPECT_TRUE(timed.ends.empty());
+  EXPECT_EQ(timed.probes, probes);  // the timer alone decides
+  timed.run(200ms, [](StationTime) { return Probe::Answering; });
+  EXPECT_EQ(timed.ends, std::vector<CycleEnd>{CycleEnd::AutoRearm});
+}
+
+TEST(StationSlot, RetriesOnlyWhatATryMayCureUpToTheLimit) {
+  SlotDriver driver(2, std::nullopt);
+  const auto answering = [](StationTime) { return Probe::Answering; };
+  driver.run(3s, answering);
+  ASSERT_EQ(driver.slot.tryNumber(), 1);
+  driver.slot.ended(false, true, driver.clock->now());
+  EXPECT_EQ(driver.slot.state(), SlotState::RetryWait);
+  EXPECT_EQ(driver.run(3s, answering), 1);
+  EXPECT_EQ(driver.slot.tryNumber(), 2);
+  driver.slot.ended(false, true, driver.clock->now());
+  EXPECT_EQ(driver.run(3s, answering), 1);
+  EXPECT_EQ(driver.slot.tryNumber(), 3);
+  driver.slot.ended(false, true, driver.clock->now());  // no tries left
+  EXPECT_EQ(driver.slot.state(), SlotState::Result);
+  EXPECT_EQ(driver.slot.lastPassed(), false);
+
+  SlotDriver refused(2, std::nullopt);
+  refused.run(3s, answering);
+  refused.slot.ended(false, false, refused.clock->now());
+  EXPECT_EQ(refused.slot.state(), SlotState::Result);
+}
+
+TEST(StationSlot, ABoardThatStaysAwayDuringItsRetryFailed) {
+  SlotDriver driver(3, std::nullopt);
+  driver.run(3s, [](StationTime) { return Probe::Answering; });
+  driver.slot.ended(false, true, driver.clock->now());
+  // Back within the limit (a re-enumerated adapter): the retry runs.
+  driver.run(5s, [](StationTime) { return Probe::Absent; });
+  EXPECT_EQ(driver.slot.state(), SlotState::RetryWait);
+  EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
+  driver.slot.ended(false, true, driver.clock->now());
+  // Away for good.
+  driver.run(kRetryGoneLimit + 2s, [](StationTime) { return Probe::Absent; });
+  EXPECT_EQ(driver.ends, std::vector<CycleEnd>{CycleEnd::Unplug});
+  EXPECT_EQ(driver.slot.lastPassed(), false);
+}
+
+TEST(StationSlot, WhatARetryMayCure) {
+  struct Case {
+    int exitStatus;
+    std::optional<int> result;
+    const char* outcome;
+    bool cures;
+  };
+  const Case cases[] = {
+      {4, std::nullopt, "no-answer", true},          // no answer to the opening commands
+      {3, std::nullopt, "port-open-failed", true},   // the port went between probe and update
+      {16, 6, "transfer-failed", true},              // no verdict: silence, resends, hang-up
+      {130, 6, "stopped", false},                    // the operator stopped it
+      {12, 2, "transfer-failed", false},             // DOWNLOAD SUCCESS came, the restart failed
+      {15, 5, "transfer-failed", false},             // the device refused the image
+      {20, std::nullopt, "image-refused", false},    // the check refused it
+      {14, 4, "transfer-failed", false},             // the device said ERROR
+      {6, std::nullopt, "identity-changed", false},  // another device on the port
+  };
+  for (const Case& c : cases) {
+    UpdateReport report;
+    report.exitStatus = c.exitStatus;
+    report.result = c.result;
+    report.outcome = c.outcome;
+    EXPECT_EQ(retryCures(report), c.cures) << c.outcome << " " << c.exitStatus;
+  }
+}
+
+TEST(StationLog, NamesNeverDisplaceAnother) {
+  const std::string folder = testing::TempDir() + "station-log-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const auto time = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + 22h + 10min + 7s;
+  const std::string first = stationLogPath(folder, "COM3", 2, time, "A5/0:28 5BI");
+  EXPECT_EQ(first, folder + "/KVuploader_Log.COM3.slot2.20261215T221007Z.A50285BI.txt");
+  std::ofstream(first) << "log";
+  EXPECT_EQ(stationLogPath(folder, "COM3", 2, time, "A5/0:28 5BI"),
+            folder + "/KVuploader_Log.COM3.slot2.20261215T221007Z.A50285BI.2.txt");
+  EXPECT_EQ(stationLogPath(folder, "/dev/ttyUSB0", 1, time, ""),
+            folder + "/KVuploader_Log.dev_ttyUSB0.slot1.20261215T221007Z.txt");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(StationView, SlotLinesAndFooter) {
+  SlotView slot;
+  slot.name = "COM1";
+  slot.identity = "no USB identity";
+  slot.state = SlotState::Updating;
+  slot.status = {PortState::Sending, 50, 200};
+  slot.startedAt = 0s;
+  slot.tries = 2;
+  slot.passed = 3;
+  EXPECT_EQ(formatSlotLine(slot, 6, 100, 12s),
+            "COM1    sending  25%   12 s (try 2)  3 PASS 0 FAIL  no USB identity");
+  slot.state = SlotState::Result;
+  slot.lastPassed = false;
+  slot.reason = "no answer from the device on COM1 and a long tail of words";
+  const std::string narrow = formatSlotLine(slot, 4, 50, 12s);
+  EXPECT_EQ(narrow.size(), 50u) << narrow;
+  EXPECT_NE(narrow.find("FAIL: no answer"), std::string::npos) << narrow;
+  EXPECT_EQ(narrow.substr(narrow.size() - 13), "3 PASS 0 FAIL");
+  EXPECT_EQ(formatSlotLine(slot, 4, 30, 12s).size(), 30u);
+
+  StationTotals totals{3, 1, 0s};
+  EXPECT_EQ(formatStationFooter(totals, 3600s),
+            "4 boards: 3 PASS, 1 FAIL (75.0% pass), 4 boards/h");
+}
+
+}  // namespace
+}  // namespace kvcli
