@@ -151,7 +151,8 @@ void boardOver(Run& run, Slot& slot) {
   run.lastEnd = Clock::now();
   slot.phase = Phase::Idle;
   slot.due = Clock::now() + kPlugGap;
-  if (run.done == run.config.slots || run.done % 50 == 0) {
+  const bool last = run.done == static_cast<int>(run.boards.size());  // soak() takes that one
+  if (!last && (run.done == run.config.slots || run.done % 50 == 0)) {
     sample(run);
     say(std::to_string(run.done) + " boards");
   }
@@ -345,6 +346,11 @@ void printFigures(const Run& run, int exitStatus) {
       "%.1f s |\n",
       median(run.goodCycles), percentile(run.goodCycles, 0.9));
   std::printf("| One good board by kvuploader-cli alone, no station | %.1f s |\n", run.single);
+  const double alone = run.config.slots * 3600 / run.single;
+  std::printf(
+      "| Boards per hour of %d slots each updating alone back to back | %.0f (the "
+      "station: %.0f %%) |\n",
+      run.config.slots, alone, 100 * perHour / alone);
   std::printf("| Boards that did not end as their kind should | %zu |\n", run.surprises.size());
   std::printf("| Record lines, failed boards' logs kept | %d, %d |\n",
               countLines(run.dir + "/updates.jsonl"), countFiles(run.dir + "/logs"));
@@ -416,8 +422,16 @@ void setUp(Run& run) {
   }
 }
 
+// The station's start, before any board: what it holds once it is up.
+constexpr milliseconds kSettle{2000};
+
 void soak(Run& run) {
-  sample(run);  // before any board
+  while (secondsSince(run.started) < std::chrono::duration<double>(kSettle).count()) {
+    if (!readStation(run, milliseconds(100)) || run.station.ended()) {
+      die("the station ended early: " + readFile(run.dir + "/station.err"));
+    }
+  }
+  sample(run);
   run.firstPlug = Clock::now();
   while (run.done < static_cast<int>(run.boards.size())) {
     for (Slot& slot : run.slots) {
@@ -472,5 +486,6 @@ int main(int argc, char** argv) {
   if (!run.config.keep) {
     std::filesystem::remove_all(run.dir);
   }
-  return run.surprises.empty() && status == 0 ? 0 : 3;
+  // 130: ended by the Ctrl-C, as a program does, once its updates were over.
+  return run.surprises.empty() && (status == 0 || status == 130) ? 0 : 3;
 }

@@ -193,7 +193,7 @@ bool applyStationProfile(const std::string& path, Options& options, std::string&
   }
   if (const auto given = clash(options, profile)) {
     error = std::string(given->first) + " on the command line differs from \"" + given->second +
-            "\" in the profile " + path + "; a profile's values are changed in the profile";
+            "\" in the profile " + path + ": what a profile sets is changed in the profile";
     return false;
   }
   Options merged = options;
