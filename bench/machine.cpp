@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -42,6 +43,28 @@ double loadAverage() {
 
 int processors() {
   return static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+ProcessUsage readProcessUsage(int pid) {
+  ProcessUsage usage;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream status(proc + "/status");
+  for (std::string line; std::getline(status, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    fields >> name;
+    if (name == "VmRSS:") {
+      fields >> usage.rssKiB;
+    } else if (name == "Threads:") {
+      fields >> usage.threads;
+    }
+  }
+  std::error_code error;
+  for (std::filesystem::directory_iterator fd(proc + "/fd", error), end; !error && fd != end;
+       fd.increment(error)) {
+    usage.openFds = std::max(usage.openFds, 0) + 1;
+  }
+  return usage;
 }
 
 double median(std::vector<double> values) {

@@ -21,6 +21,15 @@ double busyShare(const CpuTimes& from, const CpuTimes& to);
 double loadAverage();
 int processors();
 
+// What a process holds of the machine, from /proc: its resident memory, its
+// open file descriptors and its threads.
+struct ProcessUsage {
+  long rssKiB = -1;
+  int openFds = -1;
+  int threads = -1;
+};
+ProcessUsage readProcessUsage(int pid);
+
 double median(std::vector<double> values);
 // The value below which `share` (0 to 1) of the values lie (nearest rank).
 double percentile(std::vector<double> values, double share);

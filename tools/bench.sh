@@ -8,12 +8,20 @@
 #   --quick  small images and one round: checks the set-up, not for the table
 #   --keep   keep the scratch folder (images, logs, the probe's notes)
 #   --wire   only the updater against the floor client (figures 1, 1a, 1b, 1f)
+# Or: tools/bench.sh --station [--boards N] [--slots N] [--data-kib N] [--keep]
+#   the station's soak: a station of 4 slots, 200 boards plugged in and out
+#   (kvsim links made and removed), a few faulty; about 10 minutes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${KV_BENCH_BUILD:-build-bench}
+target=kvbench
+if [ "${1:-}" = --station ]; then
+  shift
+  target=kvbench_station
+fi
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" -j"${JOBS:-2}" --target kvbench >/dev/null
+cmake --build "$build" -j"${JOBS:-2}" --target "$target" >/dev/null
 
 echo "$(nproc) processors, $(uname -sr); load average before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-exec "$build/bench/kvbench" "$@"
+exec "$build/bench/$target" "$@"

@@ -56,6 +56,8 @@ class ChildProcess {
   // Blocks until the child ends.
   ChildExit wait();
   ChildClock::time_point started() const { return m_started; }
+  // -1 once it has been waited for.
+  pid_t pid() const { return m_pid; }
   // The processes the child has started and not yet reaped.
   std::vector<pid_t> children() const;
 

@@ -1,0 +1,200 @@
+#include "cli/station_profile_keys.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "platform/paths.h"
+
+namespace kvcli {
+
+namespace {
+
+using nlohmann::json;
+
+std::string utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Each reader checks one key's value and stores it; `why` names the key.
+struct KeyReader {
+  std::filesystem::path folder;
+  std::string& why;
+
+  bool wrong(const std::string& key, const char* wanted) {
+    why = "\"" + key + "\" must be " + wanted;
+    return false;
+  }
+  bool text(const json& value, const std::string& key, std::optional<std::string>& out) {
+    if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
+      return wrong(key, "a string, not empty");
+    }
+    out = value.get<std::string>();
+    return true;
+  }
+  // A profile is written next to what it names, so a relative path is read
+  // from the profile's folder, whatever the working directory of the station.
+  bool path(const json& value, const std::string& key, std::optional<std::string>& out) {
+    if (!text(value, key, out)) {
+      return false;
+    }
+    const std::filesystem::path given = kv::fsPath(*out);
+    if (!given.is_absolute()) {
+      out = utf8Of((folder / given).lexically_normal());
+    }
+    return true;
+  }
+  bool sha256(const json& value, const std::string& key, std::optional<std::string>& out) {
+    const char* wanted = "the image's SHA-256: 64 hexadecimal digits";
+    if (!value.is_string() || value.get_ref<const std::string&>().size() != 64) {
+      return wrong(key, wanted);
+    }
+    std::string digits = value.get<std::string>();
+    for (char& digit : digits) {
+      if (!std::isxdigit(static_cast<unsigned char>(digit))) {
+        return wrong(key, wanted);
+      }
+      digit = static_cast<char>(std::tolower(static_cast<unsigned char>(digit)));
+    }
+    out = digits;
+    return true;
+  }
+  bool slots(const json& value, const std::string& key,
+             std::optional<std::vector<std::string>>& out) {
+    const char* wanted = "a list of port names, device paths or selectors, not empty";
+    if (!value.is_array() || value.empty()) {
+      return wrong(key, wanted);
+    }
+    out.emplace();
+    for (const json& slot : value) {
+      if (!slot.is_string() || slot.get_ref<const std::string&>().empty()) {
+        return wrong(key, wanted);
+      }
+      out->push_back(slot.get<std::string>());
+    }
+    return true;
+  }
+  bool record(const json& value, const std::string& key, std::optional<std::string>& out) {
+    if (value.is_boolean() && !value.get<bool>()) {
+      out = std::string();
+      return true;
+    }
+    return value.is_string() ? path(value, key, out)
+                             : wrong(key, "the record file's path, or false for no record");
+  }
+  bool count(const json& value, const std::string& key, std::optional<int>& out) {
+    if (!value.is_number_integer() || value.get<long long>() < 0 ||
+        value.get<long long>() > std::numeric_limits<int>::max()) {
+      return wrong(key, "a whole number, 0 or more");
+    }
+    out = value.get<int>();
+    return true;
+  }
+  bool rearm(const json& value, const std::string& key, std::optional<std::optional<int>>& out) {
+    if (value == "unplug") {
+      out.emplace();
+      return true;
+    }
+    std::optional<int> seconds;
+    if (!value.is_number_integer() || !count(value, key, seconds)) {
+      return wrong(key, "\"unplug\", or the seconds after which a slot re-arms by itself");
+    }
+    out = seconds;
+    return true;
+  }
+};
+
+using ReadKey = std::function<bool(KeyReader&, const json&, const std::string&, ProfileValues&)>;
+
+const std::pair<const char*, ReadKey> kKeys[] = {
+    {"image", [](auto& r, auto& v, auto& k, auto& p) { return r.path(v, k, p.image); }},
+    {"sha256", [](auto& r, auto& v, auto& k, auto& p) { return r.sha256(v, k, p.sha256); }},
+    {"header", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.header); }},
+    {"slots", [](auto& r, auto& v, auto& k, auto& p) { return r.slots(v, k, p.slots); }},
+    {"slotsFrom", [](auto& r, auto& v, auto& k, auto& p) { return r.path(v, k, p.slotsFrom); }},
+    {"record", [](auto& r, auto& v, auto& k, auto& p) { return r.record(v, k, p.record); }},
+    {"logDir", [](auto& r, auto& v, auto& k, auto& p) { return r.path(v, k, p.logDir); }},
+    {"retries", [](auto& r, auto& v, auto& k, auto& p) { return r.count(v, k, p.retries); }},
+    {"rearm", [](auto& r, auto& v, auto& k, auto& p) { return r.rearm(v, k, p.rearm); }},
+    {"stationName", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.stationName); }},
+};
+
+std::string knownKeys() {
+  std::string names;
+  for (const auto& [name, read] : kKeys) {
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+bool readProfileKeys(const json& document, const std::string& profilePath, ProfileValues& values,
+                     std::string& why) {
+  KeyReader reader{kv::fsPath(kv::absolutePath(profilePath)).parent_path(), why};
+  for (const auto& [key, value] : document.items()) {
+    const auto known = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                    [&](const auto& entry) { return key == entry.first; });
+    if (known == std::end(kKeys)) {
+      why = "unknown key \"" + key + "\" (a profile has " + knownKeys() + ")";
+      return false;
+    }
+    if (!known->second(reader, value, key, values)) {
+      return false;
+    }
+  }
+  if (!values.image || !values.sha256) {
+    why = std::string("no \"") + (values.image ? "sha256" : "image") +
+          "\": a profile locks the image and its SHA-256";
+    return false;
+  }
+  if (values.slots && values.slotsFrom) {
+    why = "\"slots\" and \"slotsFrom\" cannot be combined";
+    return false;
+  }
+  return true;
+}
+
+bool writeProfileKeys(const Options& options, const std::string& sha256, std::string& text,
+                      std::string& error) {
+  nlohmann::ordered_json profile;
+  profile["image"] = kv::absolutePath(options.image);
+  profile["sha256"] = sha256;
+  if (!options.expectedHeader.empty()) {
+    profile["header"] = options.expectedHeader;
+  }
+  if (!options.ports.empty()) {
+    profile["slots"] = options.ports;
+  } else if (!options.portsFrom.empty()) {
+    profile["slotsFrom"] = kv::absolutePath(options.portsFrom);
+  }
+  if (options.noRecord) {
+    profile["record"] = false;
+  } else if (!options.recordPath.empty()) {
+    profile["record"] = kv::absolutePath(options.recordPath);
+  }
+  if (!options.logDir.empty()) {
+    profile["logDir"] = kv::absolutePath(options.logDir);
+  }
+  profile["retries"] = options.retries;
+  using Value = nlohmann::ordered_json;
+  profile["rearm"] =
+      options.rearmAfterSeconds ? Value(*options.rearmAfterSeconds) : Value("unplug");
+  if (!options.stationName.empty()) {
+    profile["stationName"] = options.stationName;
+  }
+  try {
+    text = profile.dump(2) + "\n";
+  } catch (const json::type_error&) {
+    error = "a path or name for the profile is not UTF-8 text, which a JSON file must hold";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kvcli
