@@ -65,7 +65,7 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
     return true;
   }
   if (is("--retry")) {
-    return number(arg, "--retry", 0, 99, options.retries);
+    return number(arg, "--retry", 0, kMostRetries, options.retries);
   }
   if (is("--rearm")) {
     std::string rule;
@@ -78,7 +78,7 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
     }
     int seconds = 0;
     if (rule.rfind("auto=", 0) != 0 ||
-        !number("--rearm=" + rule.substr(5), "--rearm", 0, 3600, seconds)) {
+        !number("--rearm=" + rule.substr(5), "--rearm", 0, kMostRearmSeconds, seconds)) {
       return fail("--rearm takes auto or auto=SECONDS (0 to 3600), not " + rule);
     }
     options.rearmAfterSeconds = seconds;

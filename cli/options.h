@@ -57,6 +57,9 @@ struct Options {
 
 // --rearm auto without a number of seconds.
 inline constexpr int kDefaultRearmSeconds = 5;
+// The bounds of --retry and --rearm auto=N, which a profile keeps too.
+inline constexpr int kMostRetries = 99;
+inline constexpr int kMostRearmSeconds = 3600;
 
 struct ParsedOptions {
   std::optional<Options> options;  // empty on a usage error

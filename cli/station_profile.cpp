@@ -165,7 +165,7 @@ std::string lockedImageDiffers(const Options& options, const kv::image::ImageFac
     return "cannot read " + image + ": " + facts.error;
   }
   if (!options.imageSha256.empty() && facts.sha256 != options.imageSha256) {
-    return image + " has changed: its SHA-256 is now " + facts.sha256 + ", the profile locked " +
+    return image + " has changed: its SHA-256 is now " + facts.sha256 + ", not the locked " +
            options.imageSha256;
   }
   if (!options.expectedHeader.empty() && facts.header != options.expectedHeader) {

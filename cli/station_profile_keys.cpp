@@ -26,7 +26,7 @@ struct KeyReader {
   std::filesystem::path folder;
   std::string& why;
 
-  bool wrong(const std::string& key, const char* wanted) {
+  bool wrong(const std::string& key, const std::string& wanted) {
     why = "\"" + key + "\" must be " + wanted;
     return false;
   }
@@ -87,10 +87,10 @@ struct KeyReader {
     return value.is_string() ? path(value, key, out)
                              : wrong(key, "the record file's path, or false for no record");
   }
-  bool count(const json& value, const std::string& key, std::optional<int>& out) {
-    if (!value.is_number_integer() || value.get<long long>() < 0 ||
-        value.get<long long>() > std::numeric_limits<int>::max()) {
-      return wrong(key, "a whole number, 0 or more");
+  // The command line's bounds for the same settings (--retry, --rearm auto=N).
+  bool count(const json& value, const std::string& key, std::optional<int>& out, int most) {
+    if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > most) {
+      return wrong(key, "a whole number, 0 to " + std::to_string(most));
     }
     out = value.get<int>();
     return true;
@@ -101,8 +101,9 @@ struct KeyReader {
       return true;
     }
     std::optional<int> seconds;
-    if (!value.is_number_integer() || !count(value, key, seconds)) {
-      return wrong(key, "\"unplug\", or the seconds after which a slot re-arms by itself");
+    if (!value.is_number_integer() || !count(value, key, seconds, kMostRearmSeconds)) {
+      return wrong(key, "\"unplug\", or the seconds (0 to " + std::to_string(kMostRearmSeconds) +
+                            ") after which a slot re-arms by itself");
     }
     out = seconds;
     return true;
@@ -119,7 +120,8 @@ const std::pair<const char*, ReadKey> kKeys[] = {
     {"slotsFrom", [](auto& r, auto& v, auto& k, auto& p) { return r.path(v, k, p.slotsFrom); }},
     {"record", [](auto& r, auto& v, auto& k, auto& p) { return r.record(v, k, p.record); }},
     {"logDir", [](auto& r, auto& v, auto& k, auto& p) { return r.path(v, k, p.logDir); }},
-    {"retries", [](auto& r, auto& v, auto& k, auto& p) { return r.count(v, k, p.retries); }},
+    {"retries",
+     [](auto& r, auto& v, auto& k, auto& p) { return r.count(v, k, p.retries, kMostRetries); }},
     {"rearm", [](auto& r, auto& v, auto& k, auto& p) { return r.rearm(v, k, p.rearm); }},
     {"stationName", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.stationName); }},
 };

@@ -150,18 +150,11 @@ std::string deviceSerial(const std::string& port) {
   return path.empty() ? std::string() : kv::readSerialDevice(path).serial;
 }
 
-// The image must still be the one the station was started with.
+// The image must still be the one the station was started with (or the
+// profile locked).
 bool imageUnchanged(Station& station) {
   std::string error;
-  const kv::image::ImageFacts facts = kv::image::readImageFacts(station.options.image);
-  if (!facts.error.empty()) {
-    error = "the image " + station.options.image + " cannot be read: " + facts.error;
-  } else if (facts.sha256 != station.options.imageSha256) {
-    error = "the image " + station.options.image + " changed on disk (SHA-256 " + facts.sha256 +
-            ", the station's is " + station.options.imageSha256 + ")";
-  } else if (!stationImageUnchanged(station.options, error)) {
-    error = error.empty() ? "the image " + station.options.image + " changed" : error;
-  } else {
+  if (stationImageUnchanged(station.options, error)) {
     return true;
   }
   station.screen->warn(error + ": the station stops; no further board gets it");

@@ -60,15 +60,17 @@ TEST_F(StationProfile, RefusesBadProfilesNamingTheKeyOrFile) {
   };
   const Case cases[] = {
       {{{"imgae", "fw.mot"}}, "unknown key \"imgae\""},
-      {{{"retries", "2"}}, "\"retries\" must be a whole number, 0 or more"},
+      {{{"retries", "2"}}, "\"retries\" must be a whole number, 0 to 99"},
       {{{"retries", -1}}, "\"retries\" must be a whole number"},
       {{{"retries", 1.5}}, "\"retries\" must be a whole number"},
+      {{{"retries", 100}}, "\"retries\" must be a whole number, 0 to 99"},
       {{{"slots", "COM3"}}, "\"slots\" must be a list of port names"},
       {{{"slots", json::array()}}, "\"slots\" must be a list"},
       {{{"slots", {"COM3", 4}}}, "\"slots\" must be a list"},
       {{{"slots", {"COM3", ""}}}, "\"slots\" must be a list"},
       {{{"rearm", "auto"}}, "\"rearm\" must be \"unplug\", or the seconds"},
       {{{"rearm", -5}}, "\"rearm\" must be \"unplug\""},
+      {{{"rearm", 3601}}, "\"rearm\" must be \"unplug\""},
       {{{"record", true}}, "\"record\" must be the record file's path, or false"},
       {{{"image", 5}}, "\"image\" must be a string"},
       {{{"logDir", ""}}, "\"logDir\" must be a string, not empty"},
@@ -253,7 +255,7 @@ TEST_F(StationProfile, ImageChangedAfterLockingIsNamedWithWhatDiffers) {
   const std::string changedSha = kv::image::readImageFacts(m_image).sha256;
   EXPECT_FALSE(stationImageUnchanged(options, error));
   EXPECT_EQ(error, "the image " + m_image + " has changed: its SHA-256 is now " + changedSha +
-                       ", the profile locked " + m_sha);
+                       ", not the locked " + m_sha);
   std::string text;
   EXPECT_FALSE(stationProfileText(options, text, error)) << "a changed image locked again";
 

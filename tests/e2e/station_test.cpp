@@ -147,7 +147,7 @@ TEST_F(Station, AChangedImageStopsTheStationBeforeTheNextBoard) {
   startDevice({"--exit-after-reset"}, "COM1");
   EXPECT_EQ(m_station.wait(milliseconds(30'000)), 2);
   const std::string shown = readFile(m_setup.stderrPath);
-  EXPECT_NE(shown.find(m_image + " changed on disk"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(m_image + " has changed: its SHA-256 is now "), std::string::npos) << shown;
   EXPECT_EQ(tries().size(), 1u);
   EXPECT_FALSE(fileExists(flashedPath("COM1")));
 }
