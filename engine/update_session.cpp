@@ -62,9 +62,11 @@ void nameEnding(const UpdateOutcome& outcome, UpdateRecordEntry& entry) {
   }
 }
 
-// Adds the update's line to the record before its result is shown; a
-// record that cannot be written becomes a warning of the outcome.
-void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
+// Adds the update's line to the record once the log's fate is known; a
+// record that cannot be written becomes a warning of the outcome. `end` is
+// when the update ended, before any time the user took to read its result.
+void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {},
+                 std::chrono::system_clock::time_point end = std::chrono::system_clock::now()) {
   const RecordContext& context = recordContext();
   if (!context.request.record) {
     return;
@@ -72,7 +74,7 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
   const UpdateJob& job = g_job;
   UpdateRecordEntry entry;
   entry.start = context.start;
-  entry.end = std::chrono::system_clock::now();
+  entry.end = end;
   entry.program = context.request.program;
   entry.port = context.request.port.value_or(std::string());
   entry.device = outcome.device;
@@ -94,7 +96,9 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
     entry.eraseReplies = job.m_nEraseReplies;
   }
   entry.stoppedByUser = outcome.stoppedByUser;
-  if (entry.resultName != "updated" && outcome.logError.empty() && !outcome.logPath.empty() &&
+  // Whatever the result: a success's log stays where the result could not be
+  // told or the log could not be removed.
+  if (outcome.logError.empty() && !outcome.logDeleted && !outcome.logPath.empty() &&
       kv::isRegularFile(outcome.logPath)) {
     entry.keptLog = kv::absolutePath(outcome.logPath);
   }
@@ -179,11 +183,18 @@ StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port
 
 // What every way out of an update that got past the opening of the files
 // shares: the port, the result shown, the log (removed after a success; a
-// log that cannot go must not stop the rest), the image.
+// log that cannot go must not stop the rest), the image. The record's line
+// is written before the result is shown where the log's fate is already
+// known (it stays after anything but a success); a success's log is decided
+// only after its result was shown, and the line must name it if it stays.
 void release(UpdateOutcome& outcome, const FinishSteps& steps, const ClosingNote& closingNote) {
   UpdateJob& job = g_job;
   job.ClosePort();
-  writeRecord(outcome);
+  const auto end = std::chrono::system_clock::now();
+  const bool logStays = outcome.result != UploadResult::Updated;
+  if (logStays) {
+    writeRecord(outcome, {}, end);
+  }
   if (steps.showResult) {
     steps.showResult(outcome);
   }
@@ -200,6 +211,9 @@ void release(UpdateOutcome& outcome, const FinishSteps& steps, const ClosingNote
   job.m_motFile.close();
   if (job.m_logFile.writeFailed()) {
     outcome.logWriteError = job.m_logFile.errorText();
+  }
+  if (!logStays) {
+    writeRecord(outcome, {}, end);
   }
 }
 
