@@ -146,7 +146,8 @@ gui_checks() {
   ctl drop "$main_title" 1010 1
   [[ " $(ctl marked "$main_title" 1010) " == *" 32 "* ]] || fail "COM33, mapped later, is not marked"
   ctl drop "$main_title" 1010 0
-  kill "${sim_pids[-1]}" && wait "${sim_pids[-1]}" 2>/dev/null || true
+  kill "${sim_pids[-1]}" 2>/dev/null || true
+  wait "${sim_pids[-1]}" 2>/dev/null || true
   ctl drop "$main_title" 1010 1
   [[ " $(ctl marked "$main_title" 1010) " != *" 32 "* ]] || fail "COM33 is marked after its device went"
   ctl drop "$main_title" 1010 0
@@ -238,6 +239,15 @@ gui_checks() {
   ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
   grep -q "ERROR" "$gui/KVuploader_Log.txt" || fail "window: the kept log lacks the device's ERROR"
   [ -z "$(open_files)" ] || fail "files left open after the failed update: $(open_files)"
+  # The window's lines in the user's record: both refusals, the success
+  # without a log, the failure with the log it kept.
+  local record
+  record=$(find "$WINEPREFIX/drive_c/users" -path '*/KVuploader/updates.jsonl' | head -n 1)
+  tr -d '\r' <"${record:-/dev/null}" | jq -se 'map(select(.program == "kvuploader")) |
+    (map(select(.resultName == "image-refused")) | length == 2) and
+    any(.[]; .port == "COM3" and .resultName == "updated" and .log == null) and
+    any(.[]; .port == "COM4" and (.log // "" | endswith("KVuploader_Log.txt")))' >/dev/null ||
+    fail "window: its record lines are not as the updates went: $(tr -d '\r' <"${record:-/dev/null}")"
 
   # The about box from the system menu, then Close ends the program.
   ctl syscommand "$main_title" 1003 16
