@@ -62,9 +62,13 @@ void nameEnding(const UpdateOutcome& outcome, UpdateRecordEntry& entry) {
   }
 }
 
-// Adds the update's line to the record before its result is shown; a
-// record that cannot be written becomes a warning of the outcome.
-void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
+// Adds the update's line to the record once the log's fate is known; a
+// record that cannot be written becomes a warning of the outcome. `end` is
+// when the update ended, before any time the user took to read its result;
+// `logToGo`: a success's log, still there, is about to be removed.
+void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {},
+                 std::chrono::system_clock::time_point end = std::chrono::system_clock::now(),
+                 bool logToGo = false) {
   const RecordContext& context = recordContext();
   if (!context.request.record) {
     return;
@@ -72,7 +76,7 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
   const UpdateJob& job = g_job;
   UpdateRecordEntry entry;
   entry.start = context.start;
-  entry.end = std::chrono::system_clock::now();
+  entry.end = end;
   entry.program = context.request.program;
   entry.port = context.request.port.value_or(std::string());
   entry.device = outcome.device;
@@ -97,7 +101,9 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {}) {
   entry.stationName = context.request.stationName;
   entry.slot = context.request.slot;
   entry.tryNumber = context.request.tryNumber;
-  if (entry.resultName != "updated" && outcome.logError.empty() && !outcome.logPath.empty() &&
+  // Whatever the result: a success's log stays where the result could not be
+  // told or the log could not be removed.
+  if (!logToGo && outcome.logError.empty() && !outcome.logDeleted && !outcome.logPath.empty() &&
       kv::isRegularFile(outcome.logPath)) {
     entry.keptLog = kv::absolutePath(outcome.logPath);
   }
@@ -182,11 +188,21 @@ StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port
 
 // What every way out of an update that got past the opening of the files
 // shares: the port, the result shown, the log (removed after a success; a
-// log that cannot go must not stop the rest), the image.
+// log that cannot go must not stop the rest), the image. The record's line
+// is written before the result is shown: a failure's log stays, and a
+// window's result box may stay up until the program is killed, which must not
+// cost the line. Only where the front end may still keep a success's log
+// with a closing note (its output gone) is the line written after that is
+// decided, so that it names the log; showing the result there does not wait
+// for anyone.
 void release(UpdateOutcome& outcome, const FinishSteps& steps, const ClosingNote& closingNote) {
   UpdateJob& job = g_job;
   job.ClosePort();
-  writeRecord(outcome);
+  const auto end = std::chrono::system_clock::now();
+  const bool recordFirst = outcome.result != UploadResult::Updated || !closingNote;
+  if (recordFirst) {
+    writeRecord(outcome, {}, end, outcome.result == UploadResult::Updated);
+  }
   if (steps.showResult) {
     steps.showResult(outcome);
   }
@@ -203,6 +219,9 @@ void release(UpdateOutcome& outcome, const FinishSteps& steps, const ClosingNote
   job.m_motFile.close();
   if (job.m_logFile.writeFailed()) {
     outcome.logWriteError = job.m_logFile.errorText();
+  }
+  if (!recordFirst) {
+    writeRecord(outcome, {}, end);
   }
 }
 

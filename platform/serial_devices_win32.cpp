@@ -1,4 +1,4 @@
-// The COM ports that the system names, as QueryDosDevice lists them.
+// The COM ports of this machine, from every list the system keeps.
 
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include "platform/port_identity_win32.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
+#include "platform/system_ports_win32.h"
 #include "platform/win32_text.h"
 
 namespace kv {
@@ -19,42 +20,29 @@ bool sameName(const std::string& a, const std::string& b) {
   return ::CompareStringOrdinal(widen(a).c_str(), -1, widen(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// The COM ports the system knows by name, with the device each stands for.
-std::vector<SerialDevice> dosDevices() {
-  std::vector<wchar_t> names(65536);
-  const DWORD length = ::QueryDosDeviceW(nullptr, names.data(), static_cast<DWORD>(names.size()));
-  std::vector<SerialDevice> devices;
-  for (DWORD i = 0; i < length && names[i] != L'\0';) {
-    const std::wstring name(&names[i]);
-    i += static_cast<DWORD>(name.size()) + 1;
-    if (name.rfind(L"COM", 0) != 0) {
-      continue;
-    }
-    wchar_t target[512] = {};
-    SerialDevice device;
-    device.devicePath = narrow(name);
-    if (::QueryDosDeviceW(name.c_str(), target, 512) != 0) {
-      device.driver = narrow(target);
-    }
-    devices.push_back(std::move(device));
+// Adds `found` to `devices`, or what it knows to the entry of its name.
+void join(std::vector<SerialDevice>& devices, const SerialDevice& found) {
+  const auto same = std::find_if(devices.begin(), devices.end(), [&](const SerialDevice& device) {
+    return sameName(device.devicePath, found.devicePath);
+  });
+  if (same == devices.end()) {
+    devices.push_back(found);
+  } else if (same->driver.empty()) {
+    same->driver = found.driver;
   }
-  return devices;
 }
 
 }  // namespace
 
-// Every name QueryDosDevice knows (Wine's too), with what SetupAPI knows of
-// it where it lists the port.
+// No list has every port: SetupAPI lacks ports whose driver is not of the
+// Ports class (modems on USB) and everything under Wine; the object manager
+// lacks ports that Wine maps later; SERIALCOMM lacks ports of drivers that
+// never write it. What SetupAPI knows of a port comes first.
 std::vector<SerialDevice> listSerialDevices(const DeviceSources& /*sources*/) {
-  std::vector<SerialDevice> devices = dosDevices();
-  const std::vector<SerialDevice> known = portsFromSetupApi();
-  for (SerialDevice& device : devices) {
-    for (const SerialDevice& entry : known) {
-      if (sameName(entry.devicePath, device.devicePath)) {
-        const std::string object = device.driver;
-        device = entry;
-        device.driver = entry.driver.empty() ? object : entry.driver;
-      }
+  std::vector<SerialDevice> devices = portsFromSetupApi();
+  for (const auto& list : {portsFromSerialComm(), portsFromDosDevices(), portsOfWinePrefix()}) {
+    for (const SerialDevice& found : list) {
+      join(devices, found);
     }
   }
   std::sort(devices.begin(), devices.end(), [](const SerialDevice& a, const SerialDevice& b) {

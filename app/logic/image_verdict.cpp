@@ -82,7 +82,8 @@ ImageVerdict checkImageBeforeStart(const std::string& path) {
   }
   if (fault) {
     detail.pop_back();
-    return {ImageVerdict::Action::Refuse, where(*fault) + "。何も送信していません", detail};
+    return {ImageVerdict::Action::Refuse, where(*fault) + "。何も送信していません", detail,
+            kv::image::formatFinding(path, *fault)};
   }
   if (warning) {
     if (shown > kFindingsShown) {
@@ -90,7 +91,7 @@ ImageVerdict checkImageBeforeStart(const std::string& path) {
     } else {
       detail.pop_back();
     }
-    return {ImageVerdict::Action::Ask, where(*warning) + "。このまま送信しますか?", detail};
+    return {ImageVerdict::Action::Ask, where(*warning) + "。このまま送信しますか?", detail, {}};
   }
   return {};
 }

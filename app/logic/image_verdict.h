@@ -14,6 +14,7 @@ struct ImageVerdict {
   Action action = Action::Send;
   std::string message;  // Japanese, naming the line; empty for Send
   std::string detail;   // the findings as the check words them, with the file
+  std::string fault;    // of a refusal, the first fault as the check words it
 };
 
 ImageVerdict checkImageBeforeStart(const std::string& path);

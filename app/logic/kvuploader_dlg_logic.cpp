@@ -1,6 +1,5 @@
 #include "app/logic/kvuploader_dlg_logic.h"
 
-#include "engine/failure_details.h"
 #include "app/logic/image_verdict.h"
 #include "app/logic/log_place.h"
 #include "app/logic/mot_file_chooser.h"
@@ -8,6 +7,7 @@
 #include "app/logic/start_choice.h"
 #include "app/logic/toolkit.h"
 #include "app/res/dialog_templates.h"
+#include "engine/failure_details.h"
 #include "engine/update_job.h"
 #include "engine/update_log.h"
 #include "engine/update_session.h"
@@ -65,7 +65,7 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-bool KVuploaderDlgLogic::imageMayBeSent() {
+bool KVuploaderDlgLogic::imageMayBeSent(const UpdateRequest& request) {
   if (!m_image) {
     return true;  // the start says that no file is chosen
   }
@@ -76,6 +76,9 @@ bool KVuploaderDlgLogic::imageMayBeSent() {
     case ImageVerdict::Action::Send:
       return true;
     case ImageVerdict::Action::Refuse:
+      // A refused image is an update that failed before any byte, and is
+      // recorded as one; a record that cannot be written fails nothing.
+      recordRefusedImage(request, verdict.fault);
       kvui::appMessageBox(&window(), verdict.message, verdict.detail);
       return false;
     case ImageVerdict::Action::Ask:
@@ -215,16 +218,18 @@ void KVuploaderDlgLogic::runStart() {
   // The engine opens the files before it looks at the port; reading the
   // selection first changes nothing, as nothing else runs in between.
   UpdateData(true);
-  // Before anything is opened or sent: a device that takes a broken image
-  // has erased its firmware by the time it says so.
-  if (!imageMayBeSent()) {
-    return;
-  }
   UpdateRequest request;
   request.image = m_image;
   request.record = true;  // to the per-user record, as every update
   if (m_nComIndex >= 0) {
     request.port = window().comboEntry(IDC_COMBO_COMPORT, m_nComIndex);
+  }
+  // Before anything is opened or sent: a device that takes a broken image
+  // has erased its firmware by the time it says so.
+  if (!imageMayBeSent(request)) {
+    return;
+  }
+  if (request.port) {
     kvui::saveSetting(kPortSetting, *request.port);
   }
   // The opening commands can wait a minute for a silent device. The window

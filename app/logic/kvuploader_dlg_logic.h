@@ -10,6 +10,8 @@
 #include "app/logic/start_choice.h"
 #include "engine/messages.h"
 
+struct UpdateRequest;
+
 class KVuploaderDlgLogic : public kvui::DialogHandler {
  public:
   // Before the window is set up: the file and port it opens with.
@@ -40,7 +42,7 @@ class KVuploaderDlgLogic : public kvui::DialogHandler {
   // A file the user confirmed (Open, the command line, a drop).
   void chooseImage(const std::string& path);
   // The image check before a start; false when the start must not go on.
-  bool imageMayBeSent();
+  bool imageMayBeSent(const UpdateRequest& request);
 
   std::optional<std::string> m_image;
   std::string m_usualLog;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 
 #include "engine/update_job.h"
 #include "platform/serial_devices.h"
@@ -117,6 +118,19 @@ QString GuiSandbox::pathOf(const QString& name) const {
 
 bool GuiSandbox::logExists() const {
   return QFile::exists(logPath());
+}
+
+std::vector<QJsonObject> GuiSandbox::recordLines() const {
+  QFile file(userLogFolder() + QStringLiteral("/updates.jsonl"));
+  std::vector<QJsonObject> lines;
+  if (file.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      if (!line.isEmpty()) {
+        lines.push_back(QJsonDocument::fromJson(line).object());
+      }
+    }
+  }
+  return lines;
 }
 
 QByteArray GuiSandbox::logBytes() const {

@@ -4,6 +4,7 @@
 // record the message boxes in place of a user.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -38,6 +39,8 @@ class GuiSandbox {
   QString pathOf(const QString& name) const;
   bool logExists() const;
   QByteArray logBytes() const;
+  // The lines of the user's record of updates, which the window program writes.
+  std::vector<QJsonObject> recordLines() const;
 
   // What the next file dialogs answer: a path, or nullopt for Cancel.
   std::optional<QString> m_openAnswer;

@@ -2,6 +2,7 @@
 // refused, oddities asked about with No as the answer that sends nothing.
 
 #include <QComboBox>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -116,6 +117,20 @@ class ImageGateTest : public QObject {
     QVERIFY(!box.question);
     QVERIFY(result.opened.empty());
     QVERIFY(!sandbox.logExists());
+    // Recorded as the command line records its refusals, with the fault.
+    const std::vector<QJsonObject> lines = sandbox.recordLines();
+    QCOMPARE(lines.size(), size_t(1));
+    const QJsonObject& line = lines[0];
+    QCOMPARE(line[QStringLiteral("resultName")].toString(), QStringLiteral("image-refused"));
+    QCOMPARE(line[QStringLiteral("program")].toString(), QStringLiteral("kvuploader"));
+    QCOMPARE(line[QStringLiteral("port")].toString(), QStringLiteral("COM1"));
+    QCOMPARE(line[QStringLiteral("image")].toString(), sandbox.m_openAnswer.value());
+    QVERIFY(line[QStringLiteral("result")].isNull());
+    QCOMPARE(line[QStringLiteral("linesSent")].toInt(-1), 0);
+    QVERIFY(line[QStringLiteral("log")].isNull());
+    QVERIFY2(line[QStringLiteral("error")].toString().startsWith(sandbox.m_openAnswer.value() +
+                                                                 detailStart),
+             qPrintable(line[QStringLiteral("error")].toString()));
   }
 
   void oddImagesAskAndNoSendsNothing() {

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -184,6 +186,12 @@ class ProgressWindowTest : public QObject {
     QVERIFY(!g_job.m_logFile.isOpen());
     QVERIFY(!g_job.m_motFile.isOpen());
     QVERIFY(g_hUploadThread == nullptr);
+    // The record names the log that stayed, and none that went.
+    const std::vector<QJsonObject> record = sandbox.recordLines();
+    QCOMPARE(record.size(), size_t(1));
+    const QJsonValue log = record[0][QStringLiteral("log")];
+    QCOMPARE(log.isNull(), !logKept);
+    QCOMPARE(log.toString(), logKept ? QFileInfo(sandbox.logPath()).absoluteFilePath() : QString());
     if (logKept) {
       QVERIFY(sandbox.logBytes().contains("DOWNLOAD ERROR"));
     } else {

@@ -68,7 +68,8 @@ TEST_F(ClosedOutput, AnUpdateIntoAPipeWithoutReaderEndsAsItWouldAndLogsItsResult
   DeadPipe pipe;
   for (const bool json : {false, true}) {
     SCOPED_TRACE(json ? "--json" : "messages");
-    ChildSetup setup = cliSetup({"--port", "COM1", image}, "run");
+    const std::string record = path(json ? "json.jsonl" : "messages.jsonl");
+    ChildSetup setup = cliSetup({"--port", "COM1", "--record", record, image}, "run");
     if (json) {
       setup.argv.push_back("--json");
     }
@@ -84,6 +85,10 @@ TEST_F(ClosedOutput, AnUpdateIntoAPipeWithoutReaderEndsAsItWouldAndLogsItsResult
       EXPECT_NE(log.find(std::string(kLoggedResult) + "updated (1), 102 of 102 lines sent"),
                 std::string::npos)
           << log;
+      // The log stayed after the success, and the record says where.
+      const std::string line = readFile(record);
+      EXPECT_NE(line.find("\"resultName\":\"updated\""), std::string::npos) << line;
+      EXPECT_NE(line.find("\"log\":\"" + logPath() + "\""), std::string::npos) << line;
       std::filesystem::remove(logPath());
       std::filesystem::remove(flashedPath());
     }

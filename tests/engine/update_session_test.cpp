@@ -1,9 +1,18 @@
 // The start of an update and the release after it, as both front ends run them.
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/update_session.h"
@@ -180,7 +189,10 @@ struct FinishReport {
 // Runs a whole update the way the progress window does: worker, polls, finish.
 class WorkerTest : public SessionTest {
  protected:
-  FinishReport runToEnd(std::vector<std::string>& steps) {
+  // `whileShown` runs while the result is up; `closingNote` as a front end gives it.
+  FinishReport runToEnd(std::vector<std::string>& steps,
+                        const std::function<void()>& whileShown = {},
+                        const ClosingNote& closingNote = {}) {
     EXPECT_TRUE(startUploadWorker());
     while (!uploadWorkerEnded()) {
       std::this_thread::yield();
@@ -191,7 +203,11 @@ class WorkerTest : public SessionTest {
                         steps.push_back("show " + std::to_string(static_cast<int>(*shown.result)) +
                                         (m_port->isOpen() ? " port open" : "") +
                                         (g_job.m_logFile.isOpen() ? " log open" : ""));
-                      }});
+                        if (whileShown) {
+                          whileShown();
+                        }
+                      }},
+                     closingNote);
     return {static_cast<int>(*outcome.result), outcome.logDeleted, outcome.logDeleteError, outcome};
   }
 };
@@ -287,6 +303,126 @@ TEST_F(WorkerTest, LogSentToADeviceIsNotRemovedAfterASuccess) {
   std::vector<std::string> steps;
   EXPECT_EQ(runToEnd(steps).result, 1);
   EXPECT_TRUE(std::filesystem::is_character_file(device));
+}
+
+// Keeps the files of `folder` from being removed, even by root (an
+// append-only folder); false where neither the file system nor the user can.
+bool holdFiles(const std::filesystem::path& folder, bool hold) {
+  bool held = false;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int flags = 0;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags = hold ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+    held = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && hold;
+  }
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  // Without the flag, a folder without write permission does it for others than root.
+  ::chmod(folder.c_str(), hold ? 0555 : 0755);
+  return held || (hold && ::geteuid() != 0);
+}
+
+// The record names the log whenever the log stays, whatever the result.
+class RecordedLogTest : public WorkerTest {
+ protected:
+  StartOutcome startRecorded() {
+    UpdateRequest request{m_image.string(), std::string("COM1"), {}};
+    request.record = true;
+    request.recordPath = (m_dir / "updates.jsonl").string();
+    return startUpdate(request).start;
+  }
+  // The "log" of the record's one line.
+  nlohmann::json recordedLog() {
+    const std::string text = readFile((m_dir / "updates.jsonl").string());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    return nlohmann::json::parse(text.substr(0, text.find('\n'))).value("log", nlohmann::json());
+  }
+};
+
+TEST_F(RecordedLogTest, SuccessWhoseLogWentNamesNone) {
+  ASSERT_EQ(startRecorded(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  EXPECT_EQ(runToEnd(steps).result, 1);
+  EXPECT_TRUE(recordedLog().is_null());
+}
+
+TEST_F(RecordedLogTest, FailureNamesItsLog) {
+  m_device.verdict = "DOWNLOAD ERROR\r\n";
+  ASSERT_EQ(startRecorded(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  EXPECT_EQ(runToEnd(steps).result, 5);
+  EXPECT_EQ(recordedLog(), g_job.m_strLogPath);
+}
+
+TEST_F(RecordedLogTest, SuccessKeptForItsClosingNoteNamesItsLog) {
+  ASSERT_EQ(startRecorded(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  const FinishReport report =
+      runToEnd(steps, {}, [](const UpdateOutcome&) { return std::string("no one read it\n"); });
+  EXPECT_EQ(report.result, 1);
+  ASSERT_TRUE(std::filesystem::exists(g_job.m_strLogPath));
+  EXPECT_EQ(recordedLog(), g_job.m_strLogPath);
+}
+
+// A success whose log the system would not remove: whether its line was
+// written while the result was shown, and the log it names.
+struct HeldLogSuccess {
+  bool recordedWhileShown = false;
+  nlohmann::json log;
+};
+
+class HeldLogTest : public RecordedLogTest {
+ protected:
+  void SetUp() override {
+    RecordedLogTest::SetUp();
+    m_folder = m_dir / "held";
+    const auto probe = m_folder / "probe";
+    std::filesystem::create_directories(m_folder);
+    writeFile(probe, "x");
+    std::error_code removed;
+    const bool canHold = holdFiles(m_folder, true) && !std::filesystem::remove(probe, removed);
+    holdFiles(m_folder, false);
+    if (!canHold) {
+      GTEST_SKIP() << "this file system cannot keep a file from being removed";
+    }
+  }
+  HeldLogSuccess run(const ClosingNote& closingNote) {
+    g_job.m_strLogPath = (m_folder / "KVuploader_Log.txt").string();
+    EXPECT_EQ(startRecorded(), StartOutcome::Ready);
+    HeldLogSuccess seen;
+    std::vector<std::string> steps;
+    const FinishReport report = runToEnd(
+        steps,
+        [&] {
+          seen.recordedWhileShown = std::filesystem::exists(m_dir / "updates.jsonl");
+          holdFiles(m_folder, true);
+        },
+        closingNote);
+    holdFiles(m_folder, false);
+    EXPECT_EQ(report.result, 1);
+    EXPECT_FALSE(report.logDeleted);
+    EXPECT_NE(report.logDeleteError, "");
+    seen.log = recordedLog();
+    return seen;
+  }
+  std::filesystem::path m_folder;
+};
+
+// The command line may keep a success's log (its output gone), so its line
+// waits for the log's fate and names the log that stayed.
+TEST_F(HeldLogTest, CommandLineNamesTheLogThatStayed) {
+  const HeldLogSuccess seen = run([](const UpdateOutcome&) { return std::string(); });
+  EXPECT_FALSE(seen.recordedWhileShown);
+  EXPECT_EQ(seen.log, g_job.m_strLogPath);
+}
+
+// A window's result box may stay up until the program is killed: the line is
+// written before it, as a success whose log is to go.
+TEST_F(HeldLogTest, WindowRecordsBeforeItsResultBox) {
+  const HeldLogSuccess seen = run({});
+  EXPECT_TRUE(seen.recordedWhileShown);
+  EXPECT_TRUE(seen.log.is_null());
 }
 
 }  // namespace

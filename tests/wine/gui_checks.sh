@@ -128,8 +128,8 @@ gui_checks() {
   echo "window program: main window up $(since "$begin") after the start"
   [ "$(ctl count "$main_title" 1010)" = 256 ] || fail "the port list lacks entries"
   # The ports the system lists are marked; the only one is chosen at start.
-  # Wine lists the ports its mount manager found when the prefix started
-  # (COM1 for a /dev/ttyS0), not the COMn links that kvsim makes later.
+  # Under Wine these are the prefix's dosdevices entries that lead to a
+  # device: COM1 for a /dev/ttyS0, and the kvsim devices still running.
   local marked
   marked=$(ctl marked "$main_title" 1010)
   echo "window program: marked port entries (0 = COM1): ${marked:-none}"
@@ -139,6 +139,18 @@ gui_checks() {
   else
     [ -z "$(ctl selected "$main_title" 1010)" ] || fail "a port is chosen at start"
   fi
+
+  # A port mapped while the program runs (Wine's own lists never show it) is
+  # marked once the list is opened again; once its device has gone, no more.
+  start_sim 33
+  ctl drop "$main_title" 1010 1
+  [[ " $(ctl marked "$main_title" 1010) " == *" 32 "* ]] || fail "COM33, mapped later, is not marked"
+  ctl drop "$main_title" 1010 0
+  kill "${sim_pids[-1]}" 2>/dev/null || true
+  wait "${sim_pids[-1]}" 2>/dev/null || true
+  ctl drop "$main_title" 1010 1
+  [[ " $(ctl marked "$main_title" 1010) " != *" 32 "* ]] || fail "COM33 is marked after its device went"
+  ctl drop "$main_title" 1010 0
 
   # Start failures: no image; an image and no port; a port that does not exist.
   start_on -1
@@ -227,6 +239,15 @@ gui_checks() {
   ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
   grep -q "ERROR" "$gui/KVuploader_Log.txt" || fail "window: the kept log lacks the device's ERROR"
   [ -z "$(open_files)" ] || fail "files left open after the failed update: $(open_files)"
+  # The window's lines in the user's record: both refusals, the success
+  # without a log, the failure with the log it kept.
+  local record
+  record=$(find "$WINEPREFIX/drive_c/users" -path '*/KVuploader/updates.jsonl' | head -n 1)
+  tr -d '\r' <"${record:-/dev/null}" | jq -se 'map(select(.program == "kvuploader")) |
+    (map(select(.resultName == "image-refused")) | length == 2) and
+    any(.[]; .port == "COM3" and .resultName == "updated" and .log == null) and
+    any(.[]; .port == "COM4" and (.log // "" | endswith("KVuploader_Log.txt")))' >/dev/null ||
+    fail "window: its record lines are not as the updates went: $(tr -d '\r' <"${record:-/dev/null}")"
 
   # The about box from the system menu, then Close ends the program.
   ctl syscommand "$main_title" 1003 16

@@ -153,8 +153,13 @@ else
   echo "record: $(wc -l <"$record") lines in $record"
   [ "$failures" -eq 0 ] || sed 's/^/  record: /' "$record" >&2
 fi
+# COM31 is mapped while the server runs (for the silent update): Wine's own
+# lists of ports lack it, the prefix's dosdevices folder has it.
+start_sim 31
 run_cli ports --list-ports --json
 jq -e '.ports | type == "array"' ports.out >/dev/null || fail "ports: --list-ports --json: $(cat ports.out)"
+jq -e 'any(.ports[]; .device == "COM31")' ports.out >/dev/null ||
+  fail "ports: COM31, mapped later, is not listed: $(cat ports.out)"
 # Wine lets two programs open one COM port: our guard refuses the second
 # updater, whichever way it spells the port, while the first goes on.
 start_sim 30 --out flashed-guard.mot --exit-after-reset --line-latency-us 20000
