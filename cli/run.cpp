@@ -17,8 +17,8 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/status_lines.h"
-#include "engine/protocol.h"
 #include "engine/failure_details.h"
+#include "engine/protocol.h"
 #include "engine/update_job.h"
 #include "engine/update_session.h"
 #include "platform/files.h"
@@ -337,6 +337,11 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
 }
 
 }  // namespace
+
+Console processConsole() {
+  return Console{std::cout,     std::cerr, stderrIsTerminal(), terminalWidth(),
+                 terminalWidth, true,      terminalHeight};
+}
 
 int runUpdate(const Options& options, Console& console) {
   if (!options.force) {
