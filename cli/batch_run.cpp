@@ -17,6 +17,7 @@
 #include "cli/batch_children.h"
 #include "cli/batch_stop.h"
 #include "cli/console.h"
+#include "cli/text_width.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -75,13 +76,14 @@ class BatchScreen {
   void hint(const std::string& text);
 
  private:
-  void wipe(std::string& text);
+  int width() const;
+  void upOverDrawing(std::string& text, int width);
 
   Console& m_console;
   std::vector<PortRun>& m_runs;
   bool m_live = false;
   bool m_quiet = false;
-  size_t m_drawn = 0;
+  std::vector<size_t> m_drawn;  // the columns of each line of the last drawing
   uint64_t m_imageBytes = 0;
   std::string m_hint;
 };
@@ -105,12 +107,22 @@ void BatchScreen::changed(const PortRun& run) {
   }
 }
 
-// Up to the first line of the last drawing, and everything below it gone.
-void BatchScreen::wipe(std::string& text) {
-  if (m_drawn > 0) {
-    text.append("\r\x1b[").append(std::to_string(m_drawn)).append("A\x1b[J");
+int BatchScreen::width() const {
+  return m_console.measureWidth ? m_console.measureWidth() : m_console.width;
+}
+
+// Up to the first row of the last drawing. A terminal made narrower since
+// then may have wrapped its lines onto more rows, as most terminals now do.
+void BatchScreen::upOverDrawing(std::string& text, int width) {
+  const size_t columns = static_cast<size_t>(std::max(1, width));
+  size_t rows = 0;
+  for (const size_t drawn : m_drawn) {
+    rows += std::max<size_t>(1, (drawn + columns - 1) / columns);
   }
-  m_drawn = 0;
+  if (rows > 0) {
+    text.append("\r\x1b[").append(std::to_string(rows)).append("A");
+  }
+  m_drawn.clear();
 }
 
 // Every port's line again, over the last drawing; fitted to the terminal as
@@ -122,28 +134,30 @@ void BatchScreen::draw() {
   if (std::all_of(m_runs.begin(), m_runs.end(), ended)) {
     m_hint.clear();  // nothing left to stop
   }
-  const int width = m_console.measureWidth ? m_console.measureWidth() : m_console.width;
+  const int columns = width();
   const int rows = m_console.measureHeight ? m_console.measureHeight() : 24;
   const std::vector<std::string> lines =
-      formatBatchScreen(m_runs, width, rows, m_imageBytes, m_hint);
+      formatBatchScreen(m_runs, columns, rows, m_imageBytes, m_hint);
   // Each line written over and the rest of it wiped, then what a larger
   // drawing left below.
   std::string text;
-  if (m_drawn > 0) {
-    text.append("\r\x1b[").append(std::to_string(m_drawn)).append("A");
-  }
+  upOverDrawing(text, columns);
   for (const std::string& line : lines) {
     text.append(line).append("\x1b[K\n");
+    m_drawn.push_back(columnsOf(line));
   }
   text.append("\x1b[J");
-  m_drawn = lines.size();
   m_console.err << text << std::flush;
 }
 
 void BatchScreen::warn(const std::string& text) {
   m_hint.clear();
+  // The last drawing goes, so that no stale copy of it stays above the warning.
   std::string wiped;
-  wipe(wiped);
+  upOverDrawing(wiped, width());
+  if (!wiped.empty()) {
+    wiped.append("\x1b[J");
+  }
   m_console.err << wiped << text << '\n' << std::flush;
   draw();  // the lines again, below the warning
 }
