@@ -192,8 +192,12 @@ std::vector<std::string> formatBatchScreen(const std::vector<PortRun>& runs, int
   // wraps on some terminals, and a line feed on the last row scrolls.
   const int columns = width - 1;
   const size_t room = static_cast<size_t>(std::max(1, rows - 1));
-  const bool hinted = !hint.empty() && room >= 2;
-  const size_t portRows = room - (hinted ? 1 : 0);
+  // The hint on up to three lines, a port's line left at least.
+  const std::vector<std::string> hintLines =
+      room >= 2 ? wrapWords(hint, static_cast<size_t>(std::max(0, columns)),
+                            std::min<size_t>(3, room - 1))
+                : std::vector<std::string>();
+  const size_t portRows = room - hintLines.size();
   size_t longest = 0;
   for (const PortRun& run : runs) {
     longest = std::max(longest, columnsOf(run.port.name));
@@ -223,9 +227,7 @@ std::vector<std::string> formatBatchScreen(const std::vector<PortRun>& runs, int
     lines.push_back(trimmed(std::string(firstColumns(more + ": " + countByState(hidden),
                                                      static_cast<size_t>(std::max(0, columns))))));
   }
-  if (hinted) {
-    lines.push_back(std::string(firstColumns(hint, static_cast<size_t>(std::max(0, columns)))));
-  }
+  lines.insert(lines.end(), hintLines.begin(), hintLines.end());
   return lines;
 }
 

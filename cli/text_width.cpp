@@ -72,6 +72,25 @@ std::string fitColumns(std::string_view text, size_t columns) {
   return fitted;
 }
 
+std::vector<std::string> wrapWords(std::string_view text, size_t columns, size_t maxLines) {
+  std::vector<std::string> lines;
+  while (!text.empty() && lines.size() < maxLines && columns > 0) {
+    std::string_view line = firstColumns(text, columns);
+    // Back to the last blank, unless the line is the text's end or a word fills it.
+    if (line.size() < text.size() && text[line.size()] != ' ' && lines.size() + 1 < maxLines) {
+      if (const size_t blank = line.rfind(' '); blank != std::string_view::npos) {
+        line = line.substr(0, blank);
+      }
+    }
+    lines.emplace_back(line);
+    text.remove_prefix(line.size());
+    while (!text.empty() && text.front() == ' ') {
+      text.remove_prefix(1);
+    }
+  }
+  return lines;
+}
+
 std::string shortenMiddle(std::string_view text, size_t columns) {
   constexpr std::string_view kDots = "...";
   const size_t total = columnsOf(text);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvcli {
 
@@ -12,6 +13,9 @@ size_t columnsOf(std::string_view text);
 std::string_view firstColumns(std::string_view text, size_t columns);
 // `text` padded with blanks to `columns`, or cut to them.
 std::string fitColumns(std::string_view text, size_t columns);
+// `text` in lines of at most `columns`, broken at blanks, at most `maxLines`
+// of them: the last one cut when the text goes on.
+std::vector<std::string> wrapWords(std::string_view text, size_t columns, size_t maxLines);
 // `text` as it stands when it fits in `columns`; else its start and its end
 // with "..." between them (the end, where device names differ, gets the larger
 // half). ASCII dots: a console of an East Asian code page draws "…" two

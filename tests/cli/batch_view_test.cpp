@@ -149,13 +149,27 @@ TEST(BatchView, PortsBeyondTheRowsAreCountedOnTheLastLine) {
 TEST(BatchView, AHintGoesBelowWhenThereIsRoom) {
   const std::string hint = "press Ctrl-C again to stop every port after its current exchange";
   const std::vector<std::string> lines = formatBatchScreen(threePorts("COM3"), 40, 24, 16000, hint);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3], hint.substr(0, 39));
+  EXPECT_EQ(lines, (std::vector<std::string>{lines[0], lines[1], lines[2],
+                                             "press Ctrl-C again to stop every port",
+                                             "after its current exchange"}));
   std::vector<PortRun> many(20, running("COM3", PortState::Sending, 5, 1));
   const std::vector<std::string> full = formatBatchScreen(many, 80, 10, 16000, hint);
   ASSERT_EQ(full.size(), 9u);
   EXPECT_EQ(full[7], "+ 13 more: 13 sending");
   EXPECT_EQ(full[8], hint);
+  // Three rows: a port's line (here the count) and the hint's first line, cut.
+  EXPECT_EQ(formatBatchScreen(many, 30, 3, 16000, hint),
+            (std::vector<std::string>{"20 ports: 20 sending", "press Ctrl-C again to stop ev"}));
+}
+
+TEST(BatchView, WordsWrapAtBlanksAndTheLastLineIsCut) {
+  EXPECT_EQ(wrapWords("stop every port now", 10, 3),
+            (std::vector<std::string>{"stop every", "port now"}));
+  EXPECT_EQ(wrapWords("stop every port now", 10, 1), std::vector<std::string>{"stop every"});
+  EXPECT_EQ(wrapWords("stop every port now", 8, 2), (std::vector<std::string>{"stop", "every po"}));
+  EXPECT_EQ(wrapWords("/dev/serial/by-id/x", 8, 3),
+            (std::vector<std::string>{"/dev/ser", "ial/by-i", "d/x"}));
+  EXPECT_TRUE(wrapWords("", 8, 3).empty());
 }
 
 }  // namespace
