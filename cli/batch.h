@@ -63,10 +63,22 @@ struct PortRun {
   int signal = 0;                      // the signal that ended the process, if one did
   // The log of a process that ended without its object (killed), when there is one.
   std::optional<std::string> leftLog;
+  double sendingFrom = -1;  // `seconds` when its lines began to go out; -1 before
 };
 
-// One line per port on a terminal: "COM3  sending  45% [####----]  3686/8192 lines ...".
+// One line per port on a terminal, at most `width` columns:
+// "COM3  sending   45% [####----]      3686/8192  00:27 elapsed  00:33 left  10.9 KiB/s".
+// `nameWidth` is the longest name of the batch, which the name's column takes
+// when there is room; a longer name loses its middle. The time left and the
+// rate come once the port has been sending for a while.
 std::string formatPortLine(const PortRun& run, size_t nameWidth, int width, uint64_t imageBytes);
+// The live lines for a terminal of `width` columns and `rows` rows: a line
+// per port, each a column short of the width, and a row short of the height
+// in all, so that drawing them never wraps or scrolls. Ports that do not fit
+// are counted on the last port line ("+ 5 more: 3 sending, 2 done"); a
+// `hint` not empty goes below, when there is room.
+std::vector<std::string> formatBatchScreen(const std::vector<PortRun>& runs, int width, int rows,
+                                           uint64_t imageBytes, const std::string& hint);
 // Without a terminal, a line per change: "COM3: sending (0/402 lines)".
 std::string formatStateChange(const PortRun& run);
 // The table at the end and the line that says how the batch went.

@@ -15,7 +15,9 @@
 
 #include "cli/batch.h"
 #include "cli/batch_children.h"
+#include "cli/batch_stop.h"
 #include "cli/console.h"
+#include "cli/text_width.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -67,16 +69,23 @@ class BatchScreen {
   BatchScreen(const Options& options, Console& console, std::vector<PortRun>& runs);
   void changed(const PortRun& run);
   void draw();
+  // A line that stays, above the ports' lines.
   void warn(const std::string& text);
+  // A line below the ports' lines until the next warning or the end; on
+  // their own lines, a warning.
+  void hint(const std::string& text);
 
  private:
+  int width() const;
+  void upOverDrawing(std::string& text, int width);
+
   Console& m_console;
   std::vector<PortRun>& m_runs;
   bool m_live = false;
   bool m_quiet = false;
-  size_t m_drawn = 0;
-  size_t m_nameWidth = 0;
+  std::vector<size_t> m_drawn;  // the columns of each line of the last drawing
   uint64_t m_imageBytes = 0;
+  std::string m_hint;
 };
 
 BatchScreen::BatchScreen(const Options& options, Console& console, std::vector<PortRun>& runs)
@@ -85,9 +94,6 @@ BatchScreen::BatchScreen(const Options& options, Console& console, std::vector<P
       // Without the cursor's escapes the lines cannot be drawn over: a line per change then.
       m_live(console.terminal && !options.quiet && enableTerminalEscapes()),
       m_quiet(options.quiet) {
-  for (const PortRun& run : runs) {
-    m_nameWidth = std::max(m_nameWidth, run.port.name.size());
-  }
   std::error_code error;
   m_imageBytes = std::filesystem::file_size(kv::fsPath(options.image), error);
   if (error) {
@@ -101,28 +107,68 @@ void BatchScreen::changed(const PortRun& run) {
   }
 }
 
-// Every port's line again, over the last drawing.
+int BatchScreen::width() const {
+  return m_console.measureWidth ? m_console.measureWidth() : m_console.width;
+}
+
+// Up to the first row of the last drawing. A terminal made narrower since
+// then may have wrapped its lines onto more rows, as most terminals now do.
+void BatchScreen::upOverDrawing(std::string& text, int width) {
+  const size_t columns = static_cast<size_t>(std::max(1, width));
+  size_t rows = 0;
+  for (const size_t drawn : m_drawn) {
+    rows += std::max<size_t>(1, (drawn + columns - 1) / columns);
+  }
+  if (rows > 0) {
+    text.append("\r\x1b[").append(std::to_string(rows)).append("A");
+  }
+  m_drawn.clear();
+}
+
+// Every port's line again, over the last drawing; fitted to the terminal as
+// it is now, which may have been resized since.
 void BatchScreen::draw() {
   if (!m_live) {
     return;
   }
-  const int width = m_console.measureWidth ? m_console.measureWidth() : m_console.width;
-  // Up over the last drawing; each line is written over and the rest of it wiped.
+  if (std::all_of(m_runs.begin(), m_runs.end(), ended)) {
+    m_hint.clear();  // nothing left to stop
+  }
+  const int columns = width();
+  const int rows = m_console.measureHeight ? m_console.measureHeight() : 24;
+  const std::vector<std::string> lines =
+      formatBatchScreen(m_runs, columns, rows, m_imageBytes, m_hint);
+  // Each line written over and the rest of it wiped, then what a larger
+  // drawing left below.
   std::string text;
-  if (m_drawn > 0) {
-    text.append("\x1b[").append(std::to_string(m_drawn)).append("A");
+  upOverDrawing(text, columns);
+  for (const std::string& line : lines) {
+    text.append(line).append("\x1b[K\n");
+    m_drawn.push_back(columnsOf(line));
   }
-  for (const PortRun& run : m_runs) {
-    text.append("\r").append(formatPortLine(run, m_nameWidth, width - 1, m_imageBytes));
-    text.append("\x1b[K\n");
-  }
-  m_drawn = m_runs.size();
+  text.append("\x1b[J");
   m_console.err << text << std::flush;
 }
 
 void BatchScreen::warn(const std::string& text) {
-  m_console.err << text << '\n' << std::flush;
-  m_drawn = 0;  // the lines are drawn again below the warning
+  m_hint.clear();
+  // The last drawing goes, so that no stale copy of it stays above the warning.
+  std::string wiped;
+  upOverDrawing(wiped, width());
+  if (!wiped.empty()) {
+    wiped.append("\x1b[J");
+  }
+  m_console.err << wiped << text << '\n' << std::flush;
+  draw();  // the lines again, below the warning
+}
+
+void BatchScreen::hint(const std::string& text) {
+  if (!m_live) {
+    warn(text);
+    return;
+  }
+  m_hint = text;
+  draw();
 }
 
 void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, int& interrupts,
@@ -147,57 +193,40 @@ void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, i
   while (interrupts < count) {
     ++interrupts;
     sendAll(SIGINT);
-    screen.warn(interrupts == 1   ? "the updates are running; press Ctrl-C again to stop every "
-                                    "port after its current exchange; the devices will need a "
-                                    "new update"
-                : interrupts == 2 ? "stopping every port after its current exchange (Ctrl-C "
+    if (interrupts == 1) {
+      screen.hint(
+          "the updates are running; press Ctrl-C again to stop every port after its current "
+          "exchange; the devices will need a new update");
+    } else {
+      screen.warn(interrupts == 2 ? "stopping every port after its current exchange (Ctrl-C "
                                     "once more ends them at once)"
                                   : "ending every port at once");
+    }
   }
 }
 
-// A stop takes about a second; a process that is not there by then (stopped
-// with SIGSTOP, hung) is ended, so that the batch always ends.
-constexpr auto kStopGrace = std::chrono::seconds(5);
-constexpr auto kEndGrace = std::chrono::seconds(2);
-
-// Once a stop was passed on: after the grace time, ends the ports still
-// running, first with SIGTERM, then with SIGKILL, and says which.
-class StopDeadline {
- public:
-  void update(int interrupts, int terminate) {
-    if (!m_asked && (interrupts >= 2 || terminate != 0)) {
-      m_asked = Clock::now();
+// Ends the ports still running once the deadline says so, and says which.
+void enforce(StopDeadline& deadline, BatchChildren& processes, const std::vector<PortRun>& runs,
+             BatchScreen& screen) {
+  const std::optional<StopStep> step = deadline.due();
+  if (!step) {
+    return;
+  }
+  const bool kill = *step == StopStep::Kill;
+  std::string names;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (!ended(runs[i])) {
+      processes.end(i, kill);
+      names += (names.empty() ? "" : ", ") + runs[i].port.name;
     }
   }
-  void enforce(BatchChildren& processes, const std::vector<PortRun>& runs, BatchScreen& screen) {
-    if (!m_asked || m_step == 2) {
-      return;
-    }
-    const auto since = Clock::now() - *m_asked;
-    const bool kill = m_step == 1;
-    if (since < (kill ? kStopGrace + kEndGrace : kStopGrace)) {
-      return;
-    }
-    ++m_step;
-    std::string names;
-    for (size_t i = 0; i < runs.size(); ++i) {
-      if (!ended(runs[i])) {
-        processes.end(i, kill);
-        names += (names.empty() ? "" : ", ") + runs[i].port.name;
-      }
-    }
-    if (!names.empty()) {
-      screen.warn(kill ? names + " still running: killed (SIGKILL)"
-                       : names + " did not stop within " + std::to_string(kStopGrace.count()) +
-                             " s: ended (SIGTERM)");
-    }
+  if (!names.empty()) {
+    screen.warn(kill
+                    ? names + " still running: killed (SIGKILL)"
+                    : names + " did not stop within " +
+                          std::to_string(StopDeadline::kStopGrace.count()) + " s: ended (SIGTERM)");
   }
-
- private:
-  std::optional<Clock::time_point> m_asked;
-  int m_step = 0;  // 1 once SIGTERM was sent, 2 once SIGKILL was
-};
+}
 
 // `pending` holds the start of a line the process has not ended yet.
 void readChild(BatchChildren& processes, size_t i, std::string& pending, PortRun& run,
@@ -236,7 +265,7 @@ void watchChildren(BatchChildren& processes, std::vector<PortRun>& runs, BatchSc
     const std::vector<size_t> ready = processes.wait(kPollMs);
     passOnSignals(processes, runs, interrupts, terminate, screen);
     deadline.update(interrupts, terminate);
-    deadline.enforce(processes, runs, screen);
+    enforce(deadline, processes, runs, screen);
     for (const size_t i : ready) {
       readChild(processes, i, pending[i], runs[i], screen, start);
     }
@@ -246,6 +275,10 @@ void watchChildren(BatchChildren& processes, std::vector<PortRun>& runs, BatchSc
       for (size_t i = 0; i < runs.size(); ++i) {
         if (!ended(runs[i])) {
           runs[i].seconds = std::chrono::duration<double>(lastDraw - start).count();
+          if (runs[i].sendingFrom < 0 && runs[i].status.state != PortState::Starting &&
+              runs[i].status.state != PortState::Handshake) {
+            runs[i].sendingFrom = runs[i].seconds;
+          }
         }
       }
       screen.draw();

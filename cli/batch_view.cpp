@@ -2,11 +2,14 @@
 // end, and the JSON of the whole.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "cli/batch.h"
 #include "cli/console.h"
 #include "cli/progress.h"
+#include "cli/text_width.h"
+#include "engine/progress_text.h"
 
 namespace kvcli {
 
@@ -47,29 +50,185 @@ std::string logText(const PortRun& run) {
   return updated(run) ? "removed" : "-";
 }
 
+// The columns of a port's line, the same for every port of one drawing:
+// name, state, percent, bar, lines, elapsed, time left, rate. The figures
+// have fixed widths, so that they stand under each other whatever a port has
+// to show.
+struct LineLayout {
+  size_t name = 0;
+  size_t bar = 0;  // the bar's inside; 0: no bar
+  bool lines = false;
+  bool elapsed = false;
+  bool left = false;
+  bool rate = false;
+};
+
+constexpr size_t kPercentWidth = 4;   // "100%"
+constexpr size_t kLinesWidth = 13;    // "123456/123456"
+constexpr size_t kElapsedWidth = 13;  // "07:05 elapsed"
+constexpr size_t kLeftWidth = 10;     // "00:33 left"
+constexpr size_t kRateWidth = 12;     // "1023.9 KiB/s"
+constexpr size_t kNameFloor = 12;     // what a long name keeps before the figures get room
+constexpr size_t kMinBar = 10;
+constexpr size_t kMaxBar = 40;
+constexpr double kRateAfterSeconds = 2;  // of sending, before a pace is worth showing
+
+LineLayout layoutFor(size_t longestName, int width) {
+  LineLayout layout;
+  const auto columns = static_cast<long>(std::max(0, width));
+  const long fixed = 2 + kStateWidth + 2 + kPercentWidth;
+  layout.name = std::min(longestName, kNameFloor);
+  long room = columns - fixed - static_cast<long>(layout.name);
+  if (room < 0) {
+    // Narrower than a name, its state and the percent: the name gives way first.
+    layout.name = static_cast<size_t>(std::max(0L, static_cast<long>(layout.name) + room));
+    return layout;
+  }
+  // The figures in the order they are given up: the rate first, the lines last.
+  const auto take = [&](bool& shown, size_t width) {
+    if (room >= static_cast<long>(2 + width)) {
+      shown = true;
+      room -= static_cast<long>(2 + width);
+    }
+  };
+  take(layout.lines, kLinesWidth);
+  take(layout.left, kLeftWidth);
+  take(layout.elapsed, kElapsedWidth);
+  take(layout.rate, kRateWidth);
+  const size_t grown = std::min(static_cast<size_t>(room), longestName - layout.name);
+  layout.name += grown;
+  room -= static_cast<long>(grown);
+  // The bar only beside every figure: it says nothing the percent does not.
+  if (layout.rate && room >= static_cast<long>(3 + kMinBar)) {
+    layout.bar = std::min(static_cast<size_t>(room) - 3, kMaxBar);
+  }
+  return layout;
+}
+
+std::string rightAligned(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// The figures of a port's line after its state.
+std::string figuresOf(const PortRun& run, const LineLayout& layout, uint64_t imageBytes) {
+  const bool running = run.exitStatus < 0;
+  const bool counting = run.status.linesTotal > 0 || run.report;
+  std::string percent(kPercentWidth, ' ');
+  std::string bar = layout.bar > 0 ? std::string(layout.bar + 3, ' ') : std::string();
+  std::string left;
+  std::string rate;
+  if (running && counting) {
+    const int done = percentDone(run.status.linesDone, run.status.linesTotal);
+    percent = rightAligned(std::to_string(done) + "%", kPercentWidth);
+    if (layout.bar > 0) {
+      const size_t filled = static_cast<size_t>(std::clamp(done, 0, 100)) * layout.bar / 100;
+      bar = " [" + std::string(filled, '#') + std::string(layout.bar - filled, '-') + "]";
+    }
+    // The pace of the sending alone: the greeting before it took its own time.
+    const double sending = run.sendingFrom >= 0 ? run.seconds - run.sendingFrom : 0;
+    const ProgressSample sample{run.status.linesDone, run.status.linesTotal, sending, imageBytes};
+    if (run.status.linesDone > 0 && sending >= kRateAfterSeconds) {
+      left = formatClock(std::ceil(secondsLeft(sample))) + " left";
+      rate = formatRate(bytesSent(sample) / sending);
+    }
+  }
+  std::string text = percent + bar;
+  if (layout.lines) {
+    text += "  " + rightAligned(counting ? linesOf(run) : "", kLinesWidth);
+  }
+  if (layout.elapsed) {
+    text += "  " + padded(formatClock(run.seconds) + (running ? " elapsed" : ""), kElapsedWidth);
+  }
+  if (layout.left) {
+    text += "  " + padded(left, kLeftWidth);
+  }
+  if (layout.rate) {
+    text += "  " + rightAligned(rate, kRateWidth);
+  }
+  return text;
+}
+
+// How many ports stand in each state, in the states' order: "3 sending, 2 done".
+std::string countByState(const std::vector<const PortRun*>& runs) {
+  std::string text;
+  for (int state = 0; state <= static_cast<int>(PortState::Failed); ++state) {
+    const auto count = std::count_if(runs.begin(), runs.end(), [&](const PortRun* run) {
+      return static_cast<int>(run->status.state) == state;
+    });
+    if (count > 0) {
+      text += (text.empty() ? "" : ", ") + std::to_string(count) + " " +
+              stateLabel(static_cast<PortState>(state));
+    }
+  }
+  return text;
+}
+
+// Which ports keep a line when not all fit: those still running, then the
+// failed ones, then the updated ones; each group in the user's order.
+int shownFirst(const PortRun& run) {
+  return run.exitStatus < 0 ? 0 : updated(run) ? 2 : 1;
+}
+
+std::string trimmed(std::string line) {
+  while (!line.empty() && line.back() == ' ') {
+    line.pop_back();
+  }
+  return line;
+}
+
 }  // namespace
 
 std::string formatPortLine(const PortRun& run, size_t nameWidth, int width, uint64_t imageBytes) {
-  const std::string head = padded(run.port.name, nameWidth) + "  " +
-                           padded(stateLabel(run.status.state), kStateWidth) + "  ";
-  const int room = width - static_cast<int>(head.size());
-  if (room <= 4) {
-    return head.substr(0, static_cast<size_t>(std::max(0, width)));
+  const LineLayout layout = layoutFor(nameWidth, width);
+  const std::string line = fitColumns(shortenMiddle(run.port.name, layout.name), layout.name) +
+                           "  " + padded(stateLabel(run.status.state), kStateWidth) + "  " +
+                           figuresOf(run, layout, imageBytes);
+  return trimmed(std::string(firstColumns(line, static_cast<size_t>(std::max(0, width)))));
+}
+
+std::vector<std::string> formatBatchScreen(const std::vector<PortRun>& runs, int width, int rows,
+                                           uint64_t imageBytes, const std::string& hint) {
+  // One column and one row short of the terminal: writing the last column
+  // wraps on some terminals, and a line feed on the last row scrolls.
+  const int columns = width - 1;
+  const size_t room = static_cast<size_t>(std::max(1, rows - 1));
+  // The hint on up to three lines, a port's line left at least.
+  const std::vector<std::string> hintLines =
+      room >= 2 ? wrapWords(hint, static_cast<size_t>(std::max(0, columns)),
+                            std::min<size_t>(3, room - 1))
+                : std::vector<std::string>();
+  const size_t portRows = room - hintLines.size();
+  size_t longest = 0;
+  for (const PortRun& run : runs) {
+    longest = std::max(longest, columnsOf(run.port.name));
   }
-  const auto fits = [&](const std::string& text) { return static_cast<int>(text.size()) <= room; };
-  if (run.exitStatus >= 0) {
-    // Ended: no pace and no time left any more, the lines and the time it took.
-    const std::string lines = linesOf(run) + " lines";
-    const std::string figures = lines + "  " + formatClock(run.seconds);
-    return head + (fits(figures) ? figures : fits(lines) ? lines : std::string());
+  std::vector<const PortRun*> shown;
+  std::vector<const PortRun*> hidden;
+  for (const PortRun& run : runs) {
+    shown.push_back(&run);
   }
-  if (run.status.linesTotal == 0) {
-    // Still greeting the device: nothing counted yet, so no percent to show.
-    const std::string elapsed = formatClock(run.seconds) + " elapsed";
-    return head + (fits(elapsed) ? elapsed : std::string());
+  if (runs.size() > portRows) {
+    std::stable_sort(shown.begin(), shown.end(), [](const PortRun* a, const PortRun* b) {
+      return shownFirst(*a) < shownFirst(*b);
+    });
+    hidden.assign(shown.begin() + static_cast<long>(portRows - 1), shown.end());
+    shown.resize(portRows - 1);
+    // Back in the user's order.
+    std::sort(shown.begin(), shown.end());
+    std::sort(hidden.begin(), hidden.end());
   }
-  const ProgressSample sample{run.status.linesDone, run.status.linesTotal, run.seconds, imageBytes};
-  return head + formatProgressLine(sample, room);
+  std::vector<std::string> lines;
+  for (const PortRun* run : shown) {
+    lines.push_back(formatPortLine(*run, longest, columns, imageBytes));
+  }
+  if (!hidden.empty()) {
+    const std::string more = shown.empty() ? std::to_string(hidden.size()) + " ports"
+                                           : "+ " + std::to_string(hidden.size()) + " more";
+    lines.push_back(trimmed(std::string(firstColumns(more + ": " + countByState(hidden),
+                                                     static_cast<size_t>(std::max(0, columns))))));
+  }
+  lines.insert(lines.end(), hintLines.begin(), hintLines.end());
+  return lines;
 }
 
 std::string formatStateChange(const PortRun& run) {

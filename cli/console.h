@@ -10,6 +10,8 @@ namespace kvcli {
 bool stderrIsTerminal();
 // Columns of the terminal on stderr; 80 when it cannot be told.
 int terminalWidth();
+// Its rows; 24 when they cannot be told.
+int terminalHeight();
 // True when nothing reads the standard stream `fd` (1 or 2) any more: a pipe
 // whose reader has gone, a terminal that was hung up. False when it cannot be
 // told.

@@ -17,6 +17,7 @@ namespace kvcli {
 namespace {
 
 constexpr int kDefaultWidth = 80;
+constexpr int kDefaultHeight = 24;
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The handler hands each signal over to the watcher thread through a pipe:
@@ -101,6 +102,14 @@ int terminalWidth() {
     return kDefaultWidth;
   }
   return size.ws_col;
+}
+
+int terminalHeight() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) {
+    return kDefaultHeight;
+  }
+  return size.ws_row;
 }
 
 bool outputClosed(int fd) {

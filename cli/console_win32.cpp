@@ -15,6 +15,7 @@ namespace kvcli {
 namespace {
 
 constexpr int kDefaultWidth = 80;
+constexpr int kDefaultHeight = 24;
 
 std::function<void(int)> g_onInterrupt;
 std::atomic<int> g_interrupts{0};
@@ -65,6 +66,15 @@ int terminalWidth() {
     return kDefaultWidth;
   }
   return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// The window's rows, not the buffer's: the lines are drawn in what is seen.
+int terminalHeight() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) {
+    return kDefaultHeight;
+  }
+  return info.srWindow.Bottom - info.srWindow.Top + 1;
 }
 
 // A write to a pipe without a reader fails and leaves its stream bad: that is

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/console.h"
 #include "cli/run.h"
 #include "cli/wide_console_win32.h"
 #include "platform/win32_text.h"
@@ -22,8 +21,6 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<std::string_view> args(utf8Args.begin(), utf8Args.end());
   const kvcli::WideConsoleStream out(std::cout, STD_OUTPUT_HANDLE);
   const kvcli::WideConsoleStream err(std::cerr, STD_ERROR_HANDLE);
-  kvcli::Console console{
-      std::cout, std::cerr, kvcli::stderrIsTerminal(), kvcli::terminalWidth(), kvcli::terminalWidth,
-      true};
+  kvcli::Console console = kvcli::processConsole();
   return kvcli::runMain(args, console);
 }

@@ -344,6 +344,11 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
 
 }  // namespace
 
+Console processConsole() {
+  return Console{std::cout,     std::cerr, stderrIsTerminal(), terminalWidth(),
+                 terminalWidth, true,      terminalHeight};
+}
+
 int runUpdate(const Options& options, Console& console) {
   if (!options.force) {
     if (std::optional<UpdateReport> refused = imageRefusal(options)) {

@@ -21,7 +21,12 @@ struct Console {
   int (*measureWidth)() = nullptr;
   // `out` and `err` are the process's stdout and stderr, whose readers can be asked after.
   bool standardStreams = false;
+  // Rows of the terminal, asked at each drawing of the batch's lines; none: 24.
+  int (*measureHeight)() = nullptr;
 };
+
+// The process's stdout and stderr, and the terminal behind stderr.
+Console processConsole();
 
 // One firmware update through the engine, from the opening steps to the
 // release after the transfer.

@@ -221,17 +221,28 @@ bool PosixSerialPort::write(const uint8_t* data, size_t length) {
 // At 115200 baud without flow control the driver always drains, and a device
 // that goes away shows up as a hang-up. With hardware flow control left on by
 // the driver, a device that never lets us send would hold the write for ever:
-// that many seconds without room is a failure.
+// that many seconds without room is a failure. The limit runs on the engine's
+// clock; poll() wakes every step to look at it, which costs nothing while
+// bytes flow (the room comes before the step ends).
 bool PosixSerialPort::waitWritable() {
   constexpr auto kWriteStallLimit = std::chrono::seconds(5);
-  const int revents = pollPort(m_fd, POLLOUT, steady_clock::now() + kWriteStallLimit);
-  if (revents < 0) {
-    return failErrno(errno);
+  constexpr auto kWriteStallStep = milliseconds(100);
+  Clock& time = kv::clock();
+  const auto deadline = time.now() + kWriteStallLimit;
+  for (;;) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - time.now());
+    if (left <= milliseconds(0)) {
+      return fail(PortError::Io, m_path + ": no room to send for 5 s (flow control holding?)");
+    }
+    const int revents =
+        pollPort(m_fd, POLLOUT, steady_clock::now() + std::min(left, kWriteStallStep));
+    if (revents < 0) {
+      return failErrno(errno);
+    }
+    if (revents != 0) {
+      return !(revents & kHangUpEvents) || hungUp();
+    }
   }
-  if (revents == 0) {
-    return fail(PortError::Io, m_path + ": no room to send for 5 s (flow control holding?)");
-  }
-  return !(revents & kHangUpEvents) || hungUp();
 }
 
 bool PosixSerialPort::queryStatus(PortStatus& status, uint32_t& errors) {

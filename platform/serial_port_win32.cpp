@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/comm_timeouts.h"
 #include "platform/serial_port.h"
 #include "platform/win32_text.h"
 
@@ -55,7 +56,7 @@ bool isPath(const std::string& name) {
   return name.find_first_of("\\/") != std::string::npos;
 }
 
-class Win32SerialPort final : public SerialPort {
+class Win32SerialPort final : public SerialPort, private CommTimeoutsDriver {
  public:
   Win32SerialPort(HANDLE handle, HANDLE guard, std::string path)
       : m_handle(handle), m_guard(guard), m_path(std::move(path)) {}
@@ -79,17 +80,17 @@ class Win32SerialPort final : public SerialPort {
   bool failLastError();
   bool readState(DCB& dcb);
   bool bytesWaiting(DWORD& count);
-  bool useReadTimeout(DWORD ms);
   bool awaitByte(DWORD ms);
+  bool getTimeouts(CommTimeouts& timeouts) override;
+  bool setTimeouts(const CommTimeouts& timeouts) override;
 
   HANDLE m_handle;
   HANDLE m_guard;  // our mutex named after the port, held while it is open
   std::string m_path;
   PortError m_error = PortError::None;
   std::string m_errorText;
-  std::optional<uint8_t> m_held;                   // taken by a wait, handed out first
-  std::optional<COMMTIMEOUTS> m_originalTimeouts;  // the driver's, put back at close
-  DWORD m_readTimeout = 0;                         // the wait's read time-out in force, once set
+  std::optional<uint8_t> m_held;  // taken by a wait, handed out first
+  ReadTimeouts m_timeouts{*this};
 };
 
 // Every operation starts with a clean error, so that a wait that returns false
@@ -250,8 +251,8 @@ bool Win32SerialPort::waitReadable(milliseconds timeout) {
 bool Win32SerialPort::awaitByte(DWORD ms) {
   uint8_t byte = 0;
   DWORD got = 0;
-  if (!useReadTimeout(ms)) {
-    return false;
+  if (!m_timeouts.use(ms)) {
+    return failLastError();  // the driver's refusal is the last error still
   }
   if (!ReadFile(m_handle, &byte, 1, &got, nullptr)) {
     return failLastError();
@@ -262,34 +263,26 @@ bool Win32SerialPort::awaitByte(DWORD ms) {
   return true;
 }
 
-// Only the read time-outs change, the driver's write time-outs stay; the
-// driver's own come back at close.
-bool Win32SerialPort::useReadTimeout(DWORD ms) {
-  if (!m_originalTimeouts) {
-    COMMTIMEOUTS original{};
-    if (!GetCommTimeouts(m_handle, &original)) {
-      return failLastError();
-    }
-    m_originalTimeouts = original;
-  } else if (m_readTimeout == ms) {
-    return true;
+bool Win32SerialPort::getTimeouts(CommTimeouts& timeouts) {
+  COMMTIMEOUTS driver{};
+  if (!GetCommTimeouts(m_handle, &driver)) {
+    return false;
   }
-  COMMTIMEOUTS timeouts = *m_originalTimeouts;
-  timeouts.ReadIntervalTimeout = MAXDWORD;
-  timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-  timeouts.ReadTotalTimeoutConstant = ms;
-  if (!SetCommTimeouts(m_handle, &timeouts)) {
-    return failLastError();
-  }
-  m_readTimeout = ms;
+  timeouts = {driver.ReadIntervalTimeout, driver.ReadTotalTimeoutMultiplier,
+              driver.ReadTotalTimeoutConstant, driver.WriteTotalTimeoutMultiplier,
+              driver.WriteTotalTimeoutConstant};
   return true;
+}
+
+bool Win32SerialPort::setTimeouts(const CommTimeouts& timeouts) {
+  COMMTIMEOUTS driver{timeouts.readInterval, timeouts.readMultiplier, timeouts.readConstant,
+                      timeouts.writeMultiplier, timeouts.writeConstant};
+  return SetCommTimeouts(m_handle, &driver) != FALSE;
 }
 
 void Win32SerialPort::close() {
   if (isOpen()) {
-    if (m_originalTimeouts) {
-      SetCommTimeouts(m_handle, &*m_originalTimeouts);
-    }
+    m_timeouts.restore();
     CloseHandle(m_handle);
     m_handle = INVALID_HANDLE_VALUE;
   }

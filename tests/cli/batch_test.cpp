@@ -286,14 +286,16 @@ TEST(Batch, PortLinesKeepTheirColumnsAndFitTheTerminal) {
   EXPECT_EQ(formatStateChange(run), "COM3: waiting for the verdict (402/402 lines)");
   // Greeting the device: no lines counted yet, so no percent.
   run.status = {PortState::Handshake, 0, 0};
-  EXPECT_EQ(formatPortLine(run, 4, 80, 16000), "COM3  handshake                00:05 elapsed");
+  EXPECT_EQ(formatPortLine(run, 4, 80, 16000),
+            "COM3  handshake" + std::string(37, ' ') + "00:05 elapsed");
   // Ended: no pace or time left to show.
   run.status = {PortState::Failed, 30, 402};
   run.exitStatus = 14;
   run.seconds = 3;
   EXPECT_EQ(formatPortLine(run, 4, 80, 16000),
-            "COM3  failed                   30/402 lines  00:03");
-  EXPECT_EQ(formatPortLine(run, 4, 45, 16000), "COM3  failed                   30/402 lines");
+            "COM3  failed                                30/402  00:03");
+  EXPECT_EQ(formatPortLine(run, 4, 51, 16000),
+            "COM3  failed                                30/402");
 }
 
 TEST(Batch, OptionsThatMakeABatch) {

@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 
 #include "platform/serial_port.h"
 #include "tests/support/pty_master.h"
+#include "tests/support/virtual_clock.h"
 
 namespace kv {
 namespace {
@@ -99,6 +102,22 @@ class PtyPort : public ::testing::Test {
       std::this_thread::sleep_for(1ms);
     }
     return status.cbInQue;
+  }
+
+  // Until the device side holds bytes it has not read and no more come: the
+  // port's writer waits for room.
+  void awaitStalledWriter() {
+    int last = -1;
+    for (int tries = 0; tries < 200; ++tries) {
+      std::this_thread::sleep_for(50ms);
+      int waiting = 0;
+      ASSERT_EQ(::ioctl(m_master, FIONREAD, &waiting), 0);
+      if (waiting > 0 && waiting == last) {
+        return;
+      }
+      last = waiting;
+    }
+    FAIL() << "the writer never filled the line";
   }
 
   static std::string readAll(SerialPort& port) {
@@ -312,6 +331,34 @@ TEST_F(PtyPort, WriteLoopsUntilALargeBlockHasGoneOut) {
   EXPECT_TRUE(port->write(block.data(), block.size())) << port->lastErrorText();
   device.join();
   EXPECT_EQ(received, std::string(block.begin(), block.end()));
+}
+
+// A device that takes no more bytes (flow control holding) fails the write
+// after 5 s without progress, on the engine's clock; each byte it does take
+// starts the 5 s again.
+TEST_F(PtyPort, AWriteWithoutProgressFor5sFailsAndProgressRestartsTheBound) {
+  kvtest::ScopedVirtualClock clock;
+  auto port = openRawPort();
+  ASSERT_TRUE(port);
+  const std::vector<uint8_t> block = pattern(1024 * 1024);
+  auto writing =
+      std::async(std::launch::async, [&] { return port->write(block.data(), block.size()); });
+  awaitStalledWriter();
+  clock->advance(4900ms);
+  EXPECT_EQ(writing.wait_for(300ms), std::future_status::timeout);
+
+  EXPECT_FALSE(receiveOnDevice(1, 1s).empty());
+  awaitStalledWriter();
+  clock->advance(4900ms);  // 9.8 s in all, but 4.9 s since the last progress
+  EXPECT_EQ(writing.wait_for(300ms), std::future_status::timeout);
+
+  // At once in real time: the bound is the engine's clock, not the system's.
+  clock->advance(200ms);
+  ASSERT_EQ(writing.wait_for(2s), std::future_status::ready);
+  EXPECT_FALSE(writing.get());
+  EXPECT_EQ(port->lastError(), PortError::Io);
+  EXPECT_NE(port->lastErrorText().find("no room to send for 5 s"), std::string::npos)
+      << port->lastErrorText();
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ batch_console() {
   timeout 120 script -qec "'$wine' '$cli_exe' --port COM18 --port COM19 small.mot" /dev/null \
     </dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' >batch-console.screen || true
   echo "batch-console: $(since "$begin")"
-  grep -qE '^COM18 +done +131/131 lines' batch-console.screen ||
+  grep -qE '^COM18 +done +131/131( |$)' batch-console.screen ||
     fail "batch-console: no live line for COM18"
   grep -qxF "COM19: done (131/131 lines)" batch-console.screen &&
     fail "batch-console: a line per change on a console that takes escapes"
