@@ -111,4 +111,16 @@ std::string left(const std::string& clock) {
   return clock + " left";
 }
 
+std::string noDescriptorForPipes(const std::string& why) {
+  return "no file descriptor left for its pipes (" + why + ")";
+}
+
+std::string noProcess(const std::string& why) {
+  return "no process could be made (" + why + ")";
+}
+
+std::string signalNumber(int signal) {
+  return "signal " + std::to_string(signal);
+}
+
 }  // namespace texts::cli

@@ -76,4 +76,19 @@ std::string linesOf(int32_t done, int32_t total);
 std::string elapsed(const std::string& clock);
 std::string left(const std::string& clock);
 
+// A port's state, for people.
+inline constexpr char kStarting[] = "starting";
+inline constexpr char kHandshake[] = "handshake";
+inline constexpr char kSending[] = "sending";
+inline constexpr char kErasing[] = "erasing";
+inline constexpr char kWaitingForVerdict[] = "waiting for the verdict";
+inline constexpr char kDone[] = "done";
+inline constexpr char kFailed[] = "failed";
+
+// Why a port's update process could not be started; `why`: the OS's words.
+std::string noDescriptorForPipes(const std::string& why);
+std::string noProcess(const std::string& why);
+// A signal without a name of its own.
+std::string signalNumber(int signal);
+
 }  // namespace texts::cli
