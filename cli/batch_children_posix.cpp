@@ -15,6 +15,7 @@
 
 #include "cli/batch_children.h"
 #include "cli/report.h"
+#include "texts/cli.h"
 
 extern char** environ;
 
@@ -47,10 +48,10 @@ void closeFd(int& fd) {
 std::string startFailure(int code) {
   const std::string text = std::strerror(code);
   if (code == EMFILE || code == ENFILE) {
-    return "no file descriptor left for its pipes (" + text + ")";
+    return texts::cli::noDescriptorForPipes(text);
   }
   if (code == EAGAIN) {
-    return "no process could be made (" + text + ")";
+    return texts::cli::noProcess(text);
   }
   return text;
 }

@@ -13,6 +13,7 @@
 #include "engine/update_log.h"
 #include "platform/paths.h"
 #include "platform/port_selector.h"
+#include "texts/cli.h"
 
 namespace kvcli {
 
@@ -142,16 +143,15 @@ std::vector<std::string> parsePortList(std::string_view raw, std::string& error)
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
     const std::string_view name = trimmed(withoutComment(line));
-    const std::string at = "line " + std::to_string(number) + ": ";
     if (line.find('\0') != std::string_view::npos) {
-      error = at + "a zero byte; is it UTF-16 without a byte order mark?";
+      error = texts::cli::portsFileLine(number, texts::cli::kZeroByte);
     } else if (name.empty()) {
       continue;  // a blank line or a comment
     } else if (blanksOnly(name)) {
-      error = at + "a name of blanks only";
+      error = texts::cli::portsFileLine(number, texts::cli::kBlanksOnly);
     } else if (const auto [first, fresh] = lineOf.emplace(name, number); !fresh) {
-      error =
-          at + std::string(name) + " again (first on line " + std::to_string(first->second) + ")";
+      error = texts::cli::portsFileLine(number,
+                                        texts::cli::portAgain(std::string(name), first->second));
     } else {
       ports.emplace_back(name);
     }
@@ -199,7 +199,7 @@ std::string windowsPortIdentity(std::string_view port) {
 BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir) {
   BatchPlan plan;
   if (ports.empty()) {
-    plan.error = "no port given";
+    plan.error = texts::cli::kNoPortGiven;
     return plan;
   }
   std::map<std::string, std::string> seen;  // device -> the name that took it
@@ -220,8 +220,8 @@ BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& lo
     }
     const auto [taken, fresh] = seen.emplace(deviceIdentity(device), port);
     if (!fresh) {
-      plan.error = taken->second == port ? "the port " + port + " is given twice"
-                                         : port + " and " + taken->second + " are the same device";
+      plan.error = taken->second == port ? texts::cli::portGivenTwice(port)
+                                         : texts::cli::sameDevice(port, taken->second);
       plan.ports.clear();
       return plan;
     }

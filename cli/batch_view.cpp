@@ -9,7 +9,7 @@
 #include "cli/console.h"
 #include "cli/progress.h"
 #include "cli/text_width.h"
-#include "engine/progress_text.h"
+#include "texts/progress_text.h"
 
 namespace kvcli {
 

@@ -11,6 +11,8 @@
 #include "cli/station.h"
 #include "image/image_check.h"
 #include "image/mot_file.h"
+#include "texts/cli.h"
+#include "texts/en.h"
 
 namespace kvcli {
 
@@ -22,7 +24,7 @@ int runCheck(const Options& options, Console& console) {
   // Plain files only, as the update takes them: a FIFO or a device would be
   // waited on for ever.
   if (!file.open(options.image, MotFile::Accept::RegularFile)) {
-    console.err << "cannot read the image " << options.image << ": " << file.errorText() << '\n';
+    console.err << texts::en::cannotReadImage(options.image, file.errorText()) << '\n';
     return exitstatus::kNoImage;
   }
   ImageCheck check([&](const Finding& finding) {
@@ -32,15 +34,14 @@ int runCheck(const Options& options, Console& console) {
     return summary.faults + summary.warnings >= kv::image::kFindingLimit;
   };
   if (checkImageFile(file, check, enough) == kv::image::CheckEnd::ReadError) {
-    console.err << "reading the image " << options.image << " failed after line "
-                << check.summary().lines << ": " << file.errorText() << '\n';
+    console.err << texts::cli::imageReadFailedAfter(options.image, check.summary().lines,
+                                                    file.errorText())
+                << '\n';
     return exitstatus::kNoImage;
   }
   console.out << formatSummary(options.image, check.summary()) << '\n';
   if (file.sawEndMark()) {
-    console.out << options.image
-                << ": ends with an end-of-file mark (0x1A), which ends the image: it is "
-                   "neither sent nor counted\n";
+    console.out << texts::cli::imageEndMark(options.image) << '\n';
   }
   return check.summary().faults > 0 ? exitstatus::kCheckFaults : 0;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/console.h"
+#include "texts/cli.h"
 
 namespace kvcli {
 
@@ -134,7 +135,7 @@ std::string signalName(int signal) {
       if (const char* name = ::sigabbrev_np(signal)) {
         return std::string("SIG") + name;
       }
-      return "signal " + std::to_string(signal);
+      return texts::cli::signalNumber(signal);
   }
 }
 

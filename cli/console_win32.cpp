@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/console.h"
+#include "texts/cli.h"
 
 namespace kvcli {
 
@@ -101,7 +102,7 @@ bool enableTerminalEscapes() {
 }
 
 std::string signalName(int signal) {
-  return "signal " + std::to_string(signal);
+  return texts::cli::signalNumber(signal);
 }
 
 // A closed console window (CTRL_CLOSE_EVENT) ends the program within seconds

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/report.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
+#include "texts/cli.h"
 
 namespace kvcli {
 
@@ -66,8 +68,7 @@ HistoryRead readHistory(std::string_view text, const HistoryFilter& filter) {
     }
     const json entry = json::parse(line, nullptr, false);
     if (!entry.is_object()) {
-      read.warnings.push_back("line " + std::to_string(number) +
-                              " of the record is damaged and was skipped");
+      read.warnings.push_back(texts::cli::damagedRecordLine(number));
       continue;
     }
     // A station's line for the end of a board's cycle is not an update.
@@ -79,8 +80,8 @@ HistoryRead readHistory(std::string_view text, const HistoryFilter& filter) {
 }
 
 std::string formatHistoryTable(const std::vector<std::string>& lines) {
-  std::vector<std::vector<std::string>> rows{{"START (UTC)", "HOST", "PORT", "DEVICE", "RESULT",
-                                              "SENT", "LINES", "SECONDS", "IMAGE", "SHA-256"}};
+  std::vector<std::vector<std::string>> rows{
+      {std::begin(texts::cli::kHistoryHeadings), std::end(texts::cli::kHistoryHeadings)}};
   for (const std::string& line : lines) {
     const json entry = json::parse(line);
     std::vector<std::string> row;
@@ -135,7 +136,7 @@ int runHistory(const Options& options, Console& console) {
       options.recordPath.empty() ? kv::defaultRecordPath() : options.recordPath;
   std::ifstream file(kv::fsPath(path), std::ios::binary);
   if (!file) {
-    console.err << "kvuploader-cli: cannot read the update record " << path << '\n';
+    console.err << texts::cli::cannotReadRecord(path) << '\n';
     return exitstatus::kNoImage;
   }
   std::ostringstream text;
@@ -143,7 +144,7 @@ int runHistory(const Options& options, Console& console) {
   const HistoryRead read =
       readHistory(text.str(), {options.since, options.historyPort, options.historyResult});
   for (const std::string& warning : read.warnings) {
-    console.err << "warning: " << path << ": " << warning << '\n';
+    console.err << texts::cli::warningAbout(path, warning) << '\n';
   }
   if (options.json) {
     std::string array = "[";

@@ -4,6 +4,7 @@
 
 #include "image/image_check.h"
 #include "image/mot_file.h"
+#include "texts/cli.h"
 
 namespace kvcli {
 
@@ -37,10 +38,8 @@ std::optional<UpdateReport> imageRefusal(const Options& options) {
   report.port = options.port;
   report.outcome = "image-faults";
   report.exitStatus = exitstatus::kCheckFaults;
-  report.message = "the image has faults; nothing was sent";
-  report.detail = faults + (end == CheckEnd::Stopped ? "(the first faults only) " : "") +
-                  "nothing was sent: kvuploader-cli --check " + options.image +
-                  " lists every finding, --force sends the image anyway";
+  report.message = texts::cli::kImageFaults;
+  report.detail = texts::cli::imageFaultsDetail(faults, end == CheckEnd::Stopped, options.image);
   return report;
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/files.h"
+#include "texts/cli.h"
 
 namespace kvcli {
 
@@ -15,12 +16,12 @@ std::string describe(const SerialDevice& device) {
       line += "  " + label + value;
     }
   };
-  add("driver ", device.driver);
-  add("USB ", device.usbId);
+  add(texts::cli::kDriverLabel, device.driver);
+  add(texts::cli::kUsbLabel, device.usbId);
   add("", device.manufacturer);
   add("", device.product);
-  add("serial ", device.serial);
-  add("at ", device.location);
+  add(texts::cli::kSerialLabel, device.serial);
+  add(texts::cli::kLocationLabel, device.location);
   add("", device.friendlyName);
   line += "\n";
   for (const auto* names : {&device.byId, &device.byPath}) {
@@ -29,9 +30,8 @@ std::string describe(const SerialDevice& device) {
     }
   }
   if (device.latencyTimerMs > kv::kSlowLatencyTimerMs) {
-    line += "      latency timer " + std::to_string(device.latencyTimerMs) +
-            " ms: each acknowledgement waits for it; to lower it: " + kv::latencyAdvice(device) +
-            "\n";
+    line +=
+        "      " + texts::cli::slowLatency(device.latencyTimerMs, kv::latencyAdvice(device)) + "\n";
   }
   return line;
 }
@@ -40,9 +40,10 @@ std::string describe(const SerialDevice& device) {
 
 std::string formatPortList(const std::vector<SerialDevice>& devices,
                            const std::vector<PortMapping>& mappings, const std::string& hint) {
-  std::string text = "Serial devices:\n";
+  std::string text = texts::cli::kSerialDevices;
+  text += '\n';
   if (devices.empty()) {
-    text += "  none found\n";
+    text.append("  ").append(texts::cli::kNoneFound) += '\n';
   }
   for (const SerialDevice& device : devices) {
     text += describe(device);
@@ -50,13 +51,13 @@ std::string formatPortList(const std::vector<SerialDevice>& devices,
   if (mappings.empty() && hint.empty()) {
     return text;
   }
-  text += "\nPort names (COMn entries of the port directory):\n";
+  text.append("\n").append(texts::cli::kPortNames) += '\n';
   if (mappings.empty()) {
     text += hint;
   }
   for (const PortMapping& mapping : mappings) {
     text += "  " + mapping.name + "  " + mapping.entry + " -> " +
-            (mapping.target.empty() ? "(leads nowhere)" : mapping.target) + "\n";
+            (mapping.target.empty() ? texts::cli::kLeadsNowhere : mapping.target) + "\n";
   }
   return text;
 }

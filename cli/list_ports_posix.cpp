@@ -4,6 +4,7 @@
 
 #include "cli/list_ports.h"
 #include "platform/serial_port.h"
+#include "texts/cli.h"
 
 namespace kvcli {
 
@@ -48,15 +49,11 @@ std::string mappingHint() {
 }
 
 std::string mappingHint(const std::string& directory) {
-  const std::string head = "  none; other COMn names stand for /dev/ttyS<n-1>.";
+  const std::string head = std::string("  ").append(texts::cli::kNoMappings) + ' ';
   if (directory.empty()) {
-    return head +
-           " Without a home directory, set KVUPLOADER_PORTS to a directory\n"
-           "  for the COMn entries.\n";
+    return head + texts::cli::kNoPortDirectory + "\n";
   }
-  const std::string quoted = shellQuoted(directory);
-  return head + " To map one:\n    mkdir -p " + quoted +
-         "\n    ln -s /dev/serial/by-id/<adapter> " + quoted + "/COM3\n";
+  return head + texts::cli::howToMap(shellQuoted(directory)) + "\n";
 }
 
 }  // namespace kvcli

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/progress_text.h"
+#include "texts/cli.h"
+#include "texts/progress_text.h"
 
 namespace kvcli {
 
@@ -79,10 +80,11 @@ std::vector<Figure> figuresOf(const ProgressSample& sample) {
   const double left = secondsLeft(sample);
   const double rate = sample.seconds > 0 ? bytesSent(sample) / sample.seconds : 0;
   return {
-      {formatted("%d/%d lines", sample.linesDone, sample.linesTotal),
-       formatted("%d/%d lines", sample.linesTotal, sample.linesTotal)},
-      {formatClock(sample.seconds) + " elapsed", "00:00 elapsed"},
-      {(left < 0 ? std::string("--:--") : formatClock(std::ceil(left))) + " left", "00:00 left"},
+      {texts::cli::linesOf(sample.linesDone, sample.linesTotal),
+       texts::cli::linesOf(sample.linesTotal, sample.linesTotal)},
+      {texts::cli::elapsed(formatClock(sample.seconds)), texts::cli::elapsed("00:00")},
+      {texts::cli::left(left < 0 ? std::string("--:--") : formatClock(std::ceil(left))),
+       texts::cli::left("00:00")},
       {formatRate(rate), "1023.9 KiB/s"},
   };
 }

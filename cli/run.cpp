@@ -24,6 +24,8 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
+#include "texts/cli.h"
+#include "texts/en.h"
 
 namespace kvcli {
 
@@ -71,13 +73,6 @@ UpdateRequest updateRequest(const Options& options) {
   return request;
 }
 
-std::string unacknowledgedWarning(int32_t lines) {
-  return std::to_string(lines) + (lines == 1 ? " line" : " lines") +
-         " got no acknowledgement from the device after " +
-         std::to_string(protocol::kMaxSendsPerLine) +
-         " sends each; the transfer went on past them and the device's verdict decides";
-}
-
 // On stderr at once, and in the JSON object at the end.
 void warn(const std::string& text, UpdateReport& report, Console& console) {
   console.err << text << '\n';
@@ -101,7 +96,7 @@ int conclude(UpdateReport& report, const Options& options, Console& console) {
       console.err << report.detail << '\n';
     }
     if (report.log) {
-      console.err << "log kept: " << *report.log << '\n';
+      console.err << texts::cli::logKept(*report.log) << '\n';
     }
   }
   console.out.flush();
@@ -114,7 +109,8 @@ int stoppedStatus(int signal) {
 }
 
 std::string stopReason(int signal) {
-  return signal == 0 ? std::string(en::kStoppedByUser) : "stopped by " + signalName(signal);
+  return signal == 0 ? std::string(texts::en::kStoppedByUser)
+                     : texts::cli::stoppedBy(signalName(signal));
 }
 
 // Ends the program at once: the OS closes the port and the files. The counts
@@ -134,10 +130,7 @@ std::string stopReason(int signal) {
   if (options.json) {
     std::fputs(toJson(report).c_str(), stdout);
   } else {
-    std::fprintf(stderr,
-                 "%s: stopped at once; the log may be incomplete and the device needs a new "
-                 "update\n",
-                 report.message.c_str());
+    std::fputs(texts::cli::stoppedAtOnce(report.message).c_str(), stderr);
   }
   std::fflush(nullptr);
   std::_Exit(report.exitStatus);
@@ -152,7 +145,7 @@ void onInterrupt(int count, const Options& options) {
   switch (g_phase.load()) {
     case Phase::Opening:
       if (count == 1) {
-        std::fputs("the opening commands are running; press Ctrl-C again to stop\n", stderr);
+        std::fputs(texts::cli::kOpeningRunning, stderr);
       } else {
         stopAtOnce(options, g_signal.load());
       }
@@ -203,12 +196,8 @@ void announceInterrupts(int& announced, ProgressBar* bar, Console& console, bool
     if (bar) {
       bar->clear();
     }
-    console.err << (announced == 1
-                        ? "an update is running; press Ctrl-C again to stop it; the device "
-                          "will need a new update\n"
-                        : stopReason(g_signal.load()) +
-                              ": stopping; the device needs a new update (Ctrl-C once more ends "
-                              "at once)\n")
+    console.err << (announced == 1 ? std::string(texts::cli::kUpdateRunning)
+                                   : texts::cli::stopping(stopReason(g_signal.load())))
                 << std::flush;
   }
 }
@@ -288,11 +277,8 @@ std::string closingNote(const UpdateOutcome& outcome, const Console& console) {
     return {};
   }
   const UploadResult result = outcome.result.value_or(UploadResult::NotStored);
-  return "\n[KVUPLOADER-CLI] " + lost +
-         " had no reader any more; the update went on to its end\n[KVUPLOADER-CLI] result: " +
-         outcomeNameForResult(result, outcome.stoppedByUser) + " (" +
-         std::to_string(static_cast<int>(result)) + "), " + std::to_string(outcome.linesSent) +
-         " of " + std::to_string(outcome.linesTotal) + " lines sent\n";
+  return texts::cli::outputsLost(lost, outcomeNameForResult(result, outcome.stoppedByUser),
+                                 static_cast<int>(result), outcome.linesSent, outcome.linesTotal);
 }
 
 int finishRun(bool workerStarted, UpdateReport& report, const Options& options, Console& console) {
@@ -326,18 +312,18 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
     }
     report.detail = en::resultDetail(result, named, options.port, options.image);
   } else if (!outcome.logDeleted && !outcome.logDeleteError.empty()) {
-    report.detail = "the log could not be removed: " + outcome.logDeleteError;
+    report.detail = texts::cli::logNotRemoved(outcome.logDeleteError);
   }
   report.log = keptLog(options, result == UploadResult::Updated && outcome.logDeleted);
   for (const std::string& warning : outcome.warnings) {
     warn(warning, report, console);
   }
   if (outcome.linesUnacknowledged > 0) {
-    warn(unacknowledgedWarning(outcome.linesUnacknowledged), report, console);
+    warn(texts::cli::unacknowledged(outcome.linesUnacknowledged, protocol::kMaxSendsPerLine),
+         report, console);
   }
   if (outcome.logWriteError) {
-    warn("writing the log " + options.logPath + " failed: " + *outcome.logWriteError, report,
-         console);
+    warn(texts::cli::logWriteFailed(options.logPath, *outcome.logWriteError), report, console);
   }
   return conclude(report, options, console);
 }
@@ -377,7 +363,7 @@ int runUpdate(const Options& options, Console& console) {
     warn(warning, report, console);
   }
   if (!started.logKeepError.empty()) {
-    warn("the previous log could not be kept as " + started.logKeepError, report, console);
+    warn(texts::cli::logNotKept(started.logKeepError), report, console);
   }
   if (started.start != StartOutcome::Ready) {
     g_phase = Phase::Finish;

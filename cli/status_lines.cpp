@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "texts/cli.h"
+
 namespace kvcli {
 
 namespace {
@@ -14,13 +16,13 @@ struct StateName {
 };
 
 constexpr StateName kStates[] = {
-    {PortState::Starting, "starting", "starting"},
-    {PortState::Handshake, "handshake", "handshake"},
-    {PortState::Sending, "sending", "sending"},
-    {PortState::Erasing, "erasing", "erasing"},
-    {PortState::Verdict, "verdict", "waiting for the verdict"},
-    {PortState::Done, "done", "done"},
-    {PortState::Failed, "failed", "failed"},
+    {PortState::Starting, "starting", texts::cli::kStarting},
+    {PortState::Handshake, "handshake", texts::cli::kHandshake},
+    {PortState::Sending, "sending", texts::cli::kSending},
+    {PortState::Erasing, "erasing", texts::cli::kErasing},
+    {PortState::Verdict, "verdict", texts::cli::kWaitingForVerdict},
+    {PortState::Done, "done", texts::cli::kDone},
+    {PortState::Failed, "failed", texts::cli::kFailed},
 };
 
 const StateName& nameOf(PortState state) {

@@ -1,34 +1,30 @@
 #include "engine/failure_details.h"
 
-#include "engine/messages.h"
 #include "engine/protocol.h"
 #include "platform/paths.h"
+#include "texts/en.h"
+#include "texts/ja.h"
+#include "texts/port_label.h"
 
 namespace {
 
-constexpr char kConnectionLost[] =
-    "機器との接続が切れました。ケーブルと機器の電源を確かめてください";
-
-// What the OS said, as the user can act on it; never the OS's own words.
 const char* portOpenProblem(kv::PortError error) {
   switch (error) {
     case kv::PortError::NotFound:
-      return "このポートは見つかりません。機器の接続とポートの番号を確かめてください";
+      return texts::ja::kPortNotFound;
     case kv::PortError::Busy:
-      return "ほかのプログラムが使用中です。そのプログラムを閉じてから、もう一度お試しください";
+      return texts::ja::kPortBusy;
     case kv::PortError::AccessDenied:
-      // Only a POSIX system says this; Windows reports a held port as busy.
-      return "このポートを使う権限がありません。Linux では、ユーザーを dialout "
-             "グループに加えてから、ログインし直してください";
+      return texts::ja::kPortAccessDenied;
     case kv::PortError::InvalidName:
-      return "ポートの名前として使えません";
+      return texts::ja::kPortInvalidName;
     case kv::PortError::Disconnected:
-      return kConnectionLost;
+      return texts::ja::kConnectionLost;
     case kv::PortError::None:
     case kv::PortError::Io:
       break;
   }
-  return "シリアルポートとして使えません";
+  return texts::ja::kPortUnusable;
 }
 
 }  // namespace
@@ -41,18 +37,18 @@ std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome
         return {};
       }
       if (!outcome.imageError.empty()) {
-        return "MOTファイルを読み込めません: " + *request.image;
+        return texts::ja::cannotReadImage(*request.image);
       }
-      return "ログファイルを作成できません: " + kv::absolutePath(outcome.logPath);
+      return texts::ja::cannotCreateLog(kv::absolutePath(outcome.logPath));
     case StartOutcome::NoPortSelected:
-      return "一覧から、機器をつないだCOMポートを選んでください";
+      return texts::ja::kChoosePort;
     case StartOutcome::PortOpenFailed:
-      return port + ": " + portOpenProblem(outcome.portFailure);
+      return texts::ja::onPort(port, portOpenProblem(outcome.portFailure));
     case StartOutcome::CommandFailed:
       if (outcome.portFailure == kv::PortError::Disconnected) {
-        return port + ": " + kConnectionLost;
+        return texts::ja::onPort(port, texts::ja::kConnectionLost);
       }
-      return port + ": 機器から応答がありません。機器の電源と接続を確かめてください";
+      return texts::ja::onPort(port, texts::ja::kNoAnswer);
     case StartOutcome::Ready:
       break;
   }
@@ -64,10 +60,10 @@ namespace {
 std::string failureReason(const std::string& port, const std::string& image,
                           const UpdateOutcome& outcome) {
   if (outcome.portFailure == kv::PortError::Disconnected) {
-    return portLabel(port, outcome.device) + ": " + kConnectionLost;
+    return texts::ja::onPort(portLabel(port, outcome.device), texts::ja::kConnectionLost);
   }
   if (!outcome.imageError.empty()) {
-    return "MOTファイルを読み込めません: " + image;
+    return texts::ja::cannotReadImage(image);
   }
   return {};
 }
@@ -75,52 +71,43 @@ std::string failureReason(const std::string& port, const std::string& image,
 }  // namespace
 
 std::string updateFailureDetail(const std::string& port, const std::string& image,
-                                const UpdateOutcome& outcome) {
+                                const UpdateOutcome& outcome, const std::string& stopPoint) {
   std::string detail = failureReason(port, image, outcome);
-  if (outcome.linesUnacknowledged > 0) {
+  const auto add = [&detail](const std::string& text) {
+    detail += (detail.empty() ? "" : "\n") + text;
+  };
+  if (!stopPoint.empty()) {
+    // The place and the lines the device never took say it all; a second
+    // count of lines sent in vain would only confuse.
+    add(stopPoint);
+  } else if (outcome.linesUnacknowledged > 0) {
     // The device's verdict is the result; these lines may be why it failed.
-    detail += (detail.empty() ? "" : "\n") + std::string("機器から確認の来なかった行: ") +
-              std::to_string(outcome.linesUnacknowledged) + " 行 (" +
-              std::to_string(protocol::kMaxSendsPerLine) + " 回ずつ送信しました)";
+    add(texts::ja::unacknowledgedLines(outcome.linesUnacknowledged, protocol::kMaxSendsPerLine));
   }
   return detail;
 }
 
 namespace en {
 
-namespace {
-
-std::string portOpenDetail(const std::string& port, const UpdateOutcome& outcome) {
-  if (outcome.device.empty()) {
-    return "cannot open the port " + port + ": " + outcome.portError;
-  }
-  // The OS's message begins with the device path.
-  return "cannot open the port " + (outcome.device == port ? "" : port + " -> ") +
-         outcome.portError;
-}
-
-}  // namespace
-
 std::string startFailureDetail(const UpdateOutcome& outcome, const std::string& port,
                                const std::string& image, const std::string& logPath) {
   switch (outcome.start) {
     case StartOutcome::NoImage:
       if (!outcome.imageError.empty()) {
-        return "cannot read the image " + image + ": " + outcome.imageError;
+        return texts::en::cannotReadImage(image, outcome.imageError);
       }
-      return "cannot create the log " + logPath + ": " + outcome.logError;
+      return texts::en::cannotCreateLog(logPath, outcome.logError);
     case StartOutcome::NoPortSelected:
     case StartOutcome::PortOpenFailed:
       if (outcome.identityChanged) {
-        return "the device behind " + port + " changed: " + outcome.identityError;
+        return texts::en::deviceChanged(port, outcome.identityError);
       }
       if (!outcome.identityError.empty()) {
-        return "cannot choose the port: " + outcome.identityError;
+        return texts::en::cannotChoosePort(outcome.identityError);
       }
-      return portOpenDetail(port, outcome);
+      return texts::en::cannotOpenPort(port, outcome.device, outcome.portError);
     case StartOutcome::CommandFailed:
-      return "no answer from the device on " + portLabel(port, outcome.device) +
-             " to the opening commands \"at\" and \"!!download2cf\"";
+      return texts::en::noOpeningAnswer(portLabel(port, outcome.device));
     case StartOutcome::Ready:
       break;
   }
@@ -130,44 +117,31 @@ std::string startFailureDetail(const UpdateOutcome& outcome, const std::string& 
 std::string resultDetail(UploadResult result, const UpdateOutcome& outcome, const std::string& port,
                          const std::string& image) {
   const std::string label = portLabel(port, outcome.device);
-  const std::string line = "line " + std::to_string(outcome.linesSent) + " of " + image;
+  const std::string line = texts::en::lineOf(outcome.linesSent, image);
   if (!outcome.transferError.empty()) {
-    return label + ": " + outcome.transferError + " at " + line;
+    return texts::en::transferFailedAt(label, outcome.transferError, line);
   }
   switch (result) {
     case UploadResult::WorkerNotStarted:
-      return "the upload worker could not be started";
+      return texts::en::kWorkerNotStarted;
     case UploadResult::NotStored:
-      return label + ": the upload worker ended without a result";
+      return texts::en::workerWithoutResult(label);
     case UploadResult::Updated:
       return {};
     case UploadResult::ResetFailed:
-      return label +
-             ": the device took the image, but the restart (\"at\", \"!!reset\") got no answer";
+      return texts::en::resetUnanswered(label);
     case UploadResult::SumError:
-      return label + ": the device reported SUM ERROR for " + line;
+      return texts::en::deviceReportedFor(label, protocol::kTokenSumError, line);
     case UploadResult::Error:
-      return label + ": the device reported ERROR for " + line;
+      return texts::en::deviceReportedFor(label, protocol::kTokenError, line);
     case UploadResult::DownloadError:
-      return label + ": the device reported DOWNLOAD ERROR after " + line;
+      return texts::en::downloadErrorAfter(label, line);
     case UploadResult::NoVerdict:
-      return label + ": no DOWNLOAD SUCCESS or DOWNLOAD ERROR came after " + line;
+      return texts::en::noVerdictAfter(label, line);
     case UploadResult::EraseTimeout:
-      return label + ": the device began a sector erase at " + line + " and did not end it";
+      return texts::en::eraseNotEnded(label, line);
   }
   return {};
-}
-
-std::string portFailed(const std::string& why) {
-  return "the port failed: " + why;
-}
-
-std::string deviceSilentFor(int64_t seconds) {
-  return "the device stopped answering for " + std::to_string(seconds) + " s";
-}
-
-std::string imageReadFailed(const std::string& why) {
-  return "reading the image failed: " + why;
 }
 
 }  // namespace en

@@ -1,16 +1,18 @@
 #include "engine/messages.h"
 
+#include "texts/ja.h"
+
 const char* startFailureMessage(StartOutcome outcome) {
   switch (outcome) {
     case StartOutcome::Ready:
       return nullptr;
     case StartOutcome::NoImage:
-      return "MOTファイルが選択されていません";
+      return texts::ja::kNoMotFile;
     case StartOutcome::NoPortSelected:
     case StartOutcome::PortOpenFailed:
-      return "COMポートが開けません";
+      return texts::ja::kPortNotOpened;
     case StartOutcome::CommandFailed:
-      return "コマンド送信エラー";
+      return texts::ja::kCommandFailed;
   }
   return nullptr;
 }
@@ -18,24 +20,23 @@ const char* startFailureMessage(StartOutcome outcome) {
 const char* resultMessage(UploadResult result) {
   switch (result) {
     case UploadResult::NotStored:
-      return "MOTデータ送信エラー タイムアウト";
+      return texts::ja::kNotStored;
     case UploadResult::Updated:
-      return "更新が完了しました。再起動します。";
+      return texts::ja::kUpdated;
     case UploadResult::ResetFailed:
-      return "!!reset送信エラー";
+      return texts::ja::kResetFailed;
     case UploadResult::SumError:
-      // "SUN", not "SUM": the text users and their manuals have always had.
-      return "MOTデータ送信エラー [SUN ERROR]受信";
+      return texts::ja::kSumError;
     case UploadResult::Error:
-      return "MOTデータ送信エラー [ERROR]受信";
+      return texts::ja::kError;
     case UploadResult::DownloadError:
-      return "MOTデータ送信エラー [DOWNLOAD ERROR]受信";
+      return texts::ja::kDownloadError;
     case UploadResult::NoVerdict:
-      return "MOTデータ送信エラー DOWNLOAD SUCCESS受信不可";
+      return texts::ja::kNoVerdict;
     case UploadResult::EraseTimeout:
-      return "MOTデータ送信エラー Sect Erase処理\u3000タイムアウト";
+      return texts::ja::kEraseTimeout;
     case UploadResult::WorkerNotStarted:
-      return "転送を開始できません";
+      return texts::ja::kWorkerNotStarted;
   }
   return nullptr;
 }
@@ -70,9 +71,4 @@ const char* outcomeNameForResult(UploadResult result, bool stoppedByUser) {
       break;
   }
   return stoppedByUser ? "stopped" : "transfer-failed";
-}
-
-std::string portLabel(const std::string& port, const std::string& device) {
-  const bool isPath = device.find_first_of("/\\") != std::string::npos;
-  return !isPath || device == port ? port : port + " (" + device + ")";
 }

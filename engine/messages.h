@@ -1,8 +1,6 @@
 #pragma once
-// The texts the user sees for the outcome of a start or of an update (UTF-8),
-// and the port as every message names it.
-
-#include <string>
+// Which of the system's texts the user sees for the outcome of a start or of
+// an update (the texts themselves are in texts/ja.h).
 
 #include "engine/results.h"
 
@@ -24,10 +22,3 @@ const char* resultMessage(int result);
 // "updated", "worker-not-started", "stopped", "transfer-failed".
 const char* outcomeName(StartOutcome outcome);
 const char* outcomeNameForResult(UploadResult result, bool stoppedByUser);
-// Caption of the success box.
-inline constexpr char kAppTitle[] = "Stellan-KQ F/Wアップローダー";
-
-// A port in a message: the name the user gave, with the device it was opened
-// as when that is another path ("COM6 (\\.\COM6)", "COM3 (/dev/ttyUSB0)").
-// A device that is no path (a test's stand-in) tells the user nothing more.
-std::string portLabel(const std::string& port, const std::string& device);

@@ -6,17 +6,17 @@
 #include <string>
 #include <utility>
 
-#include "engine/failure_details.h"
 #include "engine/log_markers.h"
 #include "engine/port_reader.h"
 #include "engine/protocol.h"
 #include "engine/reply_scanner.h"
 #include "engine/update_job.h"
 #include "platform/clock.h"
+#include "texts/en.h"
 
 namespace {
 
-using en::kStoppedByUser;
+using texts::en::kStoppedByUser;
 
 // None goes on to the next line or step; a result ends the transfer.
 using Verdict = std::optional<UploadResult>;
@@ -40,7 +40,7 @@ Verdict deviceReport(ExchangeResult result) {
 }
 
 std::string portFailedText(const UpdateJob& job) {
-  return en::portFailed(job.m_hComm ? job.m_hComm->lastErrorText() : "no port");
+  return texts::en::portFailed(job.m_hComm ? job.m_hComm->lastErrorText() : texts::en::kNoPort);
 }
 
 // The device can no longer be reached, so no verdict can come.
@@ -61,7 +61,7 @@ std::string unansweredEnd(const UpdateJob& job, AnswerTime lastAnswer) {
     return portFailedText(job);
   }
   if (kv::clock().now() - lastAnswer >= protocol::kDeviceSilentLimit) {
-    return en::deviceSilentFor(protocol::kDeviceSilentLimit / std::chrono::seconds(1));
+    return texts::en::deviceSilentFor(protocol::kDeviceSilentLimit / std::chrono::seconds(1));
   }
   return {};
 }
@@ -99,7 +99,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
 // A build or a copy over the file while it is sent: what the device holds is
 // a mix, whatever it says of it, so the update must end before the reset.
 Verdict imageChanged(UpdateJob& job) {
-  job.m_strTransferError = en::kImageChanged;
+  job.m_strTransferError = texts::en::kImageChanged;
   return UploadResult::NoVerdict;
 }
 
@@ -115,7 +115,7 @@ Verdict sendLines(UpdateJob& job) {
     }
     if (read == MotFile::ReadResult::Error) {
       // The image cannot be sent whole: no verdict can be a success.
-      job.m_strTransferError = en::imageReadFailed(job.m_motFile.errorText());
+      job.m_strTransferError = texts::en::imageReadFailed(job.m_motFile.errorText());
       return UploadResult::NoVerdict;
     }
     if (read == MotFile::ReadResult::TooLong || !counted.next(job.m_strMotLine)) {

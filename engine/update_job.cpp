@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/log_markers.h"
+#include "texts/en.h"
 
 UpdateJob g_job;
 std::atomic<int32_t> g_uploadResult{0};
@@ -27,7 +28,7 @@ bool countImage(UpdateJob& job) {
   job.m_motSnapshot.seal();
   const int64_t lines = job.m_motSnapshot.lines();
   if (read == MotFile::ReadResult::TooLong) {
-    job.m_strImageError = "line " + std::to_string(lines + 1) + " is " + job.m_motFile.errorText();
+    job.m_strImageError = texts::en::lineTooLong(lines + 1, job.m_motFile.errorText());
     return false;
   }
   // A read error is not the end of the file: an image counted short would be
@@ -39,11 +40,11 @@ bool countImage(UpdateJob& job) {
   // A failed build's empty file would put the device into download mode for
   // nothing and then be blamed on it.
   if (lines == 0) {
-    job.m_strImageError = "the image holds no line (an empty file)";
+    job.m_strImageError = texts::en::kEmptyImage;
     return false;
   }
   if (lines > INT32_MAX) {
-    job.m_strImageError = "more than " + std::to_string(INT32_MAX) + " lines";
+    job.m_strImageError = texts::en::tooManyLines(INT32_MAX);
     return false;
   }
   job.m_nLineTotal = static_cast<int32_t>(lines);
@@ -97,8 +98,7 @@ bool UpdateJob::OpenPort(std::string name) {
   m_dcb.stopBits = kv::kStopBitsOne;
   if (!m_hComm->setSettings(m_dcb) && kv::kLineSettingsRequired) {
     m_portOpen.error = m_hComm->lastError();
-    m_portOpen.message =
-        m_hComm->lastErrorText() + " (setting 115200 baud, 8 bits, no parity, raw mode)";
+    m_portOpen.message = texts::en::lineSettingsFailed(m_hComm->lastErrorText());
     m_hComm->close();  // the member keeps the closed port, as after ClosePort
     return false;
   }

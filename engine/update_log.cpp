@@ -5,6 +5,7 @@
 
 #include "engine/log_markers.h"
 #include "platform/files.h"
+#include "texts/en.h"
 
 std::string backupLogPath(const std::string& path) {
   const size_t nameStart = path.find_last_of(kv::kPathSeparators) + 1;  // npos + 1 == 0
@@ -49,7 +50,7 @@ bool UpdateLog::create(const std::string& path) {
   if (kv::fileSize(path) > 0 && !kv::heldByAnotherProgram(path) && !holdsOnlyItsStart(path)) {
     const std::string backup = backupLogPath(path);
     if (!kv::replaceFile(path, backup, m_keepError)) {
-      m_keepError = backup + ": " + m_keepError;
+      m_keepError = texts::en::backupFailed(backup, m_keepError);
     }
   }
   m_file = kv::createExclusive(path, m_error);

@@ -5,6 +5,7 @@
 
 #include "kv_version.h"
 #include "platform/record_file.h"
+#include "texts/en.h"
 
 namespace {
 
@@ -101,11 +102,11 @@ std::string appendRecord(const std::string& path, const UpdateRecordEntry& entry
                          std::string& writtenTo) {
   writtenTo = path.empty() ? kv::defaultRecordPath() : path;
   if (writtenTo.empty()) {
-    return "the update record has no place: set XDG_STATE_HOME or HOME, or give --record FILE";
+    return texts::en::kRecordHasNoPlace;
   }
   std::string error;
   if (!kv::appendLineDurably(writtenTo, recordLine(entry), error)) {
-    return "the update record could not be written: " + error;
+    return texts::en::recordNotWritten(error);
   }
   return {};
 }

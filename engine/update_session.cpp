@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/port_selector.h"
 #include "platform/serial_port.h"
+#include "texts/en.h"
 
 namespace {
 
@@ -137,21 +138,16 @@ bool stillTheChosenDevice(const std::optional<kv::SerialDevice>& chosen, UpdateO
     return true;
   }
   outcome.identityChanged = true;
-  outcome.identityError = outcome.device + " was " + kv::identityText(*chosen) +
-                          " when it was chosen and is now " + kv::identityText(outcome.identity) +
-                          "; nothing was sent";
+  outcome.identityError = texts::en::deviceNoLongerChosen(outcome.device, kv::identityText(*chosen),
+                                                          kv::identityText(outcome.identity));
   return false;
 }
 
 void noteLatency(UpdateOutcome& outcome) {
   const kv::SerialDevice& device = outcome.identity;
   if (device.latencyTimerMs > kv::kSlowLatencyTimerMs) {
-    outcome.warnings.push_back(
-        "the adapter on " + device.devicePath + " holds received bytes for " +
-        std::to_string(device.latencyTimerMs) +
-        " ms before passing them on (latency_timer), and every line waits for its "
-        "acknowledgement; to lower it: " +
-        kv::latencyAdvice(device));
+    outcome.warnings.push_back(texts::en::slowAdapter(device.devicePath, device.latencyTimerMs,
+                                                      kv::latencyAdvice(device)));
   }
 }
 
@@ -230,12 +226,12 @@ void release(UpdateOutcome& outcome, const FinishSteps& steps, const ClosingNote
 // to the device. Files are compared, not names.
 std::string logClash(const UpdateRequest& request, const std::string& logPath) {
   if (request.image && kv::sameFile(logPath, *request.image)) {
-    return "it is the image " + *request.image + " itself";
+    return texts::en::logIsTheImage(*request.image);
   }
   if (request.port) {
     const std::string device = kv::resolvePortName(*request.port);
     if (!device.empty() && kv::sameFile(logPath, device)) {
-      return "it is the port " + *request.port + "'s device";
+      return texts::en::logIsThePortsDevice(*request.port);
     }
   }
   return {};

@@ -4,6 +4,7 @@
 
 #include "image/image_check.h"
 #include "image/mot_file.h"
+#include "texts/ja.h"
 
 namespace {
 
@@ -17,42 +18,37 @@ constexpr size_t kFindingsShown = 5;
 const char* reasonOf(FindingKind kind) {
   switch (kind) {
     case FindingKind::NotARecord:
-      return "Sレコードではありません";
+      return texts::ja::kNotARecord;
     case FindingKind::Checksum:
-      return "チェックサムが合いません";
+      return texts::ja::kChecksum;
     case FindingKind::EmptyLine:
-      return "空の行です";
+      return texts::ja::kEmptyLine;
     case FindingKind::LoneCr:
-      return "行の途中に CR があります";
+      return texts::ja::kLoneCr;
     case FindingKind::AfterTermination:
-      return "終了レコードの後にレコードがあります";
+      return texts::ja::kAfterTermination;
     case FindingKind::CountMismatch:
-      return "レコード数 (S5/S6) が合いません";
+      return texts::ja::kCountMismatch;
     case FindingKind::NoTermination:
-      return "終了レコード (S7/S8/S9) がありません";
+      return texts::ja::kNoTermination;
     case FindingKind::NoRecords:
-      return "レコードがありません";
+      return texts::ja::kNoRecords;
     case FindingKind::LineTooLong:
-      return "行が長すぎます";
+      return texts::ja::kLineTooLong;
     case FindingKind::LongLine:
-      return "行が 254 文字を超えています";
+      return texts::ja::kLongLine;
     case FindingKind::LateHeader:
-      return "ヘッダーレコード (S0) が途中にあります";
+      return texts::ja::kLateHeader;
     case FindingKind::MixedDataTypes:
-      return "種類の違うデータレコードが混じっています";
+      return texts::ja::kMixedDataTypes;
     case FindingKind::OtherTermination:
-      return "終了レコードの種類がデータレコードと合いません";
+      return texts::ja::kOtherTermination;
   }
   return "";
 }
 
-// "MOTファイルの12行目: チェックサムが合いません"; a file without lines has
-// no line to name.
 std::string where(const Finding& finding) {
-  if (finding.line == 0) {
-    return std::string("MOTファイルに") + reasonOf(finding.kind);
-  }
-  return "MOTファイルの" + std::to_string(finding.line) + "行目: " + reasonOf(finding.kind);
+  return texts::ja::imageFinding(finding.line, reasonOf(finding.kind));
 }
 
 }  // namespace
@@ -82,16 +78,16 @@ ImageVerdict checkImageBeforeStart(const std::string& path) {
   }
   if (fault) {
     detail.pop_back();
-    return {ImageVerdict::Action::Refuse, where(*fault) + "。何も送信していません", detail,
+    return {ImageVerdict::Action::Refuse, texts::ja::imageRefused(where(*fault)), detail,
             kv::image::formatFinding(path, *fault)};
   }
   if (warning) {
     if (shown > kFindingsShown) {
-      detail += "ほか " + std::to_string(shown - kFindingsShown) + " 件";
+      detail += texts::ja::moreFindings(shown - kFindingsShown);
     } else {
       detail.pop_back();
     }
-    return {ImageVerdict::Action::Ask, where(*warning) + "。このまま送信しますか?", detail, {}};
+    return {ImageVerdict::Action::Ask, texts::ja::imageQuestion(where(*warning)), detail, {}};
   }
   return {};
 }

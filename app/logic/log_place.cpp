@@ -7,6 +7,7 @@
 #include "engine/update_log.h"
 #include "platform/paths.h"
 #include "platform/user_folders.h"
+#include "texts/ja.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ const LogPlace& lastLogPlace() {
 
 std::string withLogPlace(const std::string& detail, const std::string& logPath) {
   std::string text = detail.empty() ? std::string() : detail + "\n";
-  text += "ログ: " + kv::absolutePath(logPath);
+  text += texts::ja::logAt(kv::absolutePath(logPath));
   if (g_place.fellBack && logPath == g_place.path) {
-    text += "\n(作業フォルダーの " + kv::absolutePath(g_place.usual) +
-            " には書けないため、ユーザーのフォルダーに書きました)";
+    text += '\n';
+    text += texts::ja::logFellBack(kv::absolutePath(g_place.usual));
   }
   return text;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/protocol.h"
 #include "engine/update_job.h"
+#include "texts/ja.h"
 
 namespace {
 
@@ -14,13 +15,12 @@ long long seconds(std::chrono::nanoseconds span) {
 std::string openingStatus(std::chrono::nanoseconds waited) {
   using protocol::kAttentionPollLimit;
   using protocol::kAttentionPollPause;
-  const std::string elapsed = std::to_string(seconds(waited)) + " 秒";
   if (g_job.m_bErasing.load()) {
     // An erase ends after this much silence; a device that talks meanwhile
     // gets twice as long.
-    return "機器がフラッシュを消去しています… " + elapsed + " (無応答なら最長 " +
-           std::to_string(seconds(protocol::kEraseIdleLimit * protocol::kErasePollPause)) + " 秒)";
+    return texts::ja::erasing(seconds(waited),
+                              seconds(protocol::kEraseIdleLimit * protocol::kErasePollPause));
   }
-  return "機器の応答を待っています… " + elapsed + " (応答がなければ最長 " +
-         std::to_string(seconds(kAttentionPollLimit * kAttentionPollPause)) + " 秒)";
+  return texts::ja::waitingForAnswer(seconds(waited),
+                                     seconds(kAttentionPollLimit * kAttentionPollPause));
 }

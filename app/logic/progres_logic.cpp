@@ -8,11 +8,12 @@
 #include "app/res/resource.h"
 #include "engine/failure_details.h"
 #include "engine/messages.h"
-#include "engine/progress_text.h"
 #include "engine/update_job.h"
 #include "engine/update_session.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "texts/ja.h"
+#include "texts/progress_text.h"
 
 ProgresLogic::ProgresLogic(WorkerStarter startWorker)
     : m_startWorker(startWorker ? std::move(startWorker) : WorkerStarter(startUploadWorker)) {}
@@ -66,7 +67,7 @@ void ProgresLogic::showResult(const UpdateOutcome& outcome) {
   const char* text = resultMessage(*outcome.result);
   switch (endingOf(*outcome.result)) {
     case UploadEnding::Updated:
-      kvui::plainMessageBox(&window(), kAppTitle, text);
+      kvui::plainMessageBox(&window(), texts::ja::kAppTitle, text);
       return;
     case UploadEnding::NotStarted:
     case UploadEnding::Failed:
@@ -78,17 +79,8 @@ void ProgresLogic::showResult(const UpdateOutcome& outcome) {
 
 std::string ProgresLogic::failureDetail(const UpdateOutcome& outcome) {
   // The worker has ended: the acknowledgement count is no longer written.
-  const std::string stop = stopPointDetail(outcome, g_job.m_nAckLine);
-  // Where the device stopped answering, the place and the lines it never took
-  // say it all; a second count of lines sent in vain would only confuse.
-  UpdateOutcome shown = outcome;
-  if (!stop.empty()) {
-    shown.linesUnacknowledged = 0;
-  }
-  std::string detail = updateFailureDetail(g_job.m_strComPort, g_job.m_strMotPath, shown);
-  if (!stop.empty()) {
-    detail += (detail.empty() ? "" : "\n") + stop;
-  }
+  const std::string detail = updateFailureDetail(g_job.m_strComPort, g_job.m_strMotPath, outcome,
+                                                 stopPointDetail(outcome, g_job.m_nAckLine));
   return withLogPlace(detail, outcome.logPath);
 }
 

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "texts/ja.h"
+
 namespace {
 
 kvui::MessageBoxHook& messageBoxHook() {
@@ -87,7 +89,7 @@ QAbstractButton* prepareMessageBox(QMessageBox& box, const MessageBoxCall& call)
   box.setStandardButtons(call.question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
   QAbstractButton* show = nullptr;
   if (!call.log.isEmpty()) {
-    show = box.addButton(QStringLiteral("ログを表示"), QMessageBox::ActionRole);
+    show = box.addButton(QString::fromUtf8(texts::ja::kShowLog), QMessageBox::ActionRole);
   }
   box.setDefaultButton(safe);
   box.setEscapeButton(safe);

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "platform/win32_text.h"
+#include "texts/ja.h"
 
 namespace kvui::win32 {
 namespace {
@@ -67,7 +68,7 @@ LRESULT CALLBACK onBoxUp(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
     const auto box = reinterpret_cast<HWND>(wParam);
     if (HWND help = GetDlgItem(box, IDHELP); help != nullptr && !g_log.empty()) {
-      SetWindowTextW(help, kv::widen("ログを表示").c_str());
+      SetWindowTextW(help, kv::widen(texts::ja::kShowLog).c_str());
     }
     fitCaption(box);
     // Once is enough: later activations (back from the log's viewer) find

@@ -9,7 +9,7 @@
 namespace kvui::win32 {
 
 // MessageBoxIndirectW with `style`; with `log` (a full path) its Help button
-// reads "ログを表示" and opens the log, leaving the box up. The answer.
+// reads texts::ja::kShowLog and opens the log, leaving the box up. The answer.
 int showMessageBox(HWND owner, const std::wstring& caption, const std::wstring& text, UINT style,
                    const std::wstring& log = {});
 

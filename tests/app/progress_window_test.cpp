@@ -20,7 +20,7 @@
 #include "app/qt/kvuploader_dlg.h"
 #include "app/qt/progres.h"
 #include "engine/messages.h"
-#include "engine/progress_text.h"
+#include "texts/progress_text.h"
 #include "engine/update_job.h"
 #include "engine/update_session.h"
 #include "platform/worker_thread.h"

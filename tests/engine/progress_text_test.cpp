@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/progress_text.h"
+#include "texts/progress_text.h"
 
 namespace {
 

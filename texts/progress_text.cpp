@@ -1,4 +1,4 @@
-#include "engine/progress_text.h"
+#include "texts/progress_text.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,0 +1,94 @@
+#pragma once
+// The command line's own wording (English): what it tells the user on stderr
+// and in its reports, beside the reasons of texts/en.h.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace texts::cli {
+
+// While an update runs, and when it is stopped.
+inline constexpr char kOpeningRunning[] =
+    "the opening commands are running; press Ctrl-C again to stop\n";
+inline constexpr char kUpdateRunning[] =
+    "an update is running; press Ctrl-C again to stop it; the device will need a new update\n";
+std::string stoppedBy(const std::string& signalName);
+std::string stopping(const std::string& reason);
+std::string stoppedAtOnce(const std::string& reason);
+
+// The end of an update.
+std::string logKept(const std::string& path);
+std::string logNotRemoved(const std::string& why);
+std::string logNotKept(const std::string& why);
+std::string logWriteFailed(const std::string& logPath, const std::string& why);
+// Lines sent `sends` times each without an acknowledgement.
+std::string unacknowledged(int32_t lines, int sends);
+// Written to the log when `lost` ("stdout", "stderr", "stdout and stderr")
+// had no reader any more.
+std::string outputsLost(const std::string& lost, const std::string& resultName, int result,
+                        int32_t linesSent, int32_t linesTotal);
+
+// An image the check refused before the start.
+inline constexpr char kImageFaults[] = "the image has faults; nothing was sent";
+// `faults`: the findings, one a line; `firstOnly`: the check stopped early.
+std::string imageFaultsDetail(const std::string& faults, bool firstOnly, const std::string& image);
+
+// --check
+std::string imageReadFailedAfter(const std::string& image, int64_t line, const std::string& why);
+std::string imageEndMark(const std::string& image);
+
+// --list-ports
+inline constexpr char kSerialDevices[] = "Serial devices:";
+inline constexpr char kNoneFound[] = "none found";
+inline constexpr char kPortNames[] = "Port names (COMn entries of the port directory):";
+inline constexpr char kLeadsNowhere[] = "(leads nowhere)";
+inline constexpr char kDriverLabel[] = "driver ";
+inline constexpr char kUsbLabel[] = "USB ";
+inline constexpr char kSerialLabel[] = "serial ";
+inline constexpr char kLocationLabel[] = "at ";
+std::string slowLatency(int latencyMs, const std::string& advice);
+// No COMn entry yet: how to make one in `quotedDirectory` (for a shell).
+inline constexpr char kNoMappings[] = "none; other COMn names stand for /dev/ttyS<n-1>.";
+inline constexpr char kNoPortDirectory[] =
+    "Without a home directory, set KVUPLOADER_PORTS to a directory\n  for the COMn entries.";
+std::string howToMap(const std::string& quotedDirectory);
+
+// --history
+inline constexpr const char* kHistoryHeadings[] = {"START (UTC)", "HOST",   "PORT",  "DEVICE",
+                                                   "RESULT",      "SENT",   "LINES", "SECONDS",
+                                                   "IMAGE",       "SHA-256"};
+std::string damagedRecordLine(size_t line);
+std::string cannotReadRecord(const std::string& path);
+std::string warningAbout(const std::string& path, const std::string& warning);
+
+// A batch's ports, from the command line or a file of them.
+std::string portsFileLine(int line, const std::string& problem);
+inline constexpr char kZeroByte[] = "a zero byte; is it UTF-16 without a byte order mark?";
+inline constexpr char kBlanksOnly[] = "a name of blanks only";
+std::string portAgain(const std::string& port, int firstLine);
+inline constexpr char kNoPortGiven[] = "no port given";
+std::string portGivenTwice(const std::string& port);
+std::string sameDevice(const std::string& port, const std::string& earlier);
+
+// The progress line's figures: "12/340 lines", "01:02 elapsed", "00:40 left".
+std::string linesOf(int32_t done, int32_t total);
+std::string elapsed(const std::string& clock);
+std::string left(const std::string& clock);
+
+// A port's state, for people.
+inline constexpr char kStarting[] = "starting";
+inline constexpr char kHandshake[] = "handshake";
+inline constexpr char kSending[] = "sending";
+inline constexpr char kErasing[] = "erasing";
+inline constexpr char kWaitingForVerdict[] = "waiting for the verdict";
+inline constexpr char kDone[] = "done";
+inline constexpr char kFailed[] = "failed";
+
+// Why a port's update process could not be started; `why`: the OS's words.
+std::string noDescriptorForPipes(const std::string& why);
+std::string noProcess(const std::string& why);
+// A signal without a name of its own.
+std::string signalNumber(int signal);
+
+}  // namespace texts::cli

@@ -1,0 +1,67 @@
+#pragma once
+// The command line's wording and the reasons the engine gives, in English:
+// scripts and logs read them, so they stay as they are.
+
+#include <cstdint>
+#include <string>
+
+namespace texts::en {
+
+// Why a transfer ended when the device could not say so.
+inline constexpr char kStoppedByUser[] = "stopped by the user";
+inline constexpr char kImageChanged[] =
+    "the image changed on disk while it was being sent (it is no longer the image counted "
+    "at the start)";
+// How deviceSilentFor() begins, so that a reader of the reason can tell it.
+inline constexpr char kDeviceSilent[] = "the device stopped answering";
+inline constexpr char kNoPort[] = "no port";
+std::string portFailed(const std::string& why);
+std::string deviceSilentFor(int64_t seconds);
+std::string imageReadFailed(const std::string& why);
+
+// Why the image or the log could not be opened.
+std::string lineTooLong(int64_t lineNo, const std::string& why);
+inline constexpr char kEmptyImage[] = "the image holds no line (an empty file)";
+std::string tooManyLines(int64_t limit);
+std::string logIsTheImage(const std::string& image);
+std::string logIsThePortsDevice(const std::string& port);
+// The kept copy of the previous log, and why it could not be made.
+std::string backupFailed(const std::string& backup, const std::string& why);
+
+// Why the port could not be used.
+std::string lineSettingsFailed(const std::string& osText);
+std::string deviceNoLongerChosen(const std::string& device, const std::string& chosen,
+                                 const std::string& now);
+std::string slowAdapter(const std::string& devicePath, int latencyMs, const std::string& advice);
+
+// The update record.
+inline constexpr char kRecordHasNoPlace[] =
+    "the update record has no place: set XDG_STATE_HOME or HOME, or give --record FILE";
+std::string recordNotWritten(const std::string& why);
+
+// A start that failed on `port`.
+std::string cannotReadImage(const std::string& image, const std::string& why);
+std::string cannotCreateLog(const std::string& logPath, const std::string& why);
+std::string deviceChanged(const std::string& port, const std::string& why);
+std::string cannotChoosePort(const std::string& why);
+// `device` empty: the name resolved to nothing; the OS's text begins with the
+// device path otherwise.
+std::string cannotOpenPort(const std::string& port, const std::string& device,
+                           const std::string& osError);
+std::string noOpeningAnswer(const std::string& portLabel);
+
+// An update that failed on `portLabel`; `line` is lineOf().
+std::string lineOf(int32_t lineNo, const std::string& image);
+std::string transferFailedAt(const std::string& portLabel, const std::string& why,
+                             const std::string& line);
+inline constexpr char kWorkerNotStarted[] = "the upload worker could not be started";
+std::string workerWithoutResult(const std::string& portLabel);
+std::string resetUnanswered(const std::string& portLabel);
+// `reply`: "SUM ERROR" or "ERROR".
+std::string deviceReportedFor(const std::string& portLabel, const std::string& reply,
+                              const std::string& line);
+std::string downloadErrorAfter(const std::string& portLabel, const std::string& line);
+std::string noVerdictAfter(const std::string& portLabel, const std::string& line);
+std::string eraseNotEnded(const std::string& portLabel, const std::string& line);
+
+}  // namespace texts::en
