@@ -35,6 +35,13 @@ void watchInterrupts(std::function<void(int count)> onInterrupt,
 // into one, bytes in a pipe are not. The end of the input ends nothing but the
 // watching. Call after watchInterrupts.
 void watchRelayedSignals(int fd);
+// Calls `onKey` with each byte typed at the terminal on stdin as soon as it is
+// typed, on a thread of its own, until the program ends. The terminal is set
+// to pass keys on one by one without echoing them (Ctrl-C still interrupts)
+// and gets its own mode back however the program leaves it: its end, a signal
+// that ends it, or Ctrl-Z (until it is continued in the foreground). False,
+// changing nothing, when stdin is no terminal. Call once.
+bool watchKeys(std::function<void(char key)> onKey);
 // "SIGTERM" for messages.
 std::string signalName(int signal);
 

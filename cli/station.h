@@ -126,6 +126,26 @@ class Prober {
   std::atomic<Probe> m_result{Probe::Absent};
 };
 
+// What the operator's keys ask of the station.
+enum class StationKey { None, Rearm, Quit };
+
+// Keys typed at a terminal, one by one as they come: Enter re-arms, q stops.
+// Other keys ask nothing, nor do the sequences that arrows and function keys
+// send (F2's "ESC O Q" is not a Q).
+class StationKeys {
+ public:
+  StationKey take(char key);
+
+ private:
+  enum class Escape { None, Started, Csi, Ss3 };
+  Escape m_escape = Escape::None;
+  bool m_afterReturn = false;  // a terminal may send Enter as CR LF: one key
+};
+
+// A line read from stdin when it is no terminal: "q" stops, any other
+// re-arms.
+StationKey stationLineKey(std::string line);
+
 int runStation(const Options& options, Console& console);
 
 }  // namespace kvcli

@@ -42,20 +42,27 @@ std::atomic<int> g_terminateSignal{0};
 std::atomic<int> g_rearms{0};
 std::atomic<bool> g_quit{false};
 
-// Enter re-arms the slots that show a result; q (and Enter) stops the station.
-void readKeys() {
+void actOn(StationKey key) {
+  if (key == StationKey::Quit) {
+    g_quit = true;
+  } else if (key == StationKey::Rearm) {
+    ++g_rearms;
+  }
+}
+
+// Enter re-arms the slots that show a result; q stops the station. On a
+// terminal each key counts as it is typed; from a pipe, a line at a time.
+// True for the terminal's keys.
+bool readKeys() {
+  if (watchKeys([keys = StationKeys()](char key) mutable { actOn(keys.take(key)); })) {
+    return true;
+  }
   std::thread([] {
     for (std::string line; std::getline(std::cin, line);) {
-      if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
-      if (line == "q" || line == "Q") {
-        g_quit = true;
-      } else {
-        ++g_rearms;
-      }
+      actOn(stationLineKey(line));
     }
   }).detach();
+  return false;
 }
 
 struct Slot {
@@ -440,8 +447,8 @@ int runStation(const Options& given, Console& console) {
   station.screen = std::make_unique<StationScreen>(options, console, station.totals);
   watchInterrupts([](int count) { g_interrupts = count; },
                   [](int signal) { g_terminateSignal = signal; });
-  readKeys();
-  station.screen->started(station.name, station.slots.size());
+  const bool singleKeys = readKeys();
+  station.screen->started(station.name, station.slots.size(), singleKeys);
   runLoop(station);
   station.screen->finished();
   return station.exitStatus;

@@ -89,14 +89,15 @@ StationScreen::StationScreen(const Options& options, Console& console, const Sta
       m_live(console.terminal && !options.json && !options.quiet && enableTerminalEscapes()),
       m_events(!m_live && !options.json) {}
 
-void StationScreen::started(const std::string& name, size_t slots) {
+void StationScreen::started(const std::string& name, size_t slots, bool singleKeys) {
   if (m_options.json) {
     return;
   }
   m_console.err << "station " << name << ": " << slots << (slots == 1 ? " slot" : " slots")
                 << ", image " << m_options.image << " (SHA-256 " << m_options.imageSha256
-                << ")\nEnter re-arms the slots showing a result; q and Enter, or Ctrl-C, stop "
-                   "once the running updates finish\n"
+                << ")\nEnter re-arms the slots showing a result; "
+                << (singleKeys ? "q" : "q and Enter")
+                << ", or Ctrl-C, stop once the running updates finish\n"
                 << std::flush;
 }
 

@@ -43,7 +43,8 @@ std::string formatStationEvent(const SlotView& slot, int number, const std::stri
 class StationScreen {
  public:
   StationScreen(const Options& options, Console& console, const StationTotals& totals);
-  void started(const std::string& name, size_t slots);
+  // `singleKeys`: q stops without Enter (the keys of a terminal).
+  void started(const std::string& name, size_t slots, bool singleKeys);
   void event(const SlotView& slot, int number, const std::string& what);
   void warn(const std::string& text);
   void draw(size_t count, const std::function<const SlotView&(size_t)>& slot);

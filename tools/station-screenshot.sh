@@ -39,5 +39,5 @@ tmux send-keys -t "$session" \
 
 sleep 12
 render "$out/station-running.png"
-tmux send-keys -t "$session" q Enter
+tmux send-keys -t "$session" q
 echo "wrote $out/station-running.png"

@@ -252,3 +252,56 @@ TEST(StationRecord, HistoryPassesOverTheEndsOfCycles) {
 
 }  // namespace
 }  // namespace kvcli
+
+namespace kvcli {
+namespace {
+
+// What a terminal sends, key by key, and what the station makes of each.
+TEST(StationKeys, TerminalKeys) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<StationKey> expected;
+  };
+  const auto N = StationKey::None;
+  const auto R = StationKey::Rearm;
+  const auto Q = StationKey::Quit;
+  const std::vector<Case> cases = {
+      {"q needs no Enter", "q", {Q}},
+      {"Q too", "Q", {Q}},
+      {"Enter as LF", "\n", {R}},
+      {"Enter as CR", "\r", {R}},
+      {"Enter as CR LF is one", "\r\n", {R, N}},
+      {"two Enters", "\n\n", {R, R}},
+      {"two CR LFs", "\r\n\r\n", {R, N, R, N}},
+      {"other keys", "x 1", {N, N, N}},
+      {"an arrow", "\x1b[A", {N, N, N}},
+      {"F2 is no Q", "\x1bOQ", {N, N, N}},
+      {"a key with a modifier", "\x1b[1;5Q", {N, N, N, N, N, N}},
+      {"keys after a sequence count", "\x1b[15~q", {N, N, N, N, N, Q}},
+      {"a lone escape, then q", "\x1bq", {N, Q}},
+      {"two escapes, then Enter", "\x1b\x1b\n", {N, N, R}},
+  };
+  for (const Case& c : cases) {
+    StationKeys keys;
+    std::vector<StationKey> got;
+    for (const char key : c.typed) {
+      got.push_back(keys.take(key));
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+TEST(StationKeys, PipedLines) {
+  const std::vector<std::pair<std::string, StationKey>> cases = {
+      {"q", StationKey::Quit},   {"Q", StationKey::Quit},   {"q\r", StationKey::Quit},
+      {"", StationKey::Rearm},   {"\r", StationKey::Rearm}, {"quit", StationKey::Rearm},
+      {" q", StationKey::Rearm},
+  };
+  for (const auto& [line, expected] : cases) {
+    EXPECT_EQ(stationLineKey(line), expected) << '"' << line << '"';
+  }
+}
+
+}  // namespace
+}  // namespace kvcli

@@ -7,7 +7,8 @@
 #
 # Usage: tests/wine/run.sh [MINGW_BUILD_DIR]   (default build-mingw; run
 # tools/build-windows.sh first). The native helpers go to build-wine-native.
-# KV_WINE_ONLY=gui runs the window program's checks alone.
+# KV_WINE_ONLY=gui runs the window program's checks alone, KV_WINE_ONLY=station
+# the station's.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -108,7 +109,8 @@ expect() {
   [ "$failures" -eq "$before" ] || sed "s/^/  $name: /" "$name.out" "$name.err" >&2
 }
 
-if [ "${KV_WINE_ONLY:-}" != gui ]; then
+only=${KV_WINE_ONLY:-}
+if [ "$only" != gui ] && [ "$only" != station ]; then
 # The silent device costs the protocol's whole attention wait (120 polls, 500 ms
 # apart): it runs beside the other cases.
 start_sim 8 --silent
@@ -202,6 +204,18 @@ echo "log replay: $(cat windows/result), a log of $(wc -c <windows/replay.log) b
 
 wait "$silent_job"
 expect silent 4 err "コマンド送信エラー"
+fi
+
+if [ "$only" != gui ]; then
+  # A station: boards plugged in and taken out of one slot.
+  # shellcheck source=tests/wine/station_checks.sh
+  . "$root/tests/wine/station_checks.sh"
+  station_checks
+fi
+if [ "$only" = station ]; then
+  [ "$failures" -eq 0 ] || { echo "$failures Wine check(s) failed" >&2; exit 1; }
+  echo "the station's Wine check passed"
+  exit 0
 fi
 
 # The installer: signed, installed, used, upgraded and uninstalled silently.
