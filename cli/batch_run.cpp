@@ -17,7 +17,7 @@
 #include "cli/batch_children.h"
 #include "cli/batch_stop.h"
 #include "cli/console.h"
-#include "cli/text_width.h"
+#include "cli/live_drawing.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -77,13 +77,12 @@ class BatchScreen {
 
  private:
   int width() const;
-  void upOverDrawing(std::string& text, int width);
 
   Console& m_console;
   std::vector<PortRun>& m_runs;
   bool m_live = false;
   bool m_quiet = false;
-  std::vector<size_t> m_drawn;  // the columns of each line of the last drawing
+  LiveDrawing m_drawing;
   uint64_t m_imageBytes = 0;
   std::string m_hint;
 };
@@ -111,20 +110,6 @@ int BatchScreen::width() const {
   return m_console.measureWidth ? m_console.measureWidth() : m_console.width;
 }
 
-// Up to the first row of the last drawing. A terminal made narrower since
-// then may have wrapped its lines onto more rows, as most terminals now do.
-void BatchScreen::upOverDrawing(std::string& text, int width) {
-  const size_t columns = static_cast<size_t>(std::max(1, width));
-  size_t rows = 0;
-  for (const size_t drawn : m_drawn) {
-    rows += std::max<size_t>(1, (drawn + columns - 1) / columns);
-  }
-  if (rows > 0) {
-    text.append("\r\x1b[").append(std::to_string(rows)).append("A");
-  }
-  m_drawn.clear();
-}
-
 // Every port's line again, over the last drawing; fitted to the terminal as
 // it is now, which may have been resized since.
 void BatchScreen::draw() {
@@ -138,27 +123,13 @@ void BatchScreen::draw() {
   const int rows = m_console.measureHeight ? m_console.measureHeight() : 24;
   const std::vector<std::string> lines =
       formatBatchScreen(m_runs, columns, rows, m_imageBytes, m_hint);
-  // Each line written over and the rest of it wiped, then what a larger
-  // drawing left below.
-  std::string text;
-  upOverDrawing(text, columns);
-  for (const std::string& line : lines) {
-    text.append(line).append("\x1b[K\n");
-    m_drawn.push_back(columnsOf(line));
-  }
-  text.append("\x1b[J");
-  m_console.err << text << std::flush;
+  m_console.err << m_drawing.redraw(lines, columns) << std::flush;
 }
 
 void BatchScreen::warn(const std::string& text) {
   m_hint.clear();
   // The last drawing goes, so that no stale copy of it stays above the warning.
-  std::string wiped;
-  upOverDrawing(wiped, width());
-  if (!wiped.empty()) {
-    wiped.append("\x1b[J");
-  }
-  m_console.err << wiped << text << '\n' << std::flush;
+  m_console.err << m_drawing.wipe(width()) << text << '\n' << std::flush;
   draw();  // the lines again, below the warning
 }
 

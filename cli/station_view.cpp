@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "cli/text_width.h"
 #include "engine/update_record.h"
 #include "platform/clock.h"
 
@@ -45,25 +46,22 @@ std::string stateText(const SlotView& slot, StationTime now) {
 }  // namespace
 
 std::string formatSlotLine(const SlotView& slot, size_t nameWidth, int width, StationTime now) {
-  std::string line = slot.name;
-  line.resize(std::max(nameWidth, line.size()), ' ');
+  std::string line = fitColumns(slot.name, std::max(nameWidth, columnsOf(slot.name)));
   const std::string counts =
       "  " + std::to_string(slot.passed) + " PASS " + std::to_string(slot.failed) + " FAIL";
   // Padded so that the counts stand in a column while the states change.
-  std::string state = stateText(slot, now);
-  state.resize(std::max<size_t>(state.size(), kStateWidth), ' ');
-  line += "  " + state;
+  const std::string state = stateText(slot, now);
+  line += "  " + fitColumns(state, std::max(columnsOf(state), kStateWidth));
   // The state matters most; the identity comes last, in what room is left.
   const size_t room = width > 0 ? static_cast<size_t>(width) : 0;
-  if (line.size() + counts.size() > room && room > counts.size() + 1) {
-    line.resize(room - counts.size() - 1);
-    return line + "~" + counts;
+  if (columnsOf(line) + counts.size() > room && room > counts.size() + 1) {
+    return std::string(firstColumns(line, room - counts.size() - 1)) + "~" + counts;
   }
   line += counts;
-  if (!slot.identity.empty() && line.size() + 2 < room) {
-    line += ("  " + slot.identity).substr(0, room - line.size());
+  if (!slot.identity.empty() && columnsOf(line) + 2 < room) {
+    line += firstColumns("  " + slot.identity, room - columnsOf(line));
   }
-  return line;
+  return std::string(firstColumns(line, room));
 }
 
 std::string formatStationFooter(const StationTotals& totals, StationTime now) {
@@ -107,31 +105,35 @@ void StationScreen::event(const SlotView& slot, int number, const std::string& w
   }
 }
 
+int StationScreen::width() const {
+  return m_console.measureWidth ? m_console.measureWidth() : m_console.width;
+}
+
 void StationScreen::warn(const std::string& text) {
-  m_console.err << text << '\n' << std::flush;
-  m_drawn = 0;  // the lines are drawn again below the warning
+  // The last drawing goes, so that no stale copy of it stays above the
+  // warning; the next draw puts the lines below it.
+  m_console.err << (m_live ? m_drawing.wipe(width()) : std::string()) << text << '\n' << std::flush;
 }
 
 void StationScreen::draw(size_t count, const std::function<const SlotView&(size_t)>& slot) {
   if (!m_live) {
     return;
   }
-  const int width = m_console.measureWidth ? m_console.measureWidth() : m_console.width;
+  const int columns = width();
   const StationTime now = kv::clock().now();
   size_t nameWidth = 0;
   for (size_t i = 0; i < count; ++i) {
-    nameWidth = std::max(nameWidth, slot(i).name.size());
+    nameWidth = std::max(nameWidth, columnsOf(slot(i).name));
   }
-  std::string text;
-  if (m_drawn > 0) {
-    text.append("\x1b[").append(std::to_string(m_drawn)).append("A");
-  }
+  // A column short of the width: a line that fills it makes some terminals
+  // wrap before the next.
+  std::vector<std::string> lines;
   for (size_t i = 0; i < count; ++i) {
-    text.append("\r").append(formatSlotLine(slot(i), nameWidth, width - 1, now)).append("\x1b[K\n");
+    lines.push_back(formatSlotLine(slot(i), nameWidth, columns - 1, now));
   }
-  text.append("\r").append(formatStationFooter(m_totals, now)).append("\x1b[K\n");
-  m_drawn = count + 1;
-  m_console.err << text << std::flush;
+  lines.emplace_back(firstColumns(formatStationFooter(m_totals, now),
+                                  static_cast<size_t>(std::max(1, columns - 1))));
+  m_console.err << m_drawing.redraw(lines, columns) << std::flush;
 }
 
 void StationScreen::finished() {

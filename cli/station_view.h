@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/live_drawing.h"
 #include "cli/options.h"
 #include "cli/run.h"
 #include "cli/station.h"
@@ -51,12 +52,14 @@ class StationScreen {
   void finished();
 
  private:
+  int width() const;
+
   Console& m_console;
   const Options& m_options;
   const StationTotals& m_totals;
   bool m_live = false;
   bool m_events = false;
-  size_t m_drawn = 0;
+  LiveDrawing m_drawing;
 };
 
 }  // namespace kvcli
