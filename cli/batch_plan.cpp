@@ -241,27 +241,26 @@ std::optional<std::vector<std::string>> portsOf(const Options& options, std::str
   if (options.portsFrom.empty()) {
     return options.ports;
   }
-  const std::string list = "the port list " + options.portsFrom;
   std::error_code fsError;
   const auto path = kv::fsPath(options.portsFrom);
   if (std::filesystem::is_directory(path, fsError)) {
-    error = list + " is a folder";
+    error = texts::cli::portListIsFolder(options.portsFrom);
     return std::nullopt;
   }
   if (!std::filesystem::exists(path, fsError)) {
-    error = list + " does not exist";
+    error = texts::cli::portListMissing(options.portsFrom);
     return std::nullopt;
   }
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   if (!file) {
-    error = "cannot read " + list;
+    error = texts::cli::cannotReadPortList(options.portsFrom);
     return std::nullopt;
   }
   std::vector<std::string> ports = parsePortList(text.str(), error);
   if (!error.empty()) {
-    error = list + ", " + error;
+    error = texts::cli::portListFault(options.portsFrom, error);
     return std::nullopt;
   }
   return ports;

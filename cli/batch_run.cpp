@@ -20,6 +20,7 @@
 #include "cli/live_drawing.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "texts/cli.h"
 
 namespace kvcli {
 
@@ -158,20 +159,15 @@ void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, i
   if (signal != 0 && terminate == 0) {
     terminate = signal;
     sendAll(signal);
-    screen.warn("stopped by " + signalName(signal) +
-                ": every port stops after its current exchange");
+    screen.warn(texts::cli::batchStoppedBy(signalName(signal)));
   }
   while (interrupts < count) {
     ++interrupts;
     sendAll(SIGINT);
     if (interrupts == 1) {
-      screen.hint(
-          "the updates are running; press Ctrl-C again to stop every port after its current "
-          "exchange; the devices will need a new update");
+      screen.hint(texts::cli::kBatchRunning);
     } else {
-      screen.warn(interrupts == 2 ? "stopping every port after its current exchange (Ctrl-C "
-                                    "once more ends them at once)"
-                                  : "ending every port at once");
+      screen.warn(interrupts == 2 ? texts::cli::kBatchStopping : texts::cli::kBatchEndingAtOnce);
     }
   }
 }
@@ -192,10 +188,8 @@ void enforce(StopDeadline& deadline, BatchChildren& processes, const std::vector
     }
   }
   if (!names.empty()) {
-    screen.warn(kill
-                    ? names + " still running: killed (SIGKILL)"
-                    : names + " did not stop within " +
-                          std::to_string(StopDeadline::kStopGrace.count()) + " s: ended (SIGTERM)");
+    screen.warn(kill ? texts::cli::stillRunningKilled(names)
+                     : texts::cli::didNotStopWithin(names, StopDeadline::kStopGrace.count()));
   }
 }
 
@@ -264,14 +258,14 @@ void notStarted(PortRun& run, const std::string& why) {
   UpdateReport report;
   report.outcome = "process-failed";
   report.exitStatus = run.exitStatus;
-  report.message = "the update process could not be started: " + why;
+  report.message = texts::cli::processNotStarted(why);
   report.port = run.port.name;
   run.report = report;
   run.rawReport = toJson(report);
 }
 
 int refuse(const Options& options, Console& console, const std::string& error) {
-  console.err << "kvuploader-cli: " << error << '\n';
+  console.err << texts::cli::kErrorPrefix << error << '\n';
   if (options.json) {
     console.out << toJson(usageErrorReport(error));
   }
@@ -292,7 +286,7 @@ int runBatch(const Options& options, Console& console) {
   std::error_code fsError;
   if (!options.logDir.empty() &&
       !std::filesystem::is_directory(kv::fsPath(options.logDir), fsError)) {
-    return refuse(options, console, "--log-dir " + options.logDir + " is not a folder");
+    return refuse(options, console, texts::cli::logDirNotFolder(options.logDir));
   }
   const BatchPlan plan = planBatch(*ports, options.logDir);
   if (!plan.error.empty()) {
@@ -331,7 +325,7 @@ int runBatch(const Options& options, Console& console) {
         console.err << run.port.name << ": " << note << '\n';
       }
       for (const std::string& warning : run.report ? run.report->warnings : kNone) {
-        console.err << run.port.name << ": warning: " << warning << '\n';
+        console.err << texts::cli::portWarning(run.port.name, warning) << '\n';
       }
     }
   }

@@ -9,13 +9,14 @@
 #include "cli/console.h"
 #include "cli/progress.h"
 #include "cli/text_width.h"
+#include "texts/cli.h"
 #include "texts/progress_text.h"
 
 namespace kvcli {
 
 namespace {
 
-constexpr size_t kStateWidth = 23;  // "waiting for the verdict"
+constexpr size_t kStateWidth = sizeof texts::cli::kWaitingForVerdict - 1;  // the longest state
 
 std::string padded(const std::string& text, size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
@@ -25,19 +26,24 @@ bool updated(const PortRun& run) {
   return run.exitStatus == exitstatus::kUpdated;
 }
 
+int32_t linesDone(const PortRun& run) {
+  return run.report ? run.report->linesSent : run.status.linesDone;
+}
+
+int32_t linesTotal(const PortRun& run) {
+  return run.report ? run.report->linesTotal : run.status.linesTotal;
+}
+
+// "12/340", the figure of the lines column.
 std::string linesOf(const PortRun& run) {
-  const int32_t done = run.report ? run.report->linesSent : run.status.linesDone;
-  const int32_t total = run.report ? run.report->linesTotal : run.status.linesTotal;
-  return std::to_string(done) + "/" + std::to_string(total);
+  return std::to_string(linesDone(run)) + "/" + std::to_string(linesTotal(run));
 }
 
 // The message and the detail, for a process that ended without its object too.
 std::string outcomeText(const PortRun& run) {
   if (!run.report) {
-    const std::string status = "(exit status " + std::to_string(run.exitStatus) + ")";
-    return run.signal != 0 ? "the update process was ended by " + signalName(run.signal) + " " +
-                                 status + "; the device needs a new update"
-                           : "the update process ended without a result " + status;
+    return run.signal != 0 ? texts::cli::processEndedBy(signalName(run.signal), run.exitStatus)
+                           : texts::cli::processEndedWithoutResult(run.exitStatus);
   }
   return run.report->detail.empty() ? run.report->message
                                     : run.report->message + " - " + run.report->detail;
@@ -47,7 +53,7 @@ std::string logText(const PortRun& run) {
   if ((run.report && run.report->log) || (!run.report && run.leftLog)) {
     return run.port.logPath;
   }
-  return updated(run) ? "removed" : "-";
+  return updated(run) ? texts::cli::kLogRemoved : "-";
 }
 
 // The columns of a port's line, the same for every port of one drawing:
@@ -128,7 +134,7 @@ std::string figuresOf(const PortRun& run, const LineLayout& layout, uint64_t ima
     const double sending = run.sendingFrom >= 0 ? run.seconds - run.sendingFrom : 0;
     const ProgressSample sample{run.status.linesDone, run.status.linesTotal, sending, imageBytes};
     if (run.status.linesDone > 0 && sending >= kRateAfterSeconds) {
-      left = formatClock(std::ceil(secondsLeft(sample))) + " left";
+      left = texts::cli::left(formatClock(std::ceil(secondsLeft(sample))));
       rate = formatRate(bytesSent(sample) / sending);
     }
   }
@@ -137,7 +143,8 @@ std::string figuresOf(const PortRun& run, const LineLayout& layout, uint64_t ima
     text += "  " + rightAligned(counting ? linesOf(run) : "", kLinesWidth);
   }
   if (layout.elapsed) {
-    text += "  " + padded(formatClock(run.seconds) + (running ? " elapsed" : ""), kElapsedWidth);
+    const std::string clock = formatClock(run.seconds);
+    text += "  " + padded(running ? texts::cli::elapsed(clock) : clock, kElapsedWidth);
   }
   if (layout.left) {
     text += "  " + padded(left, kLeftWidth);
@@ -222,8 +229,8 @@ std::vector<std::string> formatBatchScreen(const std::vector<PortRun>& runs, int
     lines.push_back(formatPortLine(*run, longest, columns, imageBytes));
   }
   if (!hidden.empty()) {
-    const std::string more = shown.empty() ? std::to_string(hidden.size()) + " ports"
-                                           : "+ " + std::to_string(hidden.size()) + " more";
+    const std::string more =
+        shown.empty() ? texts::cli::portCount(hidden.size()) : texts::cli::morePorts(hidden.size());
     lines.push_back(trimmed(std::string(firstColumns(more + ": " + countByState(hidden),
                                                      static_cast<size_t>(std::max(0, columns))))));
   }
@@ -234,21 +241,23 @@ std::vector<std::string> formatBatchScreen(const std::vector<PortRun>& runs, int
 std::string formatStateChange(const PortRun& run) {
   std::string line = run.port.name + ": " + stateLabel(run.status.state);
   if (run.status.linesTotal > 0) {
-    line += " (" + linesOf(run) + " lines)";
+    line += " (" + texts::cli::linesOf(linesDone(run), linesTotal(run)) + ")";
   }
   return line;
 }
 
 std::string formatSummary(const std::vector<PortRun>& runs) {
-  size_t nameWidth = 4;
-  size_t logWidth = 3;
+  size_t nameWidth = sizeof texts::cli::kPortHeading - 1;
+  size_t logWidth = sizeof texts::cli::kLogHeading - 1;
   for (const PortRun& run : runs) {
     nameWidth = std::max(nameWidth, run.port.name.size());
     logWidth = std::max(logWidth, logText(run).size());
   }
   // The outcome goes last: its Japanese message is wider than its bytes.
-  std::string text = padded("port", nameWidth) + "  exit  " + padded("lines", 11) + "  " +
-                     padded("time", 7) + "  " + padded("log", logWidth) + "  outcome\n";
+  std::string text =
+      padded(texts::cli::kPortHeading, nameWidth) + "  " + texts::cli::kExitHeading + "  " +
+      padded(texts::cli::kLinesHeading, 11) + "  " + padded(texts::cli::kTimeHeading, 7) + "  " +
+      padded(texts::cli::kLogHeading, logWidth) + "  " + texts::cli::kOutcomeHeading + "\n";
   int failed = 0;
   for (const PortRun& run : runs) {
     char status[8];
@@ -259,13 +268,12 @@ std::string formatSummary(const std::vector<PortRun>& runs) {
     failed += updated(run) ? 0 : 1;
   }
   if (failed == 0) {
-    return text + "all " + std::to_string(runs.size()) + " ports updated\n";
+    return text + texts::cli::allUpdated(runs.size()) + "\n";
   }
   const auto first =
       std::find_if(runs.begin(), runs.end(), [](const PortRun& run) { return !updated(run); });
-  return text + std::to_string(failed) + " of " + std::to_string(runs.size()) +
-         " ports not updated; exit status " + std::to_string(first->exitStatus) + " from " +
-         first->port.name + ", the first of them\n";
+  return text + texts::cli::notUpdated(failed, runs.size(), first->exitStatus, first->port.name) +
+         "\n";
 }
 
 int batchExitStatus(const std::vector<PortRun>& runs) {

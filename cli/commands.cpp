@@ -12,6 +12,7 @@
 #include "image/image_check.h"
 #include "image/mot_file.h"
 #include "texts/cli.h"
+#include "texts/cli_usage.h"
 #include "texts/en.h"
 
 namespace kvcli {
@@ -57,7 +58,8 @@ int runListPorts(const Options& options, Console& console) {
 int runMain(std::span<const std::string_view> args, Console& console) {
   const ParsedOptions parsed = parseOptions(args);
   if (!parsed.options) {
-    console.err << "kvuploader-cli: " << parsed.error << '\n' << usageHint() << '\n';
+    console.err << texts::cli::kErrorPrefix << parsed.error << '\n'
+                << texts::cli::kUsageHint << '\n';
     if (parsed.json) {
       console.out << toJson(usageErrorReport(parsed.error));
     }
@@ -66,10 +68,10 @@ int runMain(std::span<const std::string_view> args, Console& console) {
   const Options& options = *parsed.options;
   switch (options.mode) {
     case Mode::Help:
-      console.out << usageText();
+      console.out << texts::cli::usage();
       return 0;
     case Mode::Version:
-      console.out << versionText();
+      console.out << texts::cli::version();
       return 0;
     case Mode::Check:
       return runCheck(options, console);

@@ -70,10 +70,4 @@ struct ParsedOptions {
 // `args` without the program name.
 ParsedOptions parseOptions(std::span<const std::string_view> args);
 
-// The text of --help.
-std::string usageText();
-// One line for usage errors, pointing at --help.
-std::string usageHint();
-std::string versionText();
-
 }  // namespace kvcli

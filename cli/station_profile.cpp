@@ -11,6 +11,8 @@
 #include "image/image_facts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "texts/cli_station.h"
+#include "texts/en.h"
 
 namespace kvcli {
 
@@ -25,7 +27,7 @@ bool readProfileFile(const std::string& path, std::string& text, std::string& er
   std::string why;
   std::FILE* file = kv::openRegularForReading(path, why);
   if (!file) {
-    error = "cannot read the profile " + path + ": " + why;
+    error = texts::cli::cannotReadProfile(path, why);
     return false;
   }
   std::vector<char> buffer(kMaxProfileBytes + 1);
@@ -33,11 +35,11 @@ bool readProfileFile(const std::string& path, std::string& text, std::string& er
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {
-    error = "cannot read the profile " + path + ": reading it failed";
+    error = texts::cli::cannotReadProfile(path, texts::cli::kReadingFailed);
     return false;
   }
   if (n > kMaxProfileBytes) {
-    error = "the profile " + path + " is larger than 1 MiB: not a profile";
+    error = texts::cli::profileTooLarge(path);
     return false;
   }
   text.assign(buffer.data(), n);
@@ -61,15 +63,15 @@ bool parseProfile(const std::string& text, json& document, std::string& why) {
   } catch (const json::parse_error& fault) {
     const std::string what = fault.what();
     const size_t tag = what.find("] ");
-    why = "not JSON (" + (tag == std::string::npos ? what : what.substr(tag + 2)) + ")";
+    why = texts::cli::notJson(tag == std::string::npos ? what : what.substr(tag + 2));
     return false;
   }
   if (!document.is_object()) {
-    why = "not a JSON object";
+    why = texts::cli::kNotJsonObject;
     return false;
   }
   if (!repeated.empty()) {
-    why = "the key \"" + repeated + "\" is there twice";
+    why = texts::cli::keyTwice(repeated);
     return false;
   }
   return true;
@@ -84,7 +86,7 @@ bool readProfile(const std::string& path, ProfileValues& values, std::string& er
   json document;
   std::string why;
   if (!parseProfile(text, document, why) || !readProfileKeys(document, path, values, why)) {
-    error = "the profile " + path + ": " + why;
+    error = texts::cli::profileFault(path, why);
     return false;
   }
   return true;
@@ -99,10 +101,10 @@ bool samePath(const std::string& a, const std::string& b) {
 std::optional<std::pair<const char*, const char*>> clash(const Options& line,
                                                          const ProfileValues& profile) {
   if (profile.image && !line.image.empty() && !samePath(line.image, *profile.image)) {
-    return std::pair("the image", "image");
+    return std::pair(texts::cli::kImageSetting, "image");
   }
   if (profile.header && !line.expectedHeader.empty() && line.expectedHeader != *profile.header) {
-    return std::pair("the expected header", "header");
+    return std::pair(texts::cli::kHeaderSetting, "header");
   }
   const bool lineSlots = !line.ports.empty() || !line.portsFrom.empty();
   if (profile.slots && lineSlots && line.ports != *profile.slots) {
@@ -160,19 +162,14 @@ void take(const ProfileValues& profile, Options& options) {
 
 // Why the image's facts are not those that `options` lock; empty when they are.
 std::string lockedImageDiffers(const Options& options, const kv::image::ImageFacts& facts) {
-  const std::string image = "the image " + options.image;
   if (!facts.error.empty()) {
-    return "cannot read " + image + ": " + facts.error;
+    return texts::en::cannotReadImage(options.image, facts.error);
   }
   if (!options.imageSha256.empty() && facts.sha256 != options.imageSha256) {
-    return image + " has changed: its SHA-256 is now " + facts.sha256 + ", not the locked " +
-           options.imageSha256;
+    return texts::cli::imageShaChanged(options.image, facts.sha256, options.imageSha256);
   }
   if (!options.expectedHeader.empty() && facts.header != options.expectedHeader) {
-    return image +
-           (facts.header.empty() ? " has no S0 header"
-                                 : " has the S0 header \"" + facts.header + "\"") +
-           ", not the expected \"" + options.expectedHeader + "\"";
+    return texts::cli::imageHeaderDiffers(options.image, facts.header, options.expectedHeader);
   }
   return {};
 }
@@ -187,13 +184,11 @@ bool applyStationProfile(const std::string& path, Options& options, std::string&
   if (!kv::isRegularFile(*profile.image)) {
     std::error_code fsError;
     const bool there = std::filesystem::exists(kv::fsPath(*profile.image), fsError);
-    error = "the image " + *profile.image + " named by the profile " + path +
-            (there ? " is not a regular file" : " does not exist");
+    error = texts::cli::profileImageMissing(*profile.image, path, there);
     return false;
   }
   if (const auto given = clash(options, profile)) {
-    error = std::string(given->first) + " on the command line differs from \"" + given->second +
-            "\" in the profile " + path + ": what a profile sets is changed in the profile";
+    error = texts::cli::differsFromProfile(given->first, given->second, path);
     return false;
   }
   Options merged = options;
@@ -207,7 +202,7 @@ bool applyStationProfile(const std::string& path, Options& options, std::string&
 
 bool stationProfileText(const Options& options, std::string& text, std::string& error) {
   if (options.image.empty()) {
-    error = "no image to lock in the profile";
+    error = texts::cli::kNoImageToLock;
     return false;
   }
   const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);

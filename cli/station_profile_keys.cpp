@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/paths.h"
+#include "texts/cli_station.h"
+#include "texts/cli_usage.h"
 
 namespace kvcli {
 
@@ -27,12 +29,12 @@ struct KeyReader {
   std::string& why;
 
   bool wrong(const std::string& key, const std::string& wanted) {
-    why = "\"" + key + "\" must be " + wanted;
+    why = texts::cli::keyMustBe(key, wanted);
     return false;
   }
   bool text(const json& value, const std::string& key, std::optional<std::string>& out) {
     if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
-      return wrong(key, "a string, not empty");
+      return wrong(key, texts::cli::kNonEmptyString);
     }
     out = value.get<std::string>();
     return true;
@@ -50,7 +52,7 @@ struct KeyReader {
     return true;
   }
   bool sha256(const json& value, const std::string& key, std::optional<std::string>& out) {
-    const char* wanted = "the image's SHA-256: 64 hexadecimal digits";
+    const char* wanted = texts::cli::kSha256Wanted;
     if (!value.is_string() || value.get_ref<const std::string&>().size() != 64) {
       return wrong(key, wanted);
     }
@@ -66,7 +68,7 @@ struct KeyReader {
   }
   bool slots(const json& value, const std::string& key,
              std::optional<std::vector<std::string>>& out) {
-    const char* wanted = "a list of port names, device paths or selectors, not empty";
+    const char* wanted = texts::cli::kSlotsWanted;
     if (!value.is_array() || value.empty()) {
       return wrong(key, wanted);
     }
@@ -84,13 +86,12 @@ struct KeyReader {
       out = std::string();
       return true;
     }
-    return value.is_string() ? path(value, key, out)
-                             : wrong(key, "the record file's path, or false for no record");
+    return value.is_string() ? path(value, key, out) : wrong(key, texts::cli::kRecordWanted);
   }
   // The command line's bounds for the same settings (--retry, --rearm auto=N).
   bool count(const json& value, const std::string& key, std::optional<int>& out, int most) {
     if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > most) {
-      return wrong(key, "a whole number, 0 to " + std::to_string(most));
+      return wrong(key, texts::cli::wholeNumberUpTo(most));
     }
     out = value.get<int>();
     return true;
@@ -102,8 +103,7 @@ struct KeyReader {
     }
     std::optional<int> seconds;
     if (!value.is_number_integer() || !count(value, key, seconds, kMostRearmSeconds)) {
-      return wrong(key, "\"unplug\", or the seconds (0 to " + std::to_string(kMostRearmSeconds) +
-                            ") after which a slot re-arms by itself");
+      return wrong(key, texts::cli::rearmWanted(kMostRearmSeconds));
     }
     out = seconds;
     return true;
@@ -143,7 +143,7 @@ bool readProfileKeys(const json& document, const std::string& profilePath, Profi
     const auto known = std::find_if(std::begin(kKeys), std::end(kKeys),
                                     [&](const auto& entry) { return key == entry.first; });
     if (known == std::end(kKeys)) {
-      why = "unknown key \"" + key + "\" (a profile has " + knownKeys() + ")";
+      why = texts::cli::unknownKey(key, knownKeys());
       return false;
     }
     if (!known->second(reader, value, key, values)) {
@@ -151,12 +151,11 @@ bool readProfileKeys(const json& document, const std::string& profilePath, Profi
     }
   }
   if (!values.image || !values.sha256) {
-    why = std::string("no \"") + (values.image ? "sha256" : "image") +
-          "\": a profile locks the image and its SHA-256";
+    why = texts::cli::keyMissing(values.image ? "sha256" : "image");
     return false;
   }
   if (values.slots && values.slotsFrom) {
-    why = "\"slots\" and \"slotsFrom\" cannot be combined";
+    why = texts::cli::cannotBeCombined("\"slots\"", "\"slotsFrom\"");
     return false;
   }
   return true;
@@ -193,7 +192,7 @@ bool writeProfileKeys(const Options& options, const std::string& sha256, std::st
   try {
     text = profile.dump(2) + "\n";
   } catch (const json::type_error&) {
-    error = "a path or name for the profile is not UTF-8 text, which a JSON file must hold";
+    error = texts::cli::kProfileNotUtf8;
     return false;
   }
   return true;

@@ -76,7 +76,7 @@ std::string damagedRecordLine(size_t line) {
 }
 
 std::string cannotReadRecord(const std::string& path) {
-  return "kvuploader-cli: cannot read the update record " + path;
+  return kErrorPrefix + ("cannot read the update record " + path);
 }
 
 std::string warningAbout(const std::string& path, const std::string& warning) {
@@ -97,6 +97,82 @@ std::string portGivenTwice(const std::string& port) {
 
 std::string sameDevice(const std::string& port, const std::string& earlier) {
   return port + " and " + earlier + " are the same device";
+}
+
+std::string batchStoppedBy(const std::string& signalName) {
+  return stoppedBy(signalName) + ": every port stops after its current exchange";
+}
+
+std::string stillRunningKilled(const std::string& ports) {
+  return ports + " still running: killed (SIGKILL)";
+}
+
+std::string didNotStopWithin(const std::string& ports, int64_t seconds) {
+  return ports + " did not stop within " + std::to_string(seconds) + " s: ended (SIGTERM)";
+}
+
+std::string logDirNotFolder(const std::string& logDir) {
+  return "--log-dir " + logDir + " is not a folder";
+}
+
+namespace {
+
+std::string portList(const std::string& path) {
+  return "the port list " + path;
+}
+
+}  // namespace
+
+std::string portListIsFolder(const std::string& path) {
+  return portList(path) + " is a folder";
+}
+
+std::string portListMissing(const std::string& path) {
+  return portList(path) + " does not exist";
+}
+
+std::string cannotReadPortList(const std::string& path) {
+  return "cannot read " + portList(path);
+}
+
+std::string portListFault(const std::string& path, const std::string& problem) {
+  return portList(path) + ", " + problem;
+}
+
+std::string processNotStarted(const std::string& why) {
+  return "the update process could not be started: " + why;
+}
+
+std::string processEndedBy(const std::string& signalName, int exitStatus) {
+  return "the update process was ended by " + signalName + " (exit status " +
+         std::to_string(exitStatus) + "); the device needs a new update";
+}
+
+std::string processEndedWithoutResult(int exitStatus) {
+  return "the update process ended without a result (exit status " + std::to_string(exitStatus) +
+         ")";
+}
+
+std::string portWarning(const std::string& port, const std::string& warning) {
+  return port + ": warning: " + warning;
+}
+
+std::string allUpdated(size_t ports) {
+  return "all " + std::to_string(ports) + " ports updated";
+}
+
+std::string notUpdated(int failed, size_t ports, int exitStatus, const std::string& firstPort) {
+  return std::to_string(failed) + " of " + std::to_string(ports) +
+         " ports not updated; exit status " + std::to_string(exitStatus) + " from " + firstPort +
+         ", the first of them";
+}
+
+std::string morePorts(size_t count) {
+  return "+ " + std::to_string(count) + " more";
+}
+
+std::string portCount(size_t count) {
+  return std::to_string(count) + " ports";
 }
 
 std::string linesOf(int32_t done, int32_t total) {

@@ -8,6 +8,9 @@
 
 namespace texts::cli {
 
+// What stands before an error of the command line on stderr.
+inline constexpr char kErrorPrefix[] = "kvuploader-cli: ";
+
 // While an update runs, and when it is stopped.
 inline constexpr char kOpeningRunning[] =
     "the opening commands are running; press Ctrl-C again to stop\n";
@@ -70,6 +73,43 @@ std::string portAgain(const std::string& port, int firstLine);
 inline constexpr char kNoPortGiven[] = "no port given";
 std::string portGivenTwice(const std::string& port);
 std::string sameDevice(const std::string& port, const std::string& earlier);
+
+// A batch of ports: what it says while they run and when one stops.
+inline constexpr char kBatchRunning[] =
+    "the updates are running; press Ctrl-C again to stop every port after its current exchange; "
+    "the devices will need a new update";
+inline constexpr char kBatchStopping[] =
+    "stopping every port after its current exchange (Ctrl-C once more ends them at once)";
+inline constexpr char kBatchEndingAtOnce[] = "ending every port at once";
+std::string batchStoppedBy(const std::string& signalName);
+// `ports`: the names of the ports still running, comma-separated.
+std::string stillRunningKilled(const std::string& ports);
+std::string didNotStopWithin(const std::string& ports, int64_t seconds);
+std::string logDirNotFolder(const std::string& logDir);
+std::string portListIsFolder(const std::string& path);
+std::string portListMissing(const std::string& path);
+std::string cannotReadPortList(const std::string& path);
+// `problem`: what is wrong on one of its lines (portsFileLine()).
+std::string portListFault(const std::string& path, const std::string& problem);
+std::string processNotStarted(const std::string& why);
+std::string processEndedBy(const std::string& signalName, int exitStatus);
+std::string processEndedWithoutResult(int exitStatus);
+std::string portWarning(const std::string& port, const std::string& warning);
+
+// The batch's table at its end: the headings, then a line per port.
+inline constexpr char kPortHeading[] = "port";
+inline constexpr char kExitHeading[] = "exit";
+inline constexpr char kLinesHeading[] = "lines";
+inline constexpr char kTimeHeading[] = "time";
+inline constexpr char kLogHeading[] = "log";
+inline constexpr char kOutcomeHeading[] = "outcome";
+inline constexpr char kLogRemoved[] = "removed";
+std::string allUpdated(size_t ports);
+std::string notUpdated(int failed, size_t ports, int exitStatus, const std::string& firstPort);
+// The ports that have no line of their own on the screen: "+ 3 more", or
+// "5 ports" when none has.
+std::string morePorts(size_t count);
+std::string portCount(size_t count);
 
 // The progress line's figures: "12/340 lines", "01:02 elapsed", "00:40 left".
 std::string linesOf(int32_t done, int32_t total);

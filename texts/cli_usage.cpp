@@ -1,0 +1,160 @@
+#include "texts/cli_usage.h"
+
+#include "kv_version.h"
+
+namespace texts::cli {
+
+std::string usage() {
+  // "Usage:" and "or:" as GNU programs write them. The man page
+  // (packaging/man) says the same at more length: change both together.
+  return "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] [--force]\n"
+         "                      [--record FILE | --no-record] IMAGE.mot\n"
+         "  or:  kvuploader-cli --port NAME|PATH --port NAME|PATH... [--log-dir DIR]\n"
+         "                      [--json] [--quiet] [--force] IMAGE.mot\n"
+         "  or:  kvuploader-cli --ports-from FILE [--log-dir DIR] [--json] [--quiet] [--force]\n"
+         "                      IMAGE.mot\n"
+         "  or:  kvuploader-cli --station --port NAME|PATH|SELECTOR... | --ports-from FILE\n"
+         "                      [--retry N] [--rearm auto[=N]] [--station-name NAME]\n"
+         "                      [--record FILE | --no-record] [--log-dir DIR] [--json]\n"
+         "                      [--profile FILE] [--write-profile FILE] IMAGE.mot\n"
+         "  or:  kvuploader-cli --check IMAGE.mot\n"
+         "  or:  kvuploader-cli --list-ports [--json]\n"
+         "  or:  kvuploader-cli --history [--since DATE] [--port NAME] [--result NAME]\n"
+         "                      [--record FILE] [--json | --csv]\n"
+         "  or:  kvuploader-cli --help | --version\n"
+         "\n"
+         "Updates the firmware of a Stellan-KQ device over a serial port.\n"
+         "\n"
+         "  --port NAME|PATH  COM1 to COM256, or a device path such as /dev/ttyUSB0.\n"
+         "                    COMn is the entry COMn of the port directory\n"
+         "                    ($KVUPLOADER_PORTS, else $XDG_CONFIG_HOME/kvuploader/ports,\n"
+         "                    else ~/.config/kvuploader/ports), else /dev/ttyS<n-1>.\n"
+         "  --port SELECTOR   the port by what is plugged in (see --list-ports):\n"
+         "                    usb:VID:PID, usb:VID:PID:SERIAL, serial:SERIAL or\n"
+         "                    location:PLACE (1-1.4, or 1-1.4:1.0 for one interface).\n"
+         "                    None or several matching: nothing is sent (exit 3). The\n"
+         "                    device is read again just before the first byte; another\n"
+         "                    one there: nothing is sent (exit 6).\n"
+         "  --log FILE        the update log (default KVuploader_Log.txt in the working\n"
+         "                    directory); deleted after a successful update, kept otherwise\n"
+         "  --json            print one JSON object on stdout instead of the messages:\n"
+         "                    outcome, result, exitStatus, message, detail, image, port,\n"
+         "                    device, linesSent, linesTotal, seconds, log (null when none),\n"
+         "                    warnings (an array, only when there are some); a byte of\n"
+         "                    a name that is not UTF-8 appears as \\udcXX. linesSent\n"
+         "                    counts the lines sent, a line the device never acknowledged\n"
+         "                    (sent 10 times, then passed over) included: a warning\n"
+         "                    gives their number\n"
+         "  --quiet, -q       no progress bar\n"
+         "  --record FILE     add the update's line to FILE (one JSON object a line, never\n"
+         "                    rewritten) instead of $XDG_STATE_HOME/kvuploader/updates.jsonl\n"
+         "                    (default ~/.local/state/kvuploader/updates.jsonl)\n"
+         "  --no-record       no line in any record\n"
+         "  --force           send the image even when the check before sending finds\n"
+         "                    faults in it (without it: exit 20 and nothing is sent)\n"
+         "\n"
+         "Several devices at once (the batch), each by a process of its own:\n"
+         "  --port ... --port  one --port per device\n"
+         "  --ports-from FILE  the ports one a line, UTF-8 or UTF-16 with its byte order\n"
+         "                    mark; # at a line's start or after a blank begins a comment\n"
+         "  --log-dir DIR      where the logs go (default the working directory), one a\n"
+         "                    port: KVuploader_Log.COM3.txt, KVuploader_Log.dev_ttyUSB2.txt\n"
+         "  A summary table ends the run; --json prints {\"outcome\":\"updated\" or\n"
+         "  \"failed\", ..., \"ports\":[...]} with one object as above per port. Exit\n"
+         "  status 0 when every port was updated, else the status of the first port that\n"
+         "  was not; a port whose process was killed counts 128 + the signal's number\n"
+         "  (137 for SIGKILL) and keeps its log.\n"
+         "  A port that has not stopped 5 s after the second Ctrl-C is ended (SIGTERM,\n"
+         "  then SIGKILL 2 s later). --force is passed on to every port.\n"
+         "  (--status-lines, with --json, is how the batch hears from its processes;\n"
+         "  they then take its Ctrl-Cs as bytes on their standard input.)\n"
+         "\n"
+         "A production station (--station): each --port is a slot. For ever, each slot\n"
+         "waits for its port to be there and a device to answer \"at\" (one look a\n"
+         "second; a second of answers before anything is sent), updates it by a process\n"
+         "of its own, shows PASS or FAIL, and waits for the board to be taken out (port\n"
+         "gone or silent on two looks) or for Enter, which re-arms the slots showing a\n"
+         "result. q (q and Enter when stdin is no terminal), or Ctrl-C, stop once the\n"
+         "running updates end; a second Ctrl-C stops them after their current exchange,\n"
+         "a third at once.\n"
+         "  --retry N          update a failed board again, up to N times, when another\n"
+         "                    try may cure the failure (no answer, the port or the\n"
+         "                    connection lost, no verdict); never after DOWNLOAD SUCCESS,\n"
+         "                    an image the device or the check refused, or a stop. A board\n"
+         "                    that does not answer again within 10 s keeps its FAIL\n"
+         "  --rearm auto[=N]   re-arm a slot N seconds (default 5) after its result instead\n"
+         "                    of waiting for the board to go: for fixtures that keep the port\n"
+         "  --station-name NAME  the station in the record (default the host's name)\n"
+         "  --log-dir DIR      where each failed board's log is kept, under a name no other\n"
+         "                    log has: KVuploader_Log.COM3.slot2.20261215T221007Z.SERIAL.txt\n"
+         "                    (the serial number when the adapter has one)\n"
+         "  --profile FILE     what the line locks down, as JSON: the image and its SHA-256,\n"
+         "                    the slots, the record, the log folder, the retries, the re-arm\n"
+         "                    rule, the S0 header the image must carry\n"
+         "  --write-profile FILE  write the profile of the options given, and end\n"
+         "  On a terminal a line per slot and a footer with totals, pass rate and boards\n"
+         "  per hour; otherwise a timestamped line per event on stdout; --json: one object\n"
+         "  per try (the update's object with station, slot and try) and one per board's\n"
+         "  end. Every try is a line of the record with station, slot and try; the end of\n"
+         "  a board's cycle adds {\"event\":\"cycle-end\",...,\"endedBy\":\"unplug\",\n"
+         "  \"re-arm\", \"auto-re-arm\" or \"station-stopped\"}, which --history passes over.\n"
+         "  The image's SHA-256 is taken at the start and checked before every board: an\n"
+         "  image changed on disk stops the station (exit 2). Exit status 0 after q, 130\n"
+         "  after Ctrl-C, 128 + the signal after SIGTERM or SIGHUP, 1 for a refused profile.\n"
+         "\n"
+         "  --check           check the image's records without sending anything\n"
+         "  --list-ports      list serial devices (USB ids, serial number, place, stable\n"
+         "                    names, latency timer) and the port directory's COMn entries;\n"
+         "                    --json prints them as one object\n"
+         "  --history         the record as a table, oldest first; --since 2026-12-01,\n"
+         "                    --port COM3, --result updated (or any result name) keep\n"
+         "                    what matches; --json the lines as they are, --csv for a\n"
+         "                    spreadsheet; a damaged line is skipped with a warning\n"
+         "\n"
+         "Ctrl-C once warns; twice stops the update within about a second\n"
+         "(the device then needs a new update). SIGTERM and SIGHUP stop it as a\n"
+         "second Ctrl-C does. A closed stdout or stderr never stops an update: the\n"
+         "result then goes to the end of the log, which is kept.\n"
+         "\n"
+         "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
+         "3 port cannot be opened; 4 no answer to the opening commands;\n"
+         "5 the transfer could not be started; 6 the port leads to another device than\n"
+         "the one its selector chose; 10 + result for the failed results\n"
+         "2 to 7; 20 the image has faults (--check, or an update without --force);\n"
+         "130 stopped with Ctrl-C; 143 stopped by SIGTERM, 129 by SIGHUP.\n";
+}
+
+std::string version() {
+  return "kvuploader-cli " KV_VERSION "\n" KV_COPYRIGHT
+         "\n"
+         "Released under the " KV_LICENCE ": free to use, change and share, without warranty.\n";
+}
+
+std::string needsValue(const std::string& name) {
+  return name + " needs a value";
+}
+
+std::string wholeNumber(const std::string& name, int low, int high, const std::string& given) {
+  return name + " takes a whole number from " + std::to_string(low) + " to " +
+         std::to_string(high) + ", not " + given;
+}
+
+std::string rearmTakes(const std::string& given) {
+  return "--rearm takes auto or auto=SECONDS (0 to 3600), not " + given;
+}
+
+std::string unknownOption(const std::string& option) {
+  return "unknown option " + option;
+}
+
+std::string cannotBeCombined(const std::string& first, const std::string& second) {
+  return first + " and " + second + " cannot be combined";
+}
+
+std::string updateOptionsNotWith(const std::string& mode) {
+  return "--port, --log, --json, --quiet, --force and the batch's options belong to an update, "
+         "not to " +
+         mode;
+}
+
+}  // namespace texts::cli
