@@ -77,7 +77,7 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
     int seconds = 0;
     if (rule.rfind("auto=", 0) != 0 ||
         !number("--rearm=" + rule.substr(5), "--rearm", 0, kMostRearmSeconds, seconds)) {
-      return fail(texts::cli::rearmTakes(rule));
+      return fail(texts::cli::rearmTakes(rule, kMostRearmSeconds));
     }
     options.rearmAfterSeconds = seconds;
     return true;

@@ -28,6 +28,9 @@
 #include "platform/record_file.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
+#include "texts/cli.h"
+#include "texts/cli_station.h"
+#include "texts/en.h"
 
 namespace kvcli {
 
@@ -130,7 +133,7 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
       station.options.recordPath.empty() ? kv::defaultRecordPath() : station.options.recordPath;
   if (!kv::appendLineDurably(path, line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
                              error)) {
-    station.screen->warn("the update record could not be written: " + error);
+    station.screen->warn(texts::en::recordNotWritten(error));
   }
   if (station.options.json) {
     station.console.out << line.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'
@@ -145,8 +148,7 @@ void closeCycles(Station& station, Slot& slot) {
     if (slot.boardOpen) {
       countBoard(station, slot, false);
     }
-    station.screen->event(slot.view, slot.number,
-                          std::string("cycle ended: ") + cycleEndName(*end));
+    station.screen->event(slot.view, slot.number, texts::cli::cycleEnded(cycleEndName(*end)));
     recordCycleEnd(station, slot, *end);
     slot.view.tries = 0;
   }
@@ -164,7 +166,7 @@ bool imageUnchanged(Station& station) {
   if (stationImageUnchanged(station.options, error)) {
     return true;
   }
-  station.screen->warn(error + ": the station stops; no further board gets it");
+  station.screen->warn(texts::cli::stationStops(error));
   station.stopping = true;
   station.exitStatus = exitstatus::kNoImage;
   return false;
@@ -197,14 +199,13 @@ void startTry(Station& station, Slot& slot) {
   args.insert(args.end(), {"--", options.image});
   std::string why;
   slot.child = station.starts++;
-  station.screen->event(slot.view, slot.number,
-                        "updating (try " + std::to_string(slot.view.tries) + ")");
+  station.screen->event(slot.view, slot.number, texts::cli::updatingTry(slot.view.tries));
   if (!station.processes.start(args, why)) {
     slot.child.reset();
-    slot.view.reason = "the update process could not be started: " + why;
+    slot.view.reason = texts::cli::processNotStarted(why);
     slot.machine.ended(false, false, now());
     countBoard(station, slot, false);
-    station.screen->event(slot.view, slot.number, "FAIL");
+    station.screen->event(slot.view, slot.number, texts::cli::kFail);
   }
 }
 
@@ -214,9 +215,7 @@ void tryEnded(Station& station, Slot& slot) {
   slot.child.reset();
   const std::optional<UpdateReport> report = parseReport(slot.rawReport);
   const bool passed = status == exitstatus::kUpdated && report.has_value();
-  slot.view.reason =
-      report ? report->message
-             : "the update process ended with status " + std::to_string(status) + " and no result";
+  slot.view.reason = report ? report->message : texts::cli::processEndedWithoutResult(status);
   if (report && !report->detail.empty()) {
     // "COM3 (/dev/ttyUSB2): the device ...": the slot's line names the port already.
     const std::string& detail = report->detail;
@@ -238,12 +237,13 @@ void tryEnded(Station& station, Slot& slot) {
                         << std::flush;
   }
   if (slot.machine.state() == SlotState::RetryWait) {
-    station.screen->event(slot.view, slot.number,
-                          "FAIL, tries again once the board answers: " + slot.view.reason);
+    station.screen->event(slot.view, slot.number, texts::cli::triesAgain(slot.view.reason));
     return;
   }
   countBoard(station, slot, passed);
-  station.screen->event(slot.view, slot.number, passed ? "PASS" : "FAIL: " + slot.view.reason);
+  station.screen->event(
+      slot.view, slot.number,
+      passed ? std::string(texts::cli::kPass) : texts::cli::failBecause(slot.view.reason));
 }
 
 // What the process updating the slot's board printed.
@@ -281,31 +281,27 @@ void passOnSignals(Station& station, int& interrupts, int& terminate) {
     station.stopping = true;
     station.exitStatus = exitstatus::kSignalBase + signal;
     sendAll(signal);
-    station.screen->warn("stopped by " + signalName(signal) +
-                         ": the running updates stop after their current exchange");
+    station.screen->warn(texts::cli::stationStoppedBy(signalName(signal)));
   }
   for (const int count = g_interrupts.load(); interrupts < count;) {
     ++interrupts;
     if (interrupts == 1) {
       station.stopping = true;
       station.exitStatus = exitstatus::kStopped;
-      station.screen->warn(
-          "stopping: no new board is started; the running updates finish "
-          "(Ctrl-C again stops them; the boards then need a new update)");
+      station.screen->warn(texts::cli::kStoppingFirstCtrlC);
     } else {
       // The update's own rule: its second Ctrl-C stops it, a third ends it at once.
       sendAll(SIGINT);
       if (interrupts == 2) {
         sendAll(SIGINT);
       }
-      station.screen->warn(interrupts == 2 ? "stopping the running updates after their current "
-                                             "exchange (Ctrl-C once more ends them at once)"
-                                           : "ending the running updates at once");
+      station.screen->warn(interrupts == 2 ? texts::cli::kStoppingSecondCtrlC
+                                           : texts::cli::kStoppingThirdCtrlC);
     }
   }
   if (g_quit.exchange(false) && !station.stopping) {
     station.stopping = true;
-    station.screen->warn("stopping: no new board is started; the running updates finish");
+    station.screen->warn(texts::cli::kStoppingNoNewBoard);
   }
 }
 
@@ -370,7 +366,7 @@ void runLoop(Station& station) {
 }
 
 int refuse(const Options& options, Console& console, int status, const std::string& error) {
-  console.err << "kvuploader-cli: " << error << '\n';
+  console.err << texts::cli::kErrorPrefix << error << '\n';
   if (options.json) {
     UpdateReport report = usageErrorReport(error);
     report.exitStatus = status;
@@ -390,9 +386,9 @@ int writeProfile(const Options& options, Console& console) {
   file.close();
   if (!file) {
     return refuse(options, console, exitstatus::kNoImage,
-                  "the profile " + options.writeProfilePath + " could not be written");
+                  texts::cli::profileNotWritten(options.writeProfilePath));
   }
-  console.err << "profile written to " << options.writeProfilePath << '\n';
+  console.err << texts::cli::profileWritten(options.writeProfilePath) << '\n';
   return 0;
 }
 
@@ -411,7 +407,7 @@ int runStation(const Options& given, Console& console) {
   options.ports = *ports;
   if (options.ports.empty() || options.image.empty()) {
     return refuse(options, console, exitstatus::kUsage,
-                  options.image.empty() ? "no image given" : "the station has no slots");
+                  options.image.empty() ? texts::cli::kNoImageGiven : texts::cli::kNoSlots);
   }
   if (!options.writeProfilePath.empty()) {
     return writeProfile(options, console);
@@ -420,7 +416,7 @@ int runStation(const Options& given, Console& console) {
   if (!options.logDir.empty() &&
       !std::filesystem::is_directory(kv::fsPath(options.logDir), fsError)) {
     return refuse(options, console, exitstatus::kUsage,
-                  "--log-dir " + options.logDir + " is not a folder");
+                  texts::cli::logDirNotFolder(options.logDir));
   }
   const BatchPlan plan = planBatch(options.ports, options.logDir);
   if (!plan.error.empty()) {
@@ -430,7 +426,7 @@ int runStation(const Options& given, Console& console) {
     const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);
     if (!facts.error.empty()) {
       return refuse(options, console, exitstatus::kNoImage,
-                    "cannot read the image " + options.image + ": " + facts.error);
+                    texts::en::cannotReadImage(options.image, facts.error));
     }
     options.imageSha256 = facts.sha256;
   }

@@ -8,6 +8,7 @@
 #include "cli/text_width.h"
 #include "engine/update_record.h"
 #include "platform/clock.h"
+#include "texts/cli_station.h"
 
 namespace kvcli {
 
@@ -20,25 +21,24 @@ double secondsBetween(StationTime from, StationTime to) {
 }
 
 std::string stateText(const SlotView& slot, StationTime now) {
-  char text[160];
   switch (slot.state) {
     case SlotState::Waiting:
-      return "waiting for a board";
+      return texts::cli::kWaitingForBoard;
     case SlotState::Settling:
-      return "board found, starting";
+      return texts::cli::kBoardFound;
     case SlotState::Updating: {
       const int percent =
           slot.status.linesTotal > 0
               ? static_cast<int>(100LL * slot.status.linesDone / slot.status.linesTotal)
               : 0;
-      std::snprintf(text, sizeof text, "%s %3d%% %4.0f s (try %d)", stateLabel(slot.status.state),
-                    percent, secondsBetween(slot.startedAt, now), slot.tries);
-      return text;
+      return texts::cli::slotUpdating(stateLabel(slot.status.state), percent,
+                                      secondsBetween(slot.startedAt, now), slot.tries);
     }
     case SlotState::RetryWait:
-      return "FAIL, try " + std::to_string(slot.tries + 1) + " once it answers: " + slot.reason;
+      return texts::cli::slotRetryWait(slot.tries + 1, slot.reason);
     case SlotState::Result:
-      return slot.lastPassed.value_or(false) ? "PASS" : "FAIL: " + slot.reason;
+      return slot.lastPassed.value_or(false) ? texts::cli::kPass
+                                             : texts::cli::failBecause(slot.reason);
   }
   return {};
 }
@@ -47,8 +47,7 @@ std::string stateText(const SlotView& slot, StationTime now) {
 
 std::string formatSlotLine(const SlotView& slot, size_t nameWidth, int width, StationTime now) {
   std::string line = fitColumns(slot.name, std::max(nameWidth, columnsOf(slot.name)));
-  const std::string counts =
-      "  " + std::to_string(slot.passed) + " PASS " + std::to_string(slot.failed) + " FAIL";
+  const std::string counts = texts::cli::slotCounts(slot.passed, slot.failed);
   // Padded so that the counts stand in a column while the states change.
   const std::string state = stateText(slot, now);
   line += "  " + fitColumns(state, std::max(columnsOf(state), kStateWidth));
@@ -67,17 +66,12 @@ std::string formatSlotLine(const SlotView& slot, size_t nameWidth, int width, St
 std::string formatStationFooter(const StationTotals& totals, StationTime now) {
   const int boards = totals.passed + totals.failed;
   const double hours = secondsBetween(totals.startedAt, now) / 3600.0;
-  char text[160];
-  std::snprintf(text, sizeof text, "%d board%s: %d PASS, %d FAIL (%.1f%% pass), %.0f boards/h",
-                boards, boards == 1 ? "" : "s", totals.passed, totals.failed,
-                boards > 0 ? 100.0 * totals.passed / boards : 0.0,
-                hours > 0 ? boards / hours : 0.0);
-  return text;
+  return texts::cli::stationFooter(totals.passed, totals.failed, hours > 0 ? boards / hours : 0.0);
 }
 
 std::string formatStationEvent(const SlotView& slot, int number, const std::string& what) {
-  return utcTimestamp(std::chrono::system_clock::now()) + " " + slot.name + " (slot " +
-         std::to_string(number) + "): " + what;
+  return utcTimestamp(std::chrono::system_clock::now()) + " " +
+         texts::cli::slotEvent(slot.name, number, what);
 }
 
 StationScreen::StationScreen(const Options& options, Console& console, const StationTotals& totals)
@@ -91,11 +85,8 @@ void StationScreen::started(const std::string& name, size_t slots, bool singleKe
   if (m_options.json) {
     return;
   }
-  m_console.err << "station " << name << ": " << slots << (slots == 1 ? " slot" : " slots")
-                << ", image " << m_options.image << " (SHA-256 " << m_options.imageSha256
-                << ")\nEnter re-arms the slots showing a result; "
-                << (singleKeys ? "q" : "q and Enter")
-                << ", or Ctrl-C, stop once the running updates finish\n"
+  m_console.err << texts::cli::stationStarted(name, slots, m_options.image, m_options.imageSha256,
+                                              singleKeys)
                 << std::flush;
 }
 
@@ -138,7 +129,8 @@ void StationScreen::draw(size_t count, const std::function<const SlotView&(size_
 
 void StationScreen::finished() {
   if (!m_options.json) {
-    m_console.err << "station stopped: " << formatStationFooter(m_totals, kv::clock().now()) << '\n'
+    m_console.err << texts::cli::kStationStopped << formatStationFooter(m_totals, kv::clock().now())
+                  << '\n'
                   << std::flush;
   }
 }

@@ -1,5 +1,9 @@
 #include "texts/cli_station.h"
 
+#include <cstdio>
+
+#include "texts/cli.h"
+
 namespace texts::cli {
 
 std::string cannotReadProfile(const std::string& path, const std::string& why) {
@@ -65,6 +69,73 @@ std::string imageHeaderDiffers(const std::string& image, const std::string& head
   return "the image " + image +
          (header.empty() ? " has no S0 header" : " has the S0 header \"" + header + "\"") +
          ", not the expected \"" + expected + "\"";
+}
+
+std::string stationStarted(const std::string& name, size_t slots, const std::string& image,
+                           const std::string& sha256, bool singleKeys) {
+  return "station " + name + ": " + std::to_string(slots) + (slots == 1 ? " slot" : " slots") +
+         ", image " + image + " (SHA-256 " + sha256 +
+         ")\nEnter re-arms the slots showing a result; " + (singleKeys ? "q" : "q and Enter") +
+         ", or Ctrl-C, stop once the running updates finish\n";
+}
+
+std::string slotUpdating(const char* state, int percent, double seconds, int tryNumber) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %3d%% %4.0f s (try %d)", state, percent, seconds, tryNumber);
+  return text;
+}
+
+std::string slotRetryWait(int nextTry, const std::string& reason) {
+  return "FAIL, try " + std::to_string(nextTry) + " once it answers: " + reason;
+}
+
+std::string failBecause(const std::string& reason) {
+  return std::string(kFail) + ": " + reason;
+}
+
+std::string slotCounts(int passed, int failed) {
+  return "  " + std::to_string(passed) + " PASS " + std::to_string(failed) + " FAIL";
+}
+
+std::string stationFooter(int passed, int failed, double boardsPerHour) {
+  const int boards = passed + failed;
+  char text[160];
+  std::snprintf(text, sizeof text, "%d board%s: %d PASS, %d FAIL (%.1f%% pass), %.0f boards/h",
+                boards, boards == 1 ? "" : "s", passed, failed,
+                boards > 0 ? 100.0 * passed / boards : 0.0, boardsPerHour);
+  return text;
+}
+
+std::string slotEvent(const std::string& port, int slot, const std::string& what) {
+  return port + " (slot " + std::to_string(slot) + "): " + what;
+}
+
+std::string updatingTry(int tryNumber) {
+  return "updating (try " + std::to_string(tryNumber) + ")";
+}
+
+std::string triesAgain(const std::string& reason) {
+  return "FAIL, tries again once the board answers: " + reason;
+}
+
+std::string cycleEnded(const std::string& how) {
+  return "cycle ended: " + how;
+}
+
+std::string stationStops(const std::string& why) {
+  return why + ": the station stops; no further board gets it";
+}
+
+std::string stationStoppedBy(const std::string& signalName) {
+  return stoppedBy(signalName) + ": the running updates stop after their current exchange";
+}
+
+std::string profileNotWritten(const std::string& path) {
+  return "the profile " + path + " could not be written";
+}
+
+std::string profileWritten(const std::string& path) {
+  return "profile written to " + path;
 }
 
 }  // namespace texts::cli

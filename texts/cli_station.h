@@ -1,6 +1,7 @@
 #pragma once
 // The station's profile: why one cannot be read, written or used.
 
+#include <cstddef>
 #include <string>
 
 namespace texts::cli {
@@ -44,5 +45,39 @@ std::string imageHeaderDiffers(const std::string& image, const std::string& head
 inline constexpr char kNoImageToLock[] = "no image to lock in the profile";
 inline constexpr char kProfileNotUtf8[] =
     "a path or name for the profile is not UTF-8 text, which a JSON file must hold";
+
+// The station at work.
+std::string stationStarted(const std::string& name, size_t slots, const std::string& image,
+                           const std::string& sha256, bool singleKeys);
+inline constexpr char kStationStopped[] = "station stopped: ";
+inline constexpr char kWaitingForBoard[] = "waiting for a board";
+inline constexpr char kBoardFound[] = "board found, starting";
+// A slot's update: its state ("sending"), percent, seconds and try.
+std::string slotUpdating(const char* state, int percent, double seconds, int tryNumber);
+std::string slotRetryWait(int nextTry, const std::string& reason);
+inline constexpr char kPass[] = "PASS";
+inline constexpr char kFail[] = "FAIL";
+std::string failBecause(const std::string& reason);
+std::string slotCounts(int passed, int failed);
+std::string stationFooter(int passed, int failed, double boardsPerHour);
+std::string slotEvent(const std::string& port, int slot, const std::string& what);
+std::string updatingTry(int tryNumber);
+std::string triesAgain(const std::string& reason);
+std::string cycleEnded(const std::string& how);
+std::string stationStops(const std::string& why);
+inline constexpr char kStoppingNoNewBoard[] =
+    "stopping: no new board is started; the running updates finish";
+inline constexpr char kStoppingFirstCtrlC[] =
+    "stopping: no new board is started; the running updates finish "
+    "(Ctrl-C again stops them; the boards then need a new update)";
+inline constexpr char kStoppingSecondCtrlC[] =
+    "stopping the running updates after their current exchange (Ctrl-C once more ends them at "
+    "once)";
+inline constexpr char kStoppingThirdCtrlC[] = "ending the running updates at once";
+std::string stationStoppedBy(const std::string& signalName);
+std::string profileNotWritten(const std::string& path);
+std::string profileWritten(const std::string& path);
+inline constexpr char kNoImageGiven[] = "no image given";
+inline constexpr char kNoSlots[] = "the station has no slots";
 
 }  // namespace texts::cli

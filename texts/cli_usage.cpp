@@ -139,8 +139,9 @@ std::string wholeNumber(const std::string& name, int low, int high, const std::s
          std::to_string(high) + ", not " + given;
 }
 
-std::string rearmTakes(const std::string& given) {
-  return "--rearm takes auto or auto=SECONDS (0 to 3600), not " + given;
+std::string rearmTakes(const std::string& given, int mostSeconds) {
+  return "--rearm takes auto or auto=SECONDS (0 to " + std::to_string(mostSeconds) + "), not " +
+         given;
 }
 
 std::string unknownOption(const std::string& option) {

@@ -14,7 +14,7 @@ std::string version();
 // Usage errors; `name`, `first`, `second`, `mode`: options as written.
 std::string needsValue(const std::string& name);
 std::string wholeNumber(const std::string& name, int low, int high, const std::string& given);
-std::string rearmTakes(const std::string& given);
+std::string rearmTakes(const std::string& given, int mostSeconds);
 std::string unknownOption(const std::string& option);
 std::string cannotBeCombined(const std::string& first, const std::string& second);
 inline constexpr char kJsonNotWithCheck[] =
