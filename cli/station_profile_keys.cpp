@@ -139,7 +139,9 @@ std::string knownKeys() {
 bool readProfileKeys(const json& document, const std::string& profilePath, ProfileValues& values,
                      std::string& why) {
   KeyReader reader{kv::fsPath(kv::absolutePath(profilePath)).parent_path(), why};
-  for (const auto& [key, value] : document.items()) {
+  for (const auto& item : document.items()) {
+    const std::string& key = item.key();
+    const json& value = item.value();
     const auto known = std::find_if(std::begin(kKeys), std::end(kKeys),
                                     [&](const auto& entry) { return key == entry.first; });
     if (known == std::end(kKeys)) {
