@@ -31,14 +31,8 @@ for n in 1 2 3 4; do
 done
 cp "$root/samples/sample.mot" "$work/firmware.mot"
 
-# The picture shows the command as typed; the window runs it with the port
-# directory of this script's devices.
-tmux new-session -d -s "$session" -x 124 -y 20 -c "$work" \
-  "env KVUPLOADER_PORTS=$work/ports PS1='$ ' sh -i"
-tmux send-keys -t "$session" "clear" Enter
-sleep 0.3
-tmux send-keys -t "$session" \
-  "$build/cli/kvuploader-cli --port COM1 --port COM2 --port COM3 --port COM4 --log-dir logs firmware.mot" Enter
+pane_start 124 20 \
+  "$build/cli/kvuploader-cli --port COM1 --port COM2 --port COM3 --port COM4 --log-dir logs firmware.mot"
 
 sleep 8
 render "$out/batch-running.png"

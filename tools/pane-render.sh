@@ -4,6 +4,10 @@
 #   screenshot_begin [BUILD_DIR [OUT_DIR]]  sets $build, $out, $font and a
 #       scratch folder $work, loads kvsim-lib.sh, and on exit ends the tmux
 #       session, the processes listed in $pids and the scratch folder
+#   pane_start COLUMNS ROWS COMMAND [VAR=VALUE...]
+#       a shell in a new tmux session of that size, in $work, with the port
+#       directory of the script's devices (and the variables given), the
+#       screen cleared and COMMAND typed into it
 #   render OUT.png                           draws the pane
 
 screenshot_begin() {
@@ -25,6 +29,18 @@ screenshot_cleanup() {
     kill "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
+}
+
+pane_start() {
+  columns=$1 rows=$2 command=$3
+  shift 3
+  # The picture shows the command as typed; the shell runs it with the port
+  # directory of the script's devices.
+  tmux new-session -d -s "$session" -x "$columns" -y "$rows" -c "$work" \
+    "env KVUPLOADER_PORTS=$work/ports $* PS1='$ ' sh -i"
+  tmux send-keys -t "$session" "clear" Enter
+  sleep 0.3
+  tmux send-keys -t "$session" "$command" Enter
 }
 
 render() {

@@ -30,12 +30,9 @@ for n in 1 2 3 4; do
 done
 cp "$root/samples/sample.mot" "$work/firmware.mot"
 
-tmux new-session -d -s "$session" -x 150 -y 16 -c "$work" \
-  "env KVUPLOADER_PORTS=$work/ports XDG_STATE_HOME=$work/state PS1='$ ' sh -i"
-tmux send-keys -t "$session" "clear" Enter
-sleep 0.3
-tmux send-keys -t "$session" \
-  "$build/cli/kvuploader-cli --station --port COM1 --port COM2 --port COM3 --port COM4 --retry 1 --log-dir logs firmware.mot" Enter
+pane_start 150 16 \
+  "$build/cli/kvuploader-cli --station --port COM1 --port COM2 --port COM3 --port COM4 --retry 1 --log-dir logs firmware.mot" \
+  "XDG_STATE_HOME=$work/state"
 
 sleep 12
 render "$out/station-running.png"
