@@ -3,6 +3,7 @@
 // updates one device per process), their states on one screen, and one
 // summary at the end.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ struct PortRun {
   // The log of a process that ended without its object (killed), when there is one.
   std::optional<std::string> leftLog;
   double sendingFrom = -1;  // `seconds` when its lines began to go out; -1 before
+  std::chrono::system_clock::time_point startedAt = {};
+  // Since when (in `seconds`) a signal has held the process stopped (SIGSTOP); -1 while it runs.
+  double stoppedSince = -1;
+  double stoppedSeconds = 0;  // in all, those stops that have ended
 };
 
 // One line per port on a terminal, at most `width` columns:

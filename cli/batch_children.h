@@ -5,6 +5,7 @@
 // platform.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class BatchChildren {
   // SIGCONT, should it have been stopped), or SIGKILL when `kill`. On Windows
   // the process is terminated with 128 + that signal's number as its status.
   void end(size_t i, bool kill);
+  // What became of child i since the last look: true when a signal stopped it
+  // (SIGSTOP), false when it was continued, none when neither happened (and
+  // always on Windows, where nothing stops a process so).
+  std::optional<bool> stopChange(size_t i);
   // Waits for child i to end and closes what is left of it; its exit status
   // (a signal's end counts as 128 + its number).
   int exitStatus(size_t i);

@@ -185,6 +185,24 @@ void BatchChildren::end(size_t i, bool kill) {
   }
 }
 
+std::optional<bool> BatchChildren::stopChange(size_t i) {
+  const pid_t pid = m_impl->children[i].pid;
+  siginfo_t info{};
+  // Without WEXITED: an end stays for exitStatus() to take.
+  if (pid <= 0 ||
+      ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WCONTINUED | WNOHANG) != 0 ||
+      info.si_pid == 0) {
+    return std::nullopt;
+  }
+  if (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED) {
+    return true;
+  }
+  if (info.si_code == CLD_CONTINUED) {
+    return false;
+  }
+  return std::nullopt;
+}
+
 int BatchChildren::exitStatus(size_t i) {
   Child& child = m_impl->children[i];
   closeFd(child.fd);

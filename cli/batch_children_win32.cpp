@@ -212,6 +212,10 @@ void BatchChildren::end(size_t i, bool kill) {
   }
 }
 
+std::optional<bool> BatchChildren::stopChange(size_t /*i*/) {
+  return std::nullopt;
+}
+
 int BatchChildren::exitStatus(size_t i) {
   Child& child = m_impl->children[i];
   closeHandle(child.out);

@@ -18,6 +18,7 @@
 #include "cli/batch_stop.h"
 #include "cli/console.h"
 #include "cli/live_drawing.h"
+#include "cli/port_record.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "texts/cli.h"
@@ -31,7 +32,7 @@ constexpr int kPollMs = 100;  // the display's redraw period too
 
 // Counted on the watcher thread, acted on by the loop.
 std::atomic<int> g_interrupts{0};
-std::atomic<int> g_terminateSignal{0};
+EndRequests g_endRequests;
 
 // One line the process printed: a status, its object, or a note.
 bool takeLine(const std::string& line, PortRun& run) {
@@ -53,12 +54,36 @@ bool ended(const PortRun& run) {
   return run.exitStatus >= 0;
 }
 
-void finishRun(BatchChildren& processes, size_t i, PortRun& run, Clock::time_point start) {
+// A process that a signal ended before it printed its result wrote no line
+// in the record either: the batch writes it.
+void recordKilled(const Options& options, PortRun& run) {
+  UnreportedEnd end;
+  end.port = run.port.name;
+  end.start = run.startedAt;
+  end.signal = run.signal;
+  end.why = texts::cli::processEndedBy(signalName(run.signal), run.exitStatus);
+  end.linesSent = run.status.linesDone;
+  end.keptLog = run.leftLog.value_or(std::string());
+  const std::string error = recordUnreported(options, end);
+  if (!error.empty()) {
+    run.notes.push_back(error);
+  }
+}
+
+void finishRun(const Options& options, BatchChildren& processes, size_t i, PortRun& run,
+               Clock::time_point start) {
   run.exitStatus = processes.exitStatus(i);
   run.signal = processes.endSignal(i);
+  if (run.stoppedSince >= 0) {
+    run.stoppedSeconds += run.seconds - run.stoppedSince;
+    run.stoppedSince = -1;
+  }
   // Killed before it could say so: its log is the trace of a device cut off.
   if (!run.report && kv::isRegularFile(run.port.logPath)) {
     run.leftLog = kv::absolutePath(run.port.logPath);
+  }
+  if (!run.report && run.signal != 0) {
+    recordKilled(options, run);
   }
   run.status.state = run.exitStatus == exitstatus::kUpdated ? PortState::Done : PortState::Failed;
   run.seconds = run.report ? run.report->seconds
@@ -143,10 +168,10 @@ void BatchScreen::hint(const std::string& text) {
   draw();
 }
 
-void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, int& interrupts,
-                   int& terminate, BatchScreen& screen) {
-  const int signal = g_terminateSignal.load();
-  const int count = g_interrupts.load();
+// Each port's process takes them as it would alone: a hang-up stops none
+// (each notes it), a request to end lets it finish its image first.
+void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, PassedOn& passed,
+                   BatchScreen& screen) {
   const auto sendAll = [&](int number) {
     const char byte = static_cast<char>(number);
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -156,18 +181,30 @@ void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, i
     }
   };
   // Passed on before the warning: who reads the warning knows it is on its way.
-  if (signal != 0 && terminate == 0) {
-    terminate = signal;
-    sendAll(signal);
-    screen.warn(texts::cli::batchStoppedBy(signalName(signal)));
+  for (const int count = g_endRequests.hangUps.load(); passed.hangUps < count; ++passed.hangUps) {
+    sendAll(kHangUp);
+    if (passed.hangUps == 0) {
+      screen.warn(texts::cli::batchHungUp(signalName(kHangUp)));
+    }
   }
-  while (interrupts < count) {
-    ++interrupts;
+  for (const int count = g_endRequests.terminates.load(); passed.terminates < count;) {
+    const int signal = g_endRequests.lastSignal.load();
+    sendAll(signal);
+    ++passed.terminates;
+    if (passed.terminates <= 2) {
+      screen.warn(passed.terminates == 1
+                      ? texts::cli::batchFinishingFirst(signalName(signal), kFinishGrace.count())
+                      : texts::cli::batchStoppedBy(signalName(signal)));
+    }
+  }
+  for (const int count = g_interrupts.load(); passed.interrupts < count;) {
+    ++passed.interrupts;
     sendAll(SIGINT);
-    if (interrupts == 1) {
+    if (passed.interrupts == 1) {
       screen.hint(texts::cli::kBatchRunning);
     } else {
-      screen.warn(interrupts == 2 ? texts::cli::kBatchStopping : texts::cli::kBatchEndingAtOnce);
+      screen.warn(passed.interrupts == 2 ? texts::cli::kBatchStopping
+                                         : texts::cli::kBatchEndingAtOnce);
     }
   }
 }
@@ -193,9 +230,28 @@ void enforce(StopDeadline& deadline, BatchChildren& processes, const std::vector
   }
 }
 
+// A process held stopped by a signal (SIGSTOP) stalls the batch without a
+// word of its own: its line says so, and since when.
+void watchStops(BatchChildren& processes, std::vector<PortRun>& runs, BatchScreen& screen) {
+  for (size_t i = 0; i < runs.size(); ++i) {
+    PortRun& run = runs[i];
+    const std::optional<bool> stopped = ended(run) ? std::nullopt : processes.stopChange(i);
+    if (!stopped || *stopped == (run.stoppedSince >= 0)) {
+      continue;
+    }
+    if (*stopped) {
+      run.stoppedSince = run.seconds;
+    } else {
+      run.stoppedSeconds += run.seconds - run.stoppedSince;
+      run.stoppedSince = -1;
+    }
+    screen.changed(run);
+  }
+}
+
 // `pending` holds the start of a line the process has not ended yet.
-void readChild(BatchChildren& processes, size_t i, std::string& pending, PortRun& run,
-               BatchScreen& screen, Clock::time_point start) {
+void readChild(const Options& options, BatchChildren& processes, size_t i, std::string& pending,
+               PortRun& run, BatchScreen& screen, Clock::time_point start) {
   if (processes.read(i, pending)) {
     for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
       // A Windows process writes its stdout in text mode: each line ends in CR LF.
@@ -209,17 +265,17 @@ void readChild(BatchChildren& processes, size_t i, std::string& pending, PortRun
     return;
   }
   takeLine(pending, run);
-  finishRun(processes, i, run, start);
+  finishRun(options, processes, i, run, start);
   screen.changed(run);
 }
 
 // Until every process has ended: their lines read, the screen redrawn, the
 // user's Ctrl-Cs passed on.
-void watchChildren(BatchChildren& processes, std::vector<PortRun>& runs, BatchScreen& screen) {
+void watchChildren(const Options& options, BatchChildren& processes, std::vector<PortRun>& runs,
+                   BatchScreen& screen) {
   const auto start = Clock::now();
   std::vector<std::string> pending(runs.size());
-  int interrupts = 0;
-  int terminate = 0;
+  PassedOn passed;
   StopDeadline deadline;
   auto lastDraw = start;
   for (;;) {
@@ -228,12 +284,13 @@ void watchChildren(BatchChildren& processes, std::vector<PortRun>& runs, BatchSc
       return;
     }
     const std::vector<size_t> ready = processes.wait(kPollMs);
-    passOnSignals(processes, runs, interrupts, terminate, screen);
-    deadline.update(interrupts, terminate);
+    passOnSignals(processes, runs, passed, screen);
+    deadline.update(passed.interrupts, passed.terminates);
     enforce(deadline, processes, runs, screen);
     for (const size_t i : ready) {
-      readChild(processes, i, pending[i], runs[i], screen, start);
+      readChild(options, processes, i, pending[i], runs[i], screen, start);
     }
+    watchStops(processes, runs, screen);
     // Ten drawings a second, however often the processes print.
     if (Clock::now() - lastDraw >= std::chrono::milliseconds(kPollMs)) {
       lastDraw = Clock::now();
@@ -251,8 +308,9 @@ void watchChildren(BatchChildren& processes, std::vector<PortRun>& runs, BatchSc
   }
 }
 
-// Its object as the process would have printed it, with the reason.
-void notStarted(PortRun& run, const std::string& why) {
+// Its object as the process would have printed it, with the reason; its
+// line in the record.
+void notStarted(const Options& options, PortRun& run, const std::string& why) {
   run.exitStatus = exitstatus::kWorkerNotStarted;
   run.status.state = PortState::Failed;
   UpdateReport report;
@@ -260,6 +318,14 @@ void notStarted(PortRun& run, const std::string& why) {
   report.exitStatus = run.exitStatus;
   report.message = texts::cli::processNotStarted(why);
   report.port = run.port.name;
+  UnreportedEnd end;
+  end.port = run.port.name;
+  end.start = run.startedAt;
+  end.why = report.message;
+  const std::string error = recordUnreported(options, end);
+  if (!error.empty()) {
+    report.warnings.push_back(error);
+  }
   run.report = report;
   run.rawReport = toJson(report);
 }
@@ -293,7 +359,7 @@ int runBatch(const Options& options, Console& console) {
     return refuse(options, console, plan.error);
   }
   watchInterrupts([](int count) { g_interrupts = count; },
-                  [](int signal) { g_terminateSignal = signal; });
+                  [](int signal) { g_endRequests.take(signal); });
   std::vector<PortRun> runs;
   BatchChildren processes;
   for (size_t i = 0; i < plan.ports.size(); ++i) {
@@ -310,12 +376,13 @@ int runBatch(const Options& options, Console& console) {
       args.push_back("--force");  // each port accepts what a single update would
     }
     args.insert(args.end(), {"--", options.image});
+    runs[i].startedAt = std::chrono::system_clock::now();
     if (std::string why; !processes.start(args, why)) {
-      notStarted(runs[i], why);
+      notStarted(options, runs[i], why);
     }
   }
   BatchScreen screen(options, console, runs);
-  watchChildren(processes, runs, screen);
+  watchChildren(options, processes, runs, screen);
   if (options.json) {
     console.out << batchJson(runs);
   } else {

@@ -1,12 +1,43 @@
 #include "cli/batch_stop.h"
 
+#include "cli/console.h"
 #include "platform/clock.h"
 
 namespace kvcli {
 
-void StopDeadline::update(int interrupts, int terminate) {
-  if (!m_asked && (interrupts >= 2 || terminate != 0)) {
-    m_asked = kv::clock().now();
+void EndRequests::take(int signal) {
+  if (signal == kHangUp) {
+    ++hangUps;
+    return;
+  }
+  lastSignal = signal;
+  ++terminates;
+}
+
+void FinishGrace::asked() {
+  int64_t none = -1;
+  m_askedNs.compare_exchange_strong(none, kv::clock().now().count());
+}
+
+bool FinishGrace::over() {
+  const int64_t asked = m_askedNs.load();
+  if (m_over || asked < 0 || kv::clock().now() - std::chrono::nanoseconds(asked) < kFinishGrace) {
+    return false;
+  }
+  m_over = true;
+  return true;
+}
+
+void StopDeadline::update(int interrupts, int terminates) {
+  const std::chrono::nanoseconds now = kv::clock().now();
+  std::optional<std::chrono::nanoseconds> from;
+  if (interrupts >= 2 || terminates >= 2) {
+    from = now;
+  } else if (terminates == 1) {
+    from = now + kFinishGrace;
+  }
+  if (from && (!m_asked || *from < *m_asked)) {
+    m_asked = from;
   }
 }
 

@@ -2,14 +2,50 @@
 // After the batch passed a stop on to its ports: a port that has not ended
 // within the grace time (stopped with SIGSTOP, hung) is ended, first with
 // SIGTERM and, should that not do, with SIGKILL, so that the batch always
-// ends. Time comes from the engine's clock.
+// ends. A request to end lets the ports finish their images first
+// (kFinishGrace). Time comes from the engine's clock.
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace kvcli {
 
 enum class StopStep { Terminate, Kill };
+
+// A request to end (SIGTERM, as a service manager sends it) lets a board in
+// the middle of its image finish first, for this long at most; the update
+// then stops after its current exchange, and the board needs a new update.
+// Below the 90 s a service manager waits before SIGKILL by default.
+inline constexpr std::chrono::seconds kFinishGrace{60};
+
+// The requests to end and the hang-ups the console's watcher reports to a
+// batch or a station (take() runs on the watcher's thread), and how many of
+// each its loop has passed on to the ports so far.
+struct EndRequests {
+  void take(int signal);
+  std::atomic<int> lastSignal{0};  // of the requests to end
+  std::atomic<int> terminates{0};
+  std::atomic<int> hangUps{0};
+};
+struct PassedOn {
+  int interrupts = 0;
+  int terminates = 0;
+  int hangUps = 0;
+};
+
+// One update's grace after the first request to end. asked() may come from
+// any thread; over() is true once, when the grace has run out.
+class FinishGrace {
+ public:
+  void asked();
+  bool over();
+
+ private:
+  std::atomic<int64_t> m_askedNs{-1};
+  bool m_over = false;
+};
 
 class StopDeadline {
  public:
@@ -17,9 +53,10 @@ class StopDeadline {
   static constexpr auto kStopGrace = std::chrono::seconds(5);
   static constexpr auto kEndGrace = std::chrono::seconds(2);
 
-  // The counts of the Ctrl-Cs and the signal passed on so far: the grace
-  // begins with the stop (the second Ctrl-C, or SIGTERM/SIGHUP).
-  void update(int interrupts, int terminate);
+  // The counts of the Ctrl-Cs and of the requests to end passed on so far:
+  // the grace begins with the stop (the second Ctrl-C or request to end), or
+  // kFinishGrace after the first request to end, whichever comes first.
+  void update(int interrupts, int terminates);
   // What is due now for the ports still running, each step once.
   std::optional<StopStep> due();
 

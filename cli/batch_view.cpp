@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "cli/batch.h"
 #include "cli/console.h"
@@ -185,11 +186,20 @@ std::string trimmed(std::string line) {
 
 }  // namespace
 
+bool heldStopped(const PortRun& run) {
+  return run.exitStatus < 0 && run.stoppedSince >= 0;
+}
+
 std::string formatPortLine(const PortRun& run, size_t nameWidth, int width, uint64_t imageBytes) {
   const LineLayout layout = layoutFor(nameWidth, width);
-  const std::string line = fitColumns(shortenMiddle(run.port.name, layout.name), layout.name) +
-                           "  " + padded(stateLabel(run.status.state), kStateWidth) + "  " +
-                           figuresOf(run, layout, imageBytes);
+  const std::string name = fitColumns(shortenMiddle(run.port.name, layout.name), layout.name);
+  // Held by a signal, the process tells nothing: its last figures would look alive.
+  const std::string line = heldStopped(run)
+                               ? name + "  " +
+                                     texts::cli::stoppedBySignalSince(
+                                         static_cast<int64_t>(run.seconds - run.stoppedSince))
+                               : name + "  " + padded(stateLabel(run.status.state), kStateWidth) +
+                                     "  " + figuresOf(run, layout, imageBytes);
   return trimmed(std::string(firstColumns(line, static_cast<size_t>(std::max(0, width)))));
 }
 
@@ -239,6 +249,9 @@ std::vector<std::string> formatBatchScreen(const std::vector<PortRun>& runs, int
 }
 
 std::string formatStateChange(const PortRun& run) {
+  if (heldStopped(run)) {
+    return run.port.name + ": " + texts::cli::kStoppedBySignal;
+  }
   std::string line = run.port.name + ": " + stateLabel(run.status.state);
   if (run.status.linesTotal > 0) {
     line += " (" + texts::cli::linesOf(linesDone(run), linesTotal(run)) + ")";
@@ -308,6 +321,11 @@ std::string batchJson(const std::vector<PortRun>& runs) {
     }
     while (!object.empty() && object.back() == '\n') {
       object.pop_back();
+    }
+    if (run.stoppedSeconds > 0 && object.ends_with('}')) {
+      // Spliced in, not parsed and dumped again: the object may hold \udcXX names.
+      object.insert(object.size() - 1,
+                    ",\"stoppedBySignalSeconds\":" + nlohmann::json(run.stoppedSeconds).dump());
     }
     ports += (ports.empty() ? "" : ",") + object;
   }

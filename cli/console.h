@@ -23,8 +23,9 @@ bool enableTerminalEscapes();
 
 // From now on, every Ctrl-C calls `onInterrupt` with the number of Ctrl-Cs so
 // far (1, 2, ...) on a thread of its own, never inside a signal handler, so
-// that it may print and set flags; a request to end the program (SIGTERM,
-// SIGHUP) calls `onTerminate` with the signal's number on the same thread.
+// that it may print and set flags; a request to end the program (SIGTERM)
+// or a hang-up of the terminal (SIGHUP, kHangUp) calls `onTerminate` with the
+// signal's number on the same thread.
 // Call once.
 void watchInterrupts(std::function<void(int count)> onInterrupt,
                      std::function<void(int signal)> onTerminate);
@@ -42,6 +43,10 @@ void watchRelayedSignals(int fd);
 // that ends it, or Ctrl-Z (until it is continued in the foreground). False,
 // changing nothing, when stdin is no terminal. Call once.
 bool watchKeys(std::function<void(char key)> onKey);
+// SIGHUP's number on every POSIX system: the terminal went away. No Windows
+// signal has it.
+inline constexpr int kHangUp = 1;
+
 // "SIGTERM" for messages.
 std::string signalName(int signal);
 

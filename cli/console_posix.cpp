@@ -20,6 +20,7 @@ namespace {
 constexpr int kDefaultWidth = 80;
 constexpr int kDefaultHeight = 24;
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+static_assert(kHangUp == SIGHUP);
 
 // The handler hands each signal over to the watcher thread through a pipe:
 // write() is one of the few calls a handler may make. A byte per signal, its

@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "cli/batch_stop.h"
 #include "cli/console.h"
 #include "cli/image_gate.h"
 #include "cli/progress.h"
@@ -39,8 +42,20 @@ enum class Phase { Opening, Transfer, Finish };
 // Shared with the Ctrl-C watcher thread.
 std::atomic<Phase> g_phase{Phase::Opening};
 std::atomic<int> g_interrupts{0};
-// The SIGTERM or SIGHUP that asked the program to end; 0 while none came.
+// The request to end (SIGTERM) that came last; 0 while none came.
 std::atomic<int> g_signal{0};
+std::atomic<int> g_terminates{0};
+// The transfer's stop was asked for by a signal, not by the user's Ctrl-C.
+std::atomic<bool> g_stopBySignal{false};
+FinishGrace g_finishGrace;
+
+// The signals that did not stop the update, for the log's end.
+struct SignalSeen {
+  int signal;
+  int32_t line;
+};
+std::mutex g_seenLock;
+std::vector<SignalSeen> g_seen;
 Clock::time_point g_start;  // set before the watcher thread is started
 
 double secondsSince(Clock::time_point start) {
@@ -123,6 +138,7 @@ std::string stopReason(int signal) {
   report.linesSent = g_job.m_nLineNo.load();
   report.linesTotal = g_job.m_nLineTotal.load();
   report.seconds = secondsSince(g_start);
+  report.warnings = recordStoppedAtOnce(report.message, signal == 0 ? "" : signalName(signal));
   std::error_code error;
   if (std::filesystem::exists(fsPath(options.logPath), error)) {
     report.log = absolutePath(options.logPath);
@@ -131,6 +147,9 @@ std::string stopReason(int signal) {
     std::fputs(toJson(report).c_str(), stdout);
   } else {
     std::fputs(texts::cli::stoppedAtOnce(report.message).c_str(), stderr);
+    for (const std::string& warning : report.warnings) {
+      std::fputs((warning + "\n").c_str(), stderr);
+    }
   }
   std::fflush(nullptr);
   std::_Exit(report.exitStatus);
@@ -162,44 +181,87 @@ void onInterrupt(int count, const Options& options) {
   }
 }
 
-// SIGTERM and SIGHUP stop as a second Ctrl-C does: at once while the opening
-// commands wait, after the current exchange during the transfer (a second
-// one then ends at once), and not at all once the transfer is over.
+void stopBySignal(int signal) {
+  noteStopSignal(signalName(signal));
+  g_stopBySignal = true;
+  requestStop();
+}
+
+// A hang-up (SIGHUP: the terminal went away) never stops the update: the
+// board would need a new update, and the output going nowhere harms nothing.
+// A request to end (SIGTERM, as a service manager sends it) lets the image
+// under way finish first, for kFinishGrace at most; a second one stops the
+// transfer after its current exchange, a third ends the program at once.
+// While the opening commands wait nothing is sent yet: a request to end
+// then ends the program at once. Once the transfer is over nothing stops it.
 void onTerminate(int signal, const Options& options) {
-  const bool again = g_signal.exchange(signal) != 0;
+  noteSignal(signalName(signal));
+  {
+    const std::lock_guard<std::mutex> hold(g_seenLock);
+    g_seen.push_back({signal, g_job.m_nLineNo.load()});
+  }
+  if (signal == kHangUp) {
+    return;
+  }
+  g_signal = signal;
+  const int count = ++g_terminates;
   switch (g_phase.load()) {
     case Phase::Opening:
       stopAtOnce(options, signal);
     case Phase::Transfer:
-      if (again) {
+      if (count == 1) {
+        g_finishGrace.asked();
+      } else if (count == 2) {
+        stopBySignal(signal);
+      } else {
         stopAtOnce(options, signal);
       }
-      requestStop();
       break;
     case Phase::Finish:
       break;
   }
 }
 
-// Prints the warnings for Ctrl-Cs seen since the last poll.
-void announceInterrupts(int& announced, ProgressBar* bar, Console& console, bool silent) {
-  const bool signalled = g_signal.load() != 0;
-  const int count = signalled ? std::max(g_interrupts.load(), 2) : g_interrupts.load();
-  if (signalled) {
-    announced = std::max(announced, 1);  // no warning to press again: the stop is on its way
+// The grace of a request to end ran out: the transfer stops as after a
+// second request.
+void enforceFinishGrace() {
+  if (g_finishGrace.over()) {
+    stopBySignal(g_signal.load());
   }
-  while (announced < count && announced < 2) {
-    ++announced;
-    if (silent) {
-      continue;  // the batch that runs this process tells the user
-    }
-    if (bar) {
-      bar->clear();
-    }
-    console.err << (announced == 1 ? std::string(texts::cli::kUpdateRunning)
-                                   : texts::cli::stopping(stopReason(g_signal.load())))
-                << std::flush;
+}
+
+// What the user has been told of the Ctrl-Cs and requests to end so far.
+struct Announced {
+  int interrupts = 0;
+  bool finishing = false;
+};
+
+// Prints the warnings for Ctrl-Cs and requests to end seen since the last poll.
+void announceInterrupts(Announced& announced, ProgressBar* bar, Console& console, bool silent) {
+  const bool signalStop = g_stopBySignal.load();
+  const int count = signalStop ? std::max(g_interrupts.load(), 2) : g_interrupts.load();
+  if (g_signal.load() != 0) {
+    announced.interrupts = std::max(announced.interrupts, 1);  // the stop is on its way anyway
   }
+  const bool finishing = g_terminates.load() > 0 && !announced.finishing && !signalStop;
+  announced.finishing = announced.finishing || g_terminates.load() > 0;
+  if (silent || (!finishing && announced.interrupts >= std::min(count, 2))) {
+    announced.interrupts = std::max(announced.interrupts, std::min(count, 2));
+    return;  // the batch that runs this process tells the user
+  }
+  if (bar) {
+    bar->clear();
+  }
+  if (finishing) {
+    console.err << texts::cli::finishingFirst(signalName(g_signal.load()), kFinishGrace.count());
+  }
+  while (announced.interrupts < count && announced.interrupts < 2) {
+    ++announced.interrupts;
+    console.err << (announced.interrupts == 1
+                        ? std::string(texts::cli::kUpdateRunning)
+                        : texts::cli::stopping(stopReason(signalStop ? g_signal.load() : 0)));
+  }
+  console.err << std::flush;
 }
 
 // Prints the transfer's state for the batch when it changed since `last`.
@@ -226,9 +288,10 @@ void watchTransfer(const Options& options, Console& console) {
   const bool showBar = console.terminal && !options.quiet;
   ProgressBar bar(console.err, console.width);
   const auto start = Clock::now();
-  int announced = 0;
+  Announced announced;
   PortStatus status;
   while (!uploadWorkerEnded()) {
+    enforceFinishGrace();
     if (options.statusLines) {
       reportStatus(status, console);
     }
@@ -270,15 +333,35 @@ std::string lostOutputs(const Console& console) {
   return out && err ? "stdout and stderr" : out ? "stdout" : err ? "stderr" : "";
 }
 
-// With no one left to read it, the log is where the result is told.
+// The signals that came, and what came of each, as the log tells them.
+std::string signalNotes() {
+  const std::lock_guard<std::mutex> hold(g_seenLock);
+  std::string notes;
+  for (const SignalSeen& seen : g_seen) {
+    const char* what = seen.signal == kHangUp  ? texts::cli::kHungUpWentOn
+                       : g_stopBySignal.load() ? texts::cli::kAskedToEnd
+                                               : texts::cli::kAskedToEndFinished;
+    notes += texts::cli::signalInLog(signalName(seen.signal), seen.line, what);
+  }
+  return notes;
+}
+
+// With no one left to read it, or after a signal, the log is where the
+// result is told.
 std::string closingNote(const UpdateOutcome& outcome, const Console& console) {
   const std::string lost = lostOutputs(console);
-  if (lost.empty()) {
+  const std::string signals = signalNotes();
+  if (lost.empty() && signals.empty()) {
     return {};
   }
   const UploadResult result = outcome.result.value_or(UploadResult::NotStored);
-  return texts::cli::outputsLost(lost, outcomeNameForResult(result, outcome.stoppedByUser),
-                                 static_cast<int>(result), outcome.linesSent, outcome.linesTotal);
+  const std::string name = outcomeNameForResult(result, outcome.stoppedByUser);
+  const int number = static_cast<int>(result);
+  if (lost.empty()) {
+    return signals + texts::cli::resultInLog(name, number, outcome.linesSent, outcome.linesTotal);
+  }
+  return signals +
+         texts::cli::outputsLost(lost, name, number, outcome.linesSent, outcome.linesTotal);
 }
 
 int finishRun(bool workerStarted, UpdateReport& report, const Options& options, Console& console) {
@@ -301,7 +384,7 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
   report.exitStatus = exitStatusForResult(result, outcome.stoppedByUser);
   report.linesSent = outcome.linesSent;
   report.linesTotal = outcome.linesTotal;
-  const int signal = outcome.stoppedByUser ? g_signal.load() : 0;
+  const int signal = outcome.stoppedByUser && g_stopBySignal.load() ? g_signal.load() : 0;
   if (signal != 0) {
     report.exitStatus = stoppedStatus(signal);
   }

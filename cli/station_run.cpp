@@ -16,7 +16,9 @@
 
 #include "cli/batch.h"
 #include "cli/batch_children.h"
+#include "cli/batch_stop.h"
 #include "cli/console.h"
+#include "cli/port_record.h"
 #include "cli/station.h"
 #include "cli/station_profile.h"
 #include "cli/station_view.h"
@@ -24,6 +26,7 @@
 #include "image/image_facts.h"
 #include "kv_version.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/serial_devices.h"
@@ -41,7 +44,7 @@ constexpr int kPollMs = 100;  // the screen's redraw period too
 
 // Set by the Ctrl-C watcher and the key reader, acted on by the loop.
 std::atomic<int> g_interrupts{0};
-std::atomic<int> g_terminateSignal{0};
+EndRequests g_endRequests;
 std::atomic<int> g_rearms{0};
 std::atomic<bool> g_quit{false};
 
@@ -82,6 +85,7 @@ struct Slot {
   std::optional<size_t> child;  // the process updating its board
   std::string pending;          // the start of a line that process has not ended
   std::string rawReport;
+  std::chrono::system_clock::time_point tryStartedAt;
   bool boardOpen = false;  // a board's first try started and its verdict is not counted
 };
 
@@ -172,6 +176,29 @@ bool imageUnchanged(Station& station) {
   return false;
 }
 
+// The line of a try whose process could not write it (not started: `signal`
+// 0, or ended by a signal before it printed its result).
+void recordUnreportedTry(Station& station, Slot& slot, int signal, const std::string& why) {
+  std::string keptLog;
+  if (signal != 0 && kv::isRegularFile(slot.port.logPath)) {
+    keptLog = kv::absolutePath(slot.port.logPath);
+  }
+  UnreportedEnd end;
+  end.port = slot.port.name;
+  end.start = slot.tryStartedAt;
+  end.signal = signal;
+  end.why = why;
+  end.linesSent = slot.view.status.linesDone;
+  end.keptLog = std::move(keptLog);
+  end.stationName = station.name;
+  end.slot = slot.number;
+  end.tryNumber = slot.view.tries;
+  const std::string error = recordUnreported(station.options, end);
+  if (!error.empty()) {
+    station.screen->warn(error);
+  }
+}
+
 void startTry(Station& station, Slot& slot) {
   const Options& options = station.options;
   slot.machine.started();
@@ -182,6 +209,7 @@ void startTry(Station& station, Slot& slot) {
   slot.view.reason.clear();
   slot.pending.clear();
   slot.rawReport.clear();
+  slot.tryStartedAt = std::chrono::system_clock::now();
   slot.port.logPath =
       stationLogPath(options.logDir, slot.port.name, slot.number, std::chrono::system_clock::now(),
                      deviceSerial(slot.port.name));
@@ -203,6 +231,7 @@ void startTry(Station& station, Slot& slot) {
   if (!station.processes.start(args, why)) {
     slot.child.reset();
     slot.view.reason = texts::cli::processNotStarted(why);
+    recordUnreportedTry(station, slot, 0, slot.view.reason);
     slot.machine.ended(false, false, now());
     countBoard(station, slot, false);
     station.screen->event(slot.view, slot.number, texts::cli::kFail);
@@ -212,8 +241,13 @@ void startTry(Station& station, Slot& slot) {
 // The end of a board's try: PASS, FAIL, or another try to come.
 void tryEnded(Station& station, Slot& slot) {
   const int status = station.processes.exitStatus(*slot.child);
+  const int signal = station.processes.endSignal(*slot.child);
   slot.child.reset();
   const std::optional<UpdateReport> report = parseReport(slot.rawReport);
+  if (!report && signal != 0) {
+    recordUnreportedTry(station, slot, signal,
+                        texts::cli::processEndedBy(signalName(signal), status));
+  }
   const bool passed = status == exitstatus::kUpdated && report.has_value();
   slot.view.reason = report ? report->message : texts::cli::processEndedWithoutResult(status);
   if (report && !report->detail.empty()) {
@@ -268,21 +302,45 @@ void readSlot(Station& station, Slot& slot) {
   }
 }
 
-void passOnSignals(Station& station, int& interrupts, int& terminate) {
-  const auto sendAll = [&](int number) {
-    for (Slot& slot : station.slots) {
-      if (slot.child) {
-        station.processes.send(*slot.child, static_cast<char>(number));
-      }
+// A signal's number, as the slots' running processes take it.
+void sendToRunning(Station& station, int number) {
+  for (Slot& slot : station.slots) {
+    if (slot.child) {
+      station.processes.send(*slot.child, static_cast<char>(number));
     }
-  };
-  if (const int signal = g_terminateSignal.load(); signal != 0 && terminate == 0) {
-    terminate = signal;
+  }
+}
+
+// A hang-up stops the station as `q` does (no one is left to see a new
+// board) and no running update; a request to end also lets the running
+// updates finish their images first, as each process does alone.
+void passOnRequestsToEnd(Station& station, PassedOn& passed) {
+  for (const int count = g_endRequests.hangUps.load(); passed.hangUps < count; ++passed.hangUps) {
+    sendToRunning(station, kHangUp);
+    if (passed.hangUps == 0 && !station.stopping) {
+      station.stopping = true;
+      station.exitStatus = exitstatus::kSignalBase + kHangUp;
+      station.screen->warn(texts::cli::stationHungUp(signalName(kHangUp)));
+    }
+  }
+  for (const int count = g_endRequests.terminates.load(); passed.terminates < count;) {
+    const int signal = g_endRequests.lastSignal.load();
+    sendToRunning(station, signal);
+    ++passed.terminates;
     station.stopping = true;
     station.exitStatus = exitstatus::kSignalBase + signal;
-    sendAll(signal);
-    station.screen->warn(texts::cli::stationStoppedBy(signalName(signal)));
+    if (passed.terminates <= 2) {
+      station.screen->warn(
+          passed.terminates == 1
+              ? texts::cli::stationFinishingFirst(signalName(signal), kFinishGrace.count())
+              : texts::cli::stationStoppedBy(signalName(signal)));
+    }
   }
+}
+
+void passOnSignals(Station& station, PassedOn& passed) {
+  passOnRequestsToEnd(station, passed);
+  int& interrupts = passed.interrupts;
   for (const int count = g_interrupts.load(); interrupts < count;) {
     ++interrupts;
     if (interrupts == 1) {
@@ -291,9 +349,9 @@ void passOnSignals(Station& station, int& interrupts, int& terminate) {
       station.screen->warn(texts::cli::kStoppingFirstCtrlC);
     } else {
       // The update's own rule: its second Ctrl-C stops it, a third ends it at once.
-      sendAll(SIGINT);
+      sendToRunning(station, SIGINT);
       if (interrupts == 2) {
-        sendAll(SIGINT);
+        sendToRunning(station, SIGINT);
       }
       station.screen->warn(interrupts == 2 ? texts::cli::kStoppingSecondCtrlC
                                            : texts::cli::kStoppingThirdCtrlC);
@@ -337,12 +395,11 @@ bool anyRunning(const Station& station) {
 }
 
 void runLoop(Station& station) {
-  int interrupts = 0;
-  int terminate = 0;
+  PassedOn passed;
   int rearmsSeen = 0;
   for (;;) {
     const std::vector<size_t> ready = station.processes.wait(kPollMs);
-    passOnSignals(station, interrupts, terminate);
+    passOnSignals(station, passed);
     for (Slot& slot : station.slots) {
       if (slot.child && std::find(ready.begin(), ready.end(), *slot.child) != ready.end()) {
         readSlot(station, slot);
@@ -442,7 +499,7 @@ int runStation(const Options& given, Console& console) {
   station.totals.startedAt = now();
   station.screen = std::make_unique<StationScreen>(options, console, station.totals);
   watchInterrupts([](int count) { g_interrupts = count; },
-                  [](int signal) { g_terminateSignal = signal; });
+                  [](int signal) { g_endRequests.take(signal); });
   const bool singleKeys = readKeys();
   station.screen->started(station.name, station.slots.size(), singleKeys);
   runLoop(station);

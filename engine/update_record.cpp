@@ -89,6 +89,8 @@ std::string recordLine(const UpdateRecordEntry& entry) {
                    {"failingLine", entry.failingLine ? json(*entry.failingLine) : json()},
                    {"seconds", duration<double>(entry.end - entry.start).count()},
                    {"stoppedByUser", entry.stoppedByUser},
+                   {"stopSignal", orNull(entry.stopSignal)},
+                   {"signals", entry.signals},
                    {"log", orNull(entry.keptLog)}});
   if (entry.slot > 0) {
     line.update(

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/image_facts.h"
 #include "platform/serial_devices.h"
@@ -31,6 +32,11 @@ struct UpdateRecordEntry {
   int eraseReplies = 0;
   std::optional<int> failingLine;
   bool stoppedByUser = false;
+  // The signal whose stop ended the update ("SIGTERM"); empty when it was the
+  // user's own stop, or none.
+  std::string stopSignal;
+  // Signals that came during the update, by name, in the order they first came.
+  std::vector<std::string> signals;
   std::string keptLog;  // empty when no log was kept
   // The station's slot and try; none outside a station.
   std::string stationName;

@@ -1,6 +1,8 @@
 #include "engine/update_session.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "engine/protocol.h"
 #include "engine/update_job.h"
@@ -14,12 +16,19 @@
 
 namespace {
 
-// What the record of the update under way keeps from its start.
+// What the record of the update under way keeps from its start. A signal's
+// thread reads and adds to it while the update runs: under the lock.
 struct RecordContext {
+  std::mutex lock;
+  bool begun = false;
+  bool written = false;  // its line is in the record: one line per update
   UpdateRequest request;
   std::chrono::system_clock::time_point start;
   std::optional<kv::image::ImageFacts> facts;
   kv::SerialDevice identity;  // of the port, once it was opened
+  std::string logPath;        // the job's, once the start has set it
+  std::vector<std::string> signals;
+  std::string stopSignal;
 };
 
 RecordContext& recordContext() {
@@ -28,13 +37,21 @@ RecordContext& recordContext() {
 }
 
 void beginRecord(const UpdateRequest& request) {
+  std::optional<kv::image::ImageFacts> facts;
+  if (request.record && request.image) {
+    facts = kv::image::readImageFacts(*request.image);
+  }
   RecordContext& context = recordContext();
+  const std::lock_guard<std::mutex> hold(context.lock);
+  context.begun = true;
+  context.written = false;
   context.request = request;
   context.start = std::chrono::system_clock::now();
-  context.facts.reset();
-  if (request.record && request.image) {
-    context.facts = kv::image::readImageFacts(*request.image);
-  }
+  context.facts = std::move(facts);
+  context.identity = {};
+  context.logPath.clear();
+  context.signals.clear();
+  context.stopSignal.clear();
 }
 
 // The first reason the outcome holds, in the order the steps ran.
@@ -63,18 +80,12 @@ void nameEnding(const UpdateOutcome& outcome, UpdateRecordEntry& entry) {
   }
 }
 
-// Adds the update's line to the record once the log's fate is known; a
-// record that cannot be written becomes a warning of the outcome. `end` is
-// when the update ended, before any time the user took to read its result;
-// `logToGo`: a success's log, still there, is about to be removed.
-void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {},
-                 std::chrono::system_clock::time_point end = std::chrono::system_clock::now(),
-                 bool logToGo = false) {
-  const RecordContext& context = recordContext();
-  if (!context.request.record) {
-    return;
-  }
-  const UpdateJob& job = g_job;
+// The update's line as the outcome tells it. `end` is when the update
+// ended, before any time the user took to read its result; `logToGo`: a
+// success's log, still there, is about to be removed.
+UpdateRecordEntry recordEntry(const RecordContext& context, const UpdateOutcome& outcome,
+                              const std::string& resultName,
+                              std::chrono::system_clock::time_point end, bool logToGo) {
   UpdateRecordEntry entry;
   entry.start = context.start;
   entry.end = end;
@@ -93,12 +104,9 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {},
   }
   entry.error = reasonOf(outcome);
   entry.linesSent = outcome.linesSent;
-  if (outcome.start == StartOutcome::Ready) {
-    entry.resends = job.m_nResends;
-    entry.linesUnacknowledged = job.m_nUnackedLines;
-    entry.eraseReplies = job.m_nEraseReplies;
-  }
-  entry.stoppedByUser = outcome.stoppedByUser;
+  entry.stoppedByUser = outcome.stoppedByUser && outcome.stopSignal.empty();
+  entry.stopSignal = outcome.stopSignal;
+  entry.signals = context.signals;
   entry.stationName = context.request.stationName;
   entry.slot = context.request.slot;
   entry.tryNumber = context.request.tryNumber;
@@ -108,6 +116,27 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {},
       kv::isRegularFile(outcome.logPath)) {
     entry.keptLog = kv::absolutePath(outcome.logPath);
   }
+  return entry;
+}
+
+// Adds the update's line to the record once the log's fate is known, once;
+// a record that cannot be written becomes a warning of the outcome.
+void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {},
+                 std::chrono::system_clock::time_point end = std::chrono::system_clock::now(),
+                 bool logToGo = false) {
+  RecordContext& context = recordContext();
+  const std::lock_guard<std::mutex> hold(context.lock);
+  if (!context.request.record || context.written) {
+    return;
+  }
+  UpdateRecordEntry entry = recordEntry(context, outcome, resultName, end, logToGo);
+  if (outcome.start == StartOutcome::Ready) {
+    const UpdateJob& job = g_job;
+    entry.resends = job.m_nResends;
+    entry.linesUnacknowledged = job.m_nUnackedLines;
+    entry.eraseReplies = job.m_nEraseReplies;
+  }
+  context.written = true;
   if (std::string error = appendRecord(context.request.recordPath, entry, outcome.recordPath);
       !error.empty()) {
     outcome.warnings.push_back(std::move(error));
@@ -294,8 +323,15 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
     writeRecord(outcome);
     return outcome;
   }
+  {
+    const std::lock_guard<std::mutex> hold(recordContext().lock);
+    recordContext().logPath = job.m_strLogPath;
+  }
   outcome.start = openAndGreet(job, request.port, outcome);
-  recordContext().identity = outcome.identity;
+  {
+    const std::lock_guard<std::mutex> hold(recordContext().lock);
+    recordContext().identity = outcome.identity;
+  }
   outcome.linesTotal = job.m_nLineTotal.load();
   outcome.logKeepError = job.m_logFile.keepError();
   const bool portTried =
@@ -340,7 +376,13 @@ UpdateOutcome finishUpdate(const FinishSteps& steps, const ClosingNote& closingN
   }
   UpdateOutcome outcome;
   outcome.device = job.m_portOpen.devicePath;
-  outcome.identity = recordContext().identity;
+  {
+    const std::lock_guard<std::mutex> hold(recordContext().lock);
+    outcome.identity = recordContext().identity;
+    if (steps.workerStarted && job.m_bStopRequested.load()) {
+      outcome.stopSignal = recordContext().stopSignal;
+    }
+  }
   outcome.logPath = job.m_strLogPath;
   outcome.linesTotal = job.m_nLineTotal.load();
   if (steps.workerStarted) {
@@ -350,6 +392,9 @@ UpdateOutcome finishUpdate(const FinishSteps& steps, const ClosingNote& closingN
     outcome.linesUnacknowledged = job.m_nUnackedLines;
     outcome.stoppedByUser =
         job.m_bStopRequested.load() && outcome.result == UploadResult::NoVerdict;
+    if (!outcome.stoppedByUser) {
+      outcome.stopSignal.clear();  // the update ended before the stop took
+    }
     outcome.imageError = job.m_motFile.errorText();
     if (portLost(job)) {
       outcome.portFailure = kv::PortError::Disconnected;
@@ -360,4 +405,44 @@ UpdateOutcome finishUpdate(const FinishSteps& steps, const ClosingNote& closingN
   }
   release(outcome, steps, closingNote);
   return outcome;
+}
+
+void noteSignal(const std::string& name) {
+  RecordContext& context = recordContext();
+  const std::lock_guard<std::mutex> hold(context.lock);
+  if (std::find(context.signals.begin(), context.signals.end(), name) == context.signals.end()) {
+    context.signals.push_back(name);
+  }
+}
+
+void noteStopSignal(const std::string& name) {
+  RecordContext& context = recordContext();
+  const std::lock_guard<std::mutex> hold(context.lock);
+  context.stopSignal = name;
+}
+
+std::vector<std::string> recordStoppedAtOnce(const std::string& reason,
+                                             const std::string& signalName) {
+  RecordContext& context = recordContext();
+  const std::lock_guard<std::mutex> hold(context.lock);
+  if (!context.begun || !context.request.record || context.written) {
+    return {};
+  }
+  UpdateOutcome outcome;
+  outcome.stoppedByUser = true;
+  outcome.stopSignal = signalName;
+  outcome.transferError = reason;
+  outcome.identity = context.identity;
+  outcome.device = context.identity.devicePath;
+  outcome.logPath = context.logPath;
+  outcome.linesSent = g_job.m_nLineNo.load();
+  UpdateRecordEntry entry =
+      recordEntry(context, outcome, "stopped", std::chrono::system_clock::now(), false);
+  entry.result.reset();  // the worker, if one ran, has stored none
+  context.written = true;
+  if (std::string error = appendRecord(context.request.recordPath, entry, outcome.recordPath);
+      !error.empty()) {
+    return {std::move(error)};
+  }
+  return {};
 }

@@ -57,6 +57,8 @@ struct UpdateOutcome {
   bool logDeleted = false;
   std::string logDeleteError;  // set when a success's log could not be removed
   bool stoppedByUser = false;  // the transfer ended because a stop was asked for
+  // The signal that asked for that stop ("SIGTERM"); empty when the user did.
+  std::string stopSignal = {};
   // What the system knows of the port's device, read once the port was open.
   kv::SerialDevice identity;
   // A port named by what it is (usb:..., serial:..., location:...) that
@@ -103,6 +105,21 @@ struct FinishSteps {
 // gone). A text keeps the log, even after a success, as the one place left
 // that says how the update ended.
 using ClosingNote = std::function<std::string(const UpdateOutcome&)>;
+
+// A signal that came during the update (from any thread, even while the
+// shared start or finish runs): its name goes in the update's record line.
+void noteSignal(const std::string& name);
+// The stop asked for (requestStop()) came from this signal ("SIGTERM"), not
+// from the user: the record says so.
+void noteStopSignal(const std::string& name);
+
+// The program is about to end at once, in the middle of the update started
+// last (`reason`: "stopped by SIGTERM"): its record line, unless it was
+// written already, as a stop with the lines sent so far. From any thread;
+// whatever it writes is on disk when it returns. Warnings: the record could
+// not be written.
+std::vector<std::string> recordStoppedAtOnce(const std::string& reason,
+                                             const std::string& signalName);
 
 // After the worker has ended, or could not start: closes its handle, the port,
 // shows the result, closes the log (deleting it after a success) and the image.

@@ -15,6 +15,23 @@ std::string stoppedAtOnce(const std::string& reason) {
          ": stopped at once; the log may be incomplete and the device needs a new update\n";
 }
 
+std::string finishingFirst(const std::string& signalName, int64_t seconds) {
+  return signalName + ": the update finishes its image first (" + std::to_string(seconds) +
+         " s at most, then it stops); " + signalName +
+         " again stops it after the current exchange\n";
+}
+
+std::string signalInLog(const std::string& signalName, int32_t line, const char* what) {
+  return "\n[KVUPLOADER-CLI] " + signalName + " at line " + std::to_string(line) + ": " + what +
+         "\n";
+}
+
+std::string resultInLog(const std::string& resultName, int result, int32_t linesSent,
+                        int32_t linesTotal) {
+  return "[KVUPLOADER-CLI] result: " + resultName + " (" + std::to_string(result) + "), " +
+         std::to_string(linesSent) + " of " + std::to_string(linesTotal) + " lines sent\n";
+}
+
 std::string logKept(const std::string& path) {
   return "log kept: " + path;
 }
@@ -39,10 +56,8 @@ std::string unacknowledged(int32_t lines, int sends) {
 
 std::string outputsLost(const std::string& lost, const std::string& resultName, int result,
                         int32_t linesSent, int32_t linesTotal) {
-  return "\n[KVUPLOADER-CLI] " + lost +
-         " had no reader any more; the update went on to its end\n[KVUPLOADER-CLI] result: " +
-         resultName + " (" + std::to_string(result) + "), " + std::to_string(linesSent) + " of " +
-         std::to_string(linesTotal) + " lines sent\n";
+  return "\n[KVUPLOADER-CLI] " + lost + " had no reader any more; the update went on to its end\n" +
+         resultInLog(resultName, result, linesSent, linesTotal);
 }
 
 std::string imageFaultsDetail(const std::string& faults, bool firstOnly, const std::string& image) {
@@ -101,6 +116,16 @@ std::string sameDevice(const std::string& port, const std::string& earlier) {
 
 std::string batchStoppedBy(const std::string& signalName) {
   return stoppedBy(signalName) + ": every port stops after its current exchange";
+}
+
+std::string batchFinishingFirst(const std::string& signalName, int64_t seconds) {
+  return stoppedBy(signalName) + ": every port finishes its image first (" +
+         std::to_string(seconds) + " s at most, then it stops; " + signalName +
+         " again stops them after their current exchange)";
+}
+
+std::string batchHungUp(const std::string& signalName) {
+  return signalName + ": the terminal went away; every port goes on to its end";
 }
 
 std::string stillRunningKilled(const std::string& ports) {
@@ -193,6 +218,10 @@ std::string noDescriptorForPipes(const std::string& why) {
 
 std::string noProcess(const std::string& why) {
   return "no process could be made (" + why + ")";
+}
+
+std::string stoppedBySignalSince(int64_t seconds) {
+  return std::string(kStoppedBySignal) + " since " + std::to_string(seconds) + " s";
 }
 
 std::string signalNumber(int signal) {

@@ -19,6 +19,19 @@ inline constexpr char kUpdateRunning[] =
 std::string stoppedBy(const std::string& signalName);
 std::string stopping(const std::string& reason);
 std::string stoppedAtOnce(const std::string& reason);
+// A request to end (SIGTERM) during the transfer: the image goes on for up to
+// `seconds` first.
+std::string finishingFirst(const std::string& signalName, int64_t seconds);
+// Written to the log at its end: a signal that came at line `line`, and
+// `what` came of it.
+std::string signalInLog(const std::string& signalName, int32_t line, const char* what);
+inline constexpr char kHungUpWentOn[] = "the terminal went away; the update went on";
+inline constexpr char kAskedToEndFinished[] =
+    "the update was asked to end; it finished its image first";
+inline constexpr char kAskedToEnd[] = "the update was asked to end";
+// The last line of a log whose end says more than the exchanges.
+std::string resultInLog(const std::string& resultName, int result, int32_t linesSent,
+                        int32_t linesTotal);
 
 // The end of an update.
 std::string logKept(const std::string& path);
@@ -82,6 +95,8 @@ inline constexpr char kBatchStopping[] =
     "stopping every port after its current exchange (Ctrl-C once more ends them at once)";
 inline constexpr char kBatchEndingAtOnce[] = "ending every port at once";
 std::string batchStoppedBy(const std::string& signalName);
+std::string batchFinishingFirst(const std::string& signalName, int64_t seconds);
+std::string batchHungUp(const std::string& signalName);
 // `ports`: the names of the ports still running, comma-separated.
 std::string stillRunningKilled(const std::string& ports);
 std::string didNotStopWithin(const std::string& ports, int64_t seconds);
@@ -124,6 +139,10 @@ inline constexpr char kErasing[] = "erasing";
 inline constexpr char kWaitingForVerdict[] = "waiting for the verdict";
 inline constexpr char kDone[] = "done";
 inline constexpr char kFailed[] = "failed";
+
+// A port's process held stopped by a signal (SIGSTOP) for `seconds`.
+std::string stoppedBySignalSince(int64_t seconds);
+inline constexpr char kStoppedBySignal[] = "stopped by a signal";
 
 // Why a port's update process could not be started; `why`: the OS's words.
 std::string noDescriptorForPipes(const std::string& why);

@@ -130,6 +130,18 @@ std::string stationStoppedBy(const std::string& signalName) {
   return stoppedBy(signalName) + ": the running updates stop after their current exchange";
 }
 
+std::string stationFinishingFirst(const std::string& signalName, int64_t seconds) {
+  return stoppedBy(signalName) + ": no new board is started; the running updates finish their " +
+         "images first (" + std::to_string(seconds) + " s at most; " + signalName +
+         " again stops them after their current exchange)";
+}
+
+std::string stationHungUp(const std::string& signalName) {
+  return signalName +
+         ": the terminal went away; no new board is started, the running updates go on to "
+         "their end";
+}
+
 std::string profileNotWritten(const std::string& path) {
   return "the profile " + path + " could not be written";
 }

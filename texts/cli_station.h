@@ -2,6 +2,7 @@
 // The station's profile: why one cannot be read, written or used.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace texts::cli {
@@ -75,6 +76,8 @@ inline constexpr char kStoppingSecondCtrlC[] =
     "once)";
 inline constexpr char kStoppingThirdCtrlC[] = "ending the running updates at once";
 std::string stationStoppedBy(const std::string& signalName);
+std::string stationFinishingFirst(const std::string& signalName, int64_t seconds);
+std::string stationHungUp(const std::string& signalName);
 std::string profileNotWritten(const std::string& path);
 std::string profileWritten(const std::string& path);
 inline constexpr char kNoImageGiven[] = "no image given";

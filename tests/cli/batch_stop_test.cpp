@@ -34,15 +34,48 @@ TEST(BatchStop, GraceThenSigtermThenSigkillEachOnce) {
   EXPECT_EQ(deadline.due(), std::nullopt);
 }
 
-TEST(BatchStop, ASignalToEndStartsTheGraceAtOnce) {
+// The ports finish their images first: the grace of a stop begins once
+// theirs has run out, or at a second request.
+TEST(BatchStop, ARequestToEndWaitsForTheImagesFirst) {
   kvtest::ScopedVirtualClock clock;
   StopDeadline deadline;
-  deadline.update(0, 15);
-  clock->advance(5s);
+  deadline.update(0, 1);
+  clock->advance(kFinishGrace + StopDeadline::kStopGrace - 1ms);
+  deadline.update(0, 1);  // looked at again: the grace does not move
+  EXPECT_EQ(deadline.due(), std::nullopt);
+  clock->advance(1ms);
   EXPECT_EQ(deadline.due(), StopStep::Terminate);
   // Late: both steps are due, one per look, as the batch's loop looks every 100 ms.
   clock->advance(10s);
   EXPECT_EQ(deadline.due(), StopStep::Kill);
+}
+
+TEST(BatchStop, ASecondRequestToEndOrCtrlCStartsTheGraceAtOnce) {
+  for (const auto& [interrupts, terminates] : {std::pair{0, 2}, std::pair{2, 1}}) {
+    kvtest::ScopedVirtualClock clock;
+    StopDeadline deadline;
+    deadline.update(0, 1);
+    clock->advance(10s);
+    deadline.update(interrupts, terminates);
+    clock->advance(StopDeadline::kStopGrace - 1ms);
+    EXPECT_EQ(deadline.due(), std::nullopt);
+    clock->advance(1ms);
+    EXPECT_EQ(deadline.due(), StopStep::Terminate);
+  }
+}
+
+TEST(FinishGrace, OverOnceAfterTheGraceOfTheFirstRequest) {
+  kvtest::ScopedVirtualClock clock;
+  FinishGrace grace;
+  clock->advance(kFinishGrace * 2);
+  EXPECT_FALSE(grace.over());  // nothing asked
+  grace.asked();
+  clock->advance(kFinishGrace - 1ms);
+  grace.asked();  // a later request does not move it
+  EXPECT_FALSE(grace.over());
+  clock->advance(1ms);
+  EXPECT_TRUE(grace.over());
+  EXPECT_FALSE(grace.over());
 }
 
 }  // namespace

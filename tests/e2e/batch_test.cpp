@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,15 @@
 
 namespace kve2e {
 namespace {
+
+std::vector<nlohmann::json> recordLines(const std::string& file) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream text(readFile(file));
+  for (std::string line; std::getline(text, line);) {
+    lines.push_back(nlohmann::json::parse(line, nullptr, false));
+  }
+  return lines;
+}
 
 class Batch : public E2eTest {
  protected:
@@ -184,11 +195,24 @@ TEST_F(Batch, AKilledPortIsNamedWithItsSignalAndItsLog) {
   startDevice({"--baud", "115200", "--sector-size", "0"}, "COM1");
   startDevice({"--baud", "115200", "--sector-size", "0"}, "COM2");
   ChildProcess cli;
-  ASSERT_TRUE(
-      cli.start(cliSetup({"--port", "COM1", "--port", "COM2", "--json", makeImage(2000)}, "run")));
+  const std::string record = path("record.jsonl");
+  ASSERT_TRUE(cli.start(cliSetup(
+      {"--port", "COM1", "--port", "COM2", "--json", "--record", record, makeImage(2000)}, "run")));
   awaitTransfer("COM1");
   ::kill(portProcess(cli, "COM1"), SIGKILL);
   EXPECT_EQ(cli.wait(milliseconds(30'000)), 137);
+  // The killed process wrote no line: the batch wrote it.
+  const std::vector<nlohmann::json> lines = recordLines(record);
+  ASSERT_EQ(lines.size(), 2u) << readFile(record);
+  const auto killed = std::find_if(lines.begin(), lines.end(), [](const nlohmann::json& line) {
+    return line["port"] == "COM1";
+  });
+  ASSERT_NE(killed, lines.end());
+  EXPECT_EQ((*killed)["resultName"], "process-ended");
+  EXPECT_EQ((*killed)["stopSignal"], "SIGKILL");
+  EXPECT_GT((*killed)["linesSent"], 0);
+  EXPECT_EQ((*killed)["log"], path("KVuploader_Log.COM1.txt"));
+  EXPECT_NE((*killed)["sha256"], nullptr);
   const std::string json = readFile(path("cli-run.out"));
   EXPECT_NE(json.find("{\"outcome\":\"process-failed\",\"result\":null,\"exitStatus\":137,"
                       "\"message\":\"the update process was ended by SIGKILL (exit status "
@@ -203,14 +227,74 @@ TEST_F(Batch, AKilledPortIsNamedWithItsSignalAndItsLog) {
 // Out of file descriptors, a port's process cannot even be started: the
 // batch says that, not something about the port.
 TEST_F(Batch, APortThatCannotStartForWantOfFileDescriptorsSaysSo) {
-  const CliRun run =
-      runCli({"--port", path("ports/none1"), "--port", path("ports/none2"), "--json", makeImage(4)},
-             60, {"/usr/bin/prlimit", "--nofile=8", "--"});
+  const std::string record = path("record.jsonl");
+  const CliRun run = runCli({"--port", path("ports/none1"), "--port", path("ports/none2"), "--json",
+                             "--record", record, makeImage(4)},
+                            60, {"/usr/bin/prlimit", "--nofile=8", "--"});
   EXPECT_EQ(run.status, 5) << run.err;
+  // Refused before it started, each port still has its line.
+  const std::vector<nlohmann::json> lines = recordLines(record);
+  ASSERT_EQ(lines.size(), 2u) << readFile(record) << run.out;
+  for (const nlohmann::json& line : lines) {
+    EXPECT_EQ(line["resultName"], "process-failed") << line;
+    EXPECT_NE(line["error"].get<std::string>().find("no file descriptor left"), std::string::npos)
+        << line;
+  }
   EXPECT_NE(run.out.find("\"message\":\"the update process could not be started: no file "
                          "descriptor left for its pipes (Too many open files)\""),
             std::string::npos)
       << run.out;
+}
+
+// A port's process held stopped by a signal says nothing: the batch says it
+// for it, on the port's line and in the JSON.
+TEST_F(Batch, APortHeldStoppedIsShownSoUntilItRunsAgain) {
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM1");
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM2");
+  ChildProcess cli;
+  const ChildSetup setup =
+      cliSetup({"--port", "COM1", "--port", "COM2", "--json", makeImage(400)}, "run");
+  ASSERT_TRUE(cli.start(setup));
+  awaitTransfer("COM2");
+  const pid_t com2 = portProcess(cli, "COM2");
+  ::kill(com2, SIGSTOP);
+  for (int i = 0;
+       i < 100 && readFile(setup.stderrPath).find("COM2: stopped by a signal") == std::string::npos;
+       ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  std::this_thread::sleep_for(milliseconds(1000));
+  ::kill(com2, SIGCONT);
+  EXPECT_EQ(cli.wait(milliseconds(60'000)), 0) << readFile(setup.stderrPath);
+  const std::string err = readFile(setup.stderrPath);
+  const size_t stopped = err.find("COM2: stopped by a signal");
+  ASSERT_NE(stopped, std::string::npos) << err;
+  EXPECT_NE(err.find("COM2: ", stopped + 1), std::string::npos) << "and running again: " << err;
+  const nlohmann::json json = nlohmann::json::parse(readFile(setup.stdoutPath), nullptr, false);
+  ASSERT_TRUE(json.is_object()) << readFile(setup.stdoutPath);
+  EXPECT_GE(json["ports"][1].value("stoppedBySignalSeconds", 0.0), 0.9) << json["ports"][1];
+  EXPECT_FALSE(json["ports"][0].contains("stoppedBySignalSeconds")) << json["ports"][0];
+}
+
+// A request to end (as a service manager sends it) lets every port finish
+// its image first.
+TEST_F(Batch, SigtermLetsEveryPortFinishItsImage) {
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM1");
+  startDevice({"--baud", "115200", "--sector-size", "0"}, "COM2");
+  ChildProcess cli;
+  const std::string image = makeImage(400);
+  const ChildSetup setup = cliSetup({"--port", "COM1", "--port", "COM2", image}, "run");
+  ASSERT_TRUE(cli.start(setup));
+  awaitTransfer("COM1");
+  awaitTransfer("COM2");
+  cli.signal(SIGTERM);
+  EXPECT_EQ(cli.wait(milliseconds(60'000)), 0) << readFile(setup.stderrPath);
+  EXPECT_NE(readFile(setup.stderrPath)
+                .find("stopped by SIGTERM: every port finishes its image first (60 s at most"),
+            std::string::npos)
+      << readFile(setup.stderrPath);
+  EXPECT_TRUE(sameImage(image, flashedPath("COM1")));
+  EXPECT_TRUE(sameImage(image, flashedPath("COM2")));
 }
 
 // A port's process that does not run (stopped with SIGSTOP) cannot hear the

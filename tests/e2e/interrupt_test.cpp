@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -136,38 +137,84 @@ TEST_F(Interrupt, BarFollowsAResizedTerminal) {
   EXPECT_GT(drawings, 0u) << shown;
 }
 
-// SIGTERM and SIGHUP stop as a second Ctrl-C does, with 128 + the signal.
-class SignalStop : public Interrupt,
-                   public testing::WithParamInterface<std::pair<int, const char*>> {};
-
-TEST_P(SignalStop, StopsAfterTheCurrentExchangeAndKeepsTheLog) {
-  const auto [number, name] = GetParam();
-  startCli(400, {"--json"});
-  awaitTransfer();
-  std::this_thread::sleep_for(milliseconds(300));  // some lines into the image
-  m_cli.signal(number);
-  EXPECT_EQ(finish(), 128 + number);
-  const std::string json = readFile(m_setup.stdoutPath);
-  EXPECT_NE(json.find("\"outcome\":\"stopped\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"exitStatus\":" + std::to_string(128 + number)), std::string::npos) << json;
-  EXPECT_NE(json.find(std::string("stopped by ") + name + " at line"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"log\":\"" + logPath() + "\""), std::string::npos) << json;
-  EXPECT_NE(m_terminal.received().find(std::string("stopped by ") + name +
-                                       ": stopping; the device needs a new update"),
-            std::string::npos)
-      << m_terminal.received();
-  // Complete: the last line sent has its reply in the log.
-  const std::string log = readFile(logPath());
-  const size_t lastSend = log.rfind("****[SEND_DATA]****");
-  ASSERT_NE(lastSend, std::string::npos) << log;
-  EXPECT_NE(log.find("****[RECIEVE_DATA rcvbuf]****", lastSend), std::string::npos)
-      << log.substr(lastSend);
-  EXPECT_FALSE(fileExists(flashedPath())) << "a stopped update must not restart the device";
+// A signal's line in the record: the first one, parsed.
+nlohmann::json recordLine(const std::string& record) {
+  const std::string text = readFile(record);
+  return nlohmann::json::parse(text.substr(0, text.find('\n')), nullptr, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalStop,
-                         testing::Values(std::make_pair(SIGTERM, "SIGTERM"),
-                                         std::make_pair(SIGHUP, "SIGHUP")));
+// A request to end (SIGTERM) lets the image finish first; a second one stops
+// the update after its current exchange, with 128 + the signal. A hang-up
+// (SIGHUP) stops nothing. Each says so in the log and in the record.
+struct SignalCase {
+  const char* name;
+  std::vector<int> signals;
+  int status;
+  const char* shown;   // on the terminal
+  const char* logged;  // in the log's end
+  const char* stopSignal;
+};
+
+class SignalDuringTransfer : public Interrupt, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalDuringTransfer, EndsAsTheSignalAsks) {
+  const SignalCase& c = GetParam();
+  const std::string record = path("record.jsonl");
+  startCli(400, {"--json", "--record", record});
+  awaitTransfer();
+  std::this_thread::sleep_for(milliseconds(300));  // some lines into the image
+  for (const int number : c.signals) {
+    m_cli.signal(number);
+    std::this_thread::sleep_for(milliseconds(200));
+  }
+  EXPECT_EQ(finish(), c.status);
+  EXPECT_NE(m_terminal.received().find(c.shown), std::string::npos) << m_terminal.received();
+  const std::string log = readFile(logPath());
+  EXPECT_NE(log.find(c.logged), std::string::npos) << log.substr(log.size() - 400);
+  EXPECT_EQ(fileExists(flashedPath()), c.status == 0);
+  const nlohmann::json line = recordLine(record);
+  EXPECT_EQ(line["resultName"], c.status == 0 ? "updated" : "stopped") << line;
+  EXPECT_EQ(line["signals"], nlohmann::json::array({c.name})) << line;
+  EXPECT_EQ(line["stopSignal"], c.stopSignal ? nlohmann::json(c.stopSignal) : nlohmann::json())
+      << line;
+  EXPECT_EQ(line["stoppedByUser"], false) << line;
+  if (c.status != 0) {
+    const std::string json = readFile(m_setup.stdoutPath);
+    EXPECT_NE(json.find("\"outcome\":\"stopped\""), std::string::npos) << json;
+    EXPECT_NE(json.find(std::string("stopped by ") + c.name + " at line"), std::string::npos)
+        << json;
+    // Complete: the last line sent has its reply in the log.
+    const size_t lastSend = log.rfind("****[SEND_DATA]****");
+    ASSERT_NE(lastSend, std::string::npos) << log;
+    EXPECT_NE(log.find("****[RECIEVE_DATA rcvbuf]****", lastSend), std::string::npos)
+        << log.substr(lastSend);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalDuringTransfer,
+    testing::Values(
+        SignalCase{"SIGTERM",
+                   {SIGTERM},
+                   0,
+                   "SIGTERM: the update finishes its image first (60 s at most, then it stops)",
+                   ": the update was asked to end; it finished its image first",
+                   nullptr},
+        SignalCase{"SIGTERM",
+                   {SIGTERM, SIGTERM},
+                   128 + SIGTERM,
+                   "stopped by SIGTERM: stopping; the device needs a new update",
+                   "result: stopped (6)",
+                   "SIGTERM"},
+        SignalCase{"SIGHUP",
+                   {SIGHUP},
+                   0,
+                   "lines",
+                   ": the terminal went away; the update went on",
+                   nullptr}),
+    [](const testing::TestParamInfo<SignalCase>& info) {
+      return std::string(info.param.name) + "x" + std::to_string(info.param.signals.size());
+    });
 
 TEST_F(Interrupt, QuietShowsNoBar) {
   startCli(20, {"--quiet"});
@@ -205,6 +252,32 @@ TEST_F(E2eTest, TwoCtrlCsEndAHungEraseWithinASecond) {
   EXPECT_NE(shown.find("stopping; the device needs a new update"), std::string::npos) << shown;
   EXPECT_NE(shown.find("stopped by the user at line 2 of " + image), std::string::npos) << shown;
   EXPECT_TRUE(fileExists(logPath()));
+}
+
+// Nothing is sent yet: a request to end stops at once, and the update still
+// gets its line in the record.
+TEST_F(E2eTest, SigtermDuringTheOpeningCommandsEndsAtOnceWithItsRecordLine) {
+  startDevice({"--silent"});
+  const std::string record = path("record.jsonl");
+  ChildSetup setup = cliSetup({"--port", "COM1", "--record", record, makeImage(2)}, "run");
+  ChildProcess cli;
+  ASSERT_TRUE(cli.start(setup));
+  for (int i = 0; i < 500 && !fileExists(logPath()); ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  std::this_thread::sleep_for(milliseconds(200));
+  cli.signal(SIGTERM);
+  EXPECT_EQ(cli.wait(milliseconds(5000)), 128 + SIGTERM);
+  EXPECT_NE(readFile(setup.stderrPath).find("stopped by SIGTERM: stopped at once"),
+            std::string::npos)
+      << readFile(setup.stderrPath);
+  const nlohmann::json line = recordLine(record);
+  ASSERT_TRUE(line.is_object()) << readFile(record);
+  EXPECT_EQ(line["resultName"], "stopped");
+  EXPECT_EQ(line["stopSignal"], "SIGTERM");
+  EXPECT_EQ(line["stoppedByUser"], false);
+  EXPECT_EQ(line["port"], "COM1");
+  EXPECT_EQ(line["log"], logPath());
 }
 
 TEST_F(E2eTest, TwoCtrlCsDuringTheOpeningCommandsEndAtOnce) {

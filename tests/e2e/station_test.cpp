@@ -152,7 +152,18 @@ TEST_F(Station, AChangedImageStopsTheStationBeforeTheNextBoard) {
   EXPECT_FALSE(fileExists(flashedPath("COM1")));
 }
 
-TEST_F(Station, CtrlCWhileTwoSlotsUpdateLetsBothFinish) {
+// Ctrl-C, a closed terminal (SIGHUP) and a request to end (SIGTERM) each
+// stop the station without cutting a running update short.
+struct StationStop {
+  int signal;
+  int status;
+  const char* recorded;  // the signal in the tries' lines; empty for none
+};
+
+class StationStopped : public Station, public testing::WithParamInterface<StationStop> {};
+
+TEST_P(StationStopped, WhileTwoSlotsUpdateLetsBothFinish) {
+  const StationStop& c = GetParam();
   m_image = makeImage(250);
   startStation({"--port", "COM1", "--port", "COM2"});
   // Paced as a real line: the updates take a couple of seconds.
@@ -169,11 +180,13 @@ TEST_F(Station, CtrlCWhileTwoSlotsUpdateLetsBothFinish) {
     }
     std::this_thread::sleep_for(milliseconds(50));
   }
-  EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
+  m_station.signal(c.signal);
+  EXPECT_EQ(m_station.wait(milliseconds(30'000)), c.status) << readFile(m_setup.stderrPath);
   const std::vector<json> updates = tries();
   ASSERT_EQ(updates.size(), 2u) << readFile(m_setup.stderrPath);
   for (const json& update : updates) {
     EXPECT_EQ(update["resultName"], "updated");
+    EXPECT_EQ(update["signals"], *c.recorded ? json::array({c.recorded}) : json::array());
   }
   EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
   EXPECT_TRUE(sameImage(m_image, flashedPath("COM2")));
@@ -182,6 +195,16 @@ TEST_F(Station, CtrlCWhileTwoSlotsUpdateLetsBothFinish) {
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_EQ(ends[0]["endedBy"], "station-stopped");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StationStopped,
+                         testing::Values(StationStop{SIGINT, 130, ""},
+                                         StationStop{SIGHUP, 128 + SIGHUP, "SIGHUP"},
+                                         StationStop{SIGTERM, 128 + SIGTERM, "SIGTERM"}),
+                         [](const testing::TestParamInfo<StationStop>& info) {
+                           return std::string(info.param.signal == SIGINT   ? "CtrlC"
+                                              : info.param.signal == SIGHUP ? "HangUp"
+                                                                            : "Terminate");
+                         });
 
 TEST_F(Station, AFlickeringLinkStartsOneUpdate) {
   startDevice({}, "board");  // stays seated after its update

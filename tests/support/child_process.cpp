@@ -160,7 +160,12 @@ ChildExit ChildProcess::wait() {
 Terminal::Terminal() {
   if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) {
     m_master = m_slave = -1;
+    return;
   }
+  // Only the child it is meant for gets the slave (by dup2), and no child the
+  // master: a copy elsewhere would keep the terminal from hanging up.
+  ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
 }
 
 Terminal::~Terminal() {
@@ -181,6 +186,14 @@ void Terminal::closeSlave() {
   if (m_slave >= 0) {
     ::close(m_slave);
     m_slave = -1;
+  }
+}
+
+void Terminal::hangUp() {
+  closeSlave();
+  if (m_master >= 0) {
+    ::close(m_master);
+    m_master = -1;
   }
 }
 

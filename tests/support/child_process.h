@@ -85,6 +85,9 @@ class Terminal {
   const std::string& received() const { return m_received; }
   // Closes our copy of the slave, so that reads end once the child has gone.
   void closeSlave();
+  // Closes both ends, as a closed terminal window does: the session whose
+  // controlling terminal it is gets SIGHUP, writes to it fail from then on.
+  void hangUp();
 
  private:
   int m_master = -1;
