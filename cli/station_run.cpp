@@ -280,6 +280,20 @@ void tryEnded(Station& station, Slot& slot) {
       passed ? std::string(texts::cli::kPass) : texts::cli::failBecause(slot.view.reason));
 }
 
+// A process held stopped by a signal (SIGSTOP) holds its board without a
+// word of its own: the slot says so.
+void watchHeld(Station& station, Slot& slot) {
+  const std::optional<bool> held =
+      slot.child ? station.processes.stopChange(*slot.child) : std::optional<bool>(false);
+  if (!held || *held == slot.view.heldSince.has_value()) {
+    return;
+  }
+  slot.view.heldSince = *held ? std::optional<StationTime>(now()) : std::nullopt;
+  if (*held) {
+    station.screen->event(slot.view, slot.number, texts::cli::kStoppedBySignal);
+  }
+}
+
 // What the process updating the slot's board printed.
 void readSlot(Station& station, Slot& slot) {
   if (!station.processes.read(*slot.child, slot.pending)) {
@@ -407,6 +421,7 @@ void runLoop(Station& station) {
     }
     const int rearms = g_rearms.load();
     for (Slot& slot : station.slots) {
+      watchHeld(station, slot);
       stepSlot(station, slot, rearms > rearmsSeen ? 1 : 0);
     }
     rearmsSeen = rearms;

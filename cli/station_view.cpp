@@ -8,6 +8,7 @@
 #include "cli/text_width.h"
 #include "engine/update_record.h"
 #include "platform/clock.h"
+#include "texts/cli.h"
 #include "texts/cli_station.h"
 
 namespace kvcli {
@@ -27,6 +28,10 @@ std::string stateText(const SlotView& slot, StationTime now) {
     case SlotState::Settling:
       return texts::cli::kBoardFound;
     case SlotState::Updating: {
+      if (slot.heldSince) {
+        return texts::cli::stoppedBySignalSince(
+            static_cast<int64_t>(secondsBetween(*slot.heldSince, now)));
+      }
       const int percent =
           slot.status.linesTotal > 0
               ? static_cast<int>(100LL * slot.status.linesDone / slot.status.linesTotal)

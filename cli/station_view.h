@@ -26,6 +26,8 @@ struct SlotView {
   std::string reason;  // why its last try failed
   int passed = 0;
   int failed = 0;
+  // Since when a signal has held its update's process stopped (SIGSTOP).
+  std::optional<StationTime> heldSince;
 };
 
 struct StationTotals {

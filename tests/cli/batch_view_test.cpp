@@ -122,6 +122,17 @@ TEST(BatchView, TimeLeftOnlyOnceThePaceIsKnown) {
   EXPECT_NE(known.find("left"), std::string::npos) << known;
 }
 
+// A process held by SIGSTOP tells nothing: its line says so instead of its
+// last figures, which would look alive; the lines per change say it once.
+TEST(BatchView, APortHeldStoppedSaysSinceWhen) {
+  PortRun run = running("COM3", PortState::Sending, 100, 30);
+  run.stoppedSince = 18;
+  EXPECT_EQ(formatPortLine(run, 4, 200, 16000), "COM3  stopped by a signal since 12 s");
+  EXPECT_EQ(formatStateChange(run), "COM3: stopped by a signal");
+  run.stoppedSince = -1;
+  EXPECT_NE(formatPortLine(run, 4, 200, 16000).find("sending"), std::string::npos);
+}
+
 TEST(BatchView, PortsBeyondTheRowsAreCountedOnTheLastLine) {
   std::vector<PortRun> runs;
   for (int i = 1; i <= 40; ++i) {

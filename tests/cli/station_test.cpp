@@ -214,6 +214,11 @@ TEST(StationView, SlotLinesAndFooter) {
   slot.passed = 3;
   EXPECT_EQ(formatSlotLine(slot, 6, 100, 12s),
             "COM1    sending  25%   12 s (try 2)                   3 PASS 0 FAIL  no USB identity");
+  slot.heldSince = 5s;  // its process stopped by SIGSTOP
+  const std::string held = formatSlotLine(slot, 6, 100, 12s);
+  EXPECT_EQ(held.rfind("COM1    stopped by a signal since 7 s  ", 0), 0u) << held;
+  EXPECT_NE(held.find("3 PASS 0 FAIL"), std::string::npos) << held;
+  slot.heldSince.reset();
   slot.state = SlotState::Result;
   slot.lastPassed = false;
   slot.reason = "no answer from the device on COM1 and a long tail of words";

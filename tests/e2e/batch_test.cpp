@@ -272,7 +272,8 @@ TEST_F(Batch, APortHeldStoppedIsShownSoUntilItRunsAgain) {
   EXPECT_NE(err.find("COM2: ", stopped + 1), std::string::npos) << "and running again: " << err;
   const nlohmann::json json = nlohmann::json::parse(readFile(setup.stdoutPath), nullptr, false);
   ASSERT_TRUE(json.is_object()) << readFile(setup.stdoutPath);
-  EXPECT_GE(json["ports"][1].value("stoppedBySignalSeconds", 0.0), 0.9) << json["ports"][1];
+  // Held for a second; the batch sees the stop and the continuation within a look or two.
+  EXPECT_GE(json["ports"][1].value("stoppedBySignalSeconds", 0.0), 0.5) << json["ports"][1];
   EXPECT_FALSE(json["ports"][0].contains("stoppedBySignalSeconds")) << json["ports"][0];
 }
 

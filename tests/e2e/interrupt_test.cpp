@@ -155,6 +155,11 @@ struct SignalCase {
   const char* stopSignal;
 };
 
+// Its name in the test's name, for ctest.
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.name << " x" << c.signals.size();
+}
+
 class SignalDuringTransfer : public Interrupt, public testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalDuringTransfer, EndsAsTheSignalAsks) {

@@ -160,6 +160,10 @@ struct StationStop {
   const char* recorded;  // the signal in the tries' lines; empty for none
 };
 
+void PrintTo(const StationStop& c, std::ostream* out) {
+  *out << "signal " << c.signal;
+}
+
 class StationStopped : public Station, public testing::WithParamInterface<StationStop> {};
 
 TEST_P(StationStopped, WhileTwoSlotsUpdateLetsBothFinish) {
