@@ -1,37 +1,45 @@
 #include "texts/cli_usage.h"
 
 #include "kv_version.h"
+#include "texts/cli_usage_system.h"
 
 namespace texts::cli {
 
+namespace {
+
+// "Usage:" and "or:" as GNU programs write them.
+constexpr char kSynopsis[] =
+    "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] [--force]\n"
+    "                      [--record FILE | --no-record] IMAGE.mot\n"
+    "  or:  kvuploader-cli --port NAME|PATH --port NAME|PATH... [--log-dir DIR]\n"
+    "                      [--json] [--quiet] [--force] IMAGE.mot\n"
+    "  or:  kvuploader-cli --ports-from FILE [--log-dir DIR] [--json] [--quiet] [--force]\n"
+    "                      IMAGE.mot\n"
+    "  or:  kvuploader-cli --station --port NAME|PATH|SELECTOR... | --ports-from FILE\n"
+    "                      [--retry N] [--rearm auto[=N]] [--station-name NAME]\n"
+    "                      [--record FILE | --no-record] [--log-dir DIR] [--json]\n"
+    "                      [--profile FILE] [--write-profile FILE] IMAGE.mot\n"
+    "  or:  kvuploader-cli --check IMAGE.mot\n"
+    "  or:  kvuploader-cli --list-ports [--json]\n"
+    "  or:  kvuploader-cli --history [--since DATE] [--port NAME] [--result NAME]\n"
+    "                      [--record FILE] [--json | --csv]\n"
+    "  or:  kvuploader-cli --help | --version\n"
+    "\n"
+    "Updates the firmware of a Stellan-KQ device over a serial port.\n"
+    "\n";
+
+}  // namespace
+
 std::string usage() {
-  // "Usage:" and "or:" as GNU programs write them. The man page
-  // (packaging/man) says the same at more length: change both together.
-  return "Usage: kvuploader-cli --port NAME|PATH [--log FILE] [--json] [--quiet] [--force]\n"
-         "                      [--record FILE | --no-record] IMAGE.mot\n"
-         "  or:  kvuploader-cli --port NAME|PATH --port NAME|PATH... [--log-dir DIR]\n"
-         "                      [--json] [--quiet] [--force] IMAGE.mot\n"
-         "  or:  kvuploader-cli --ports-from FILE [--log-dir DIR] [--json] [--quiet] [--force]\n"
-         "                      IMAGE.mot\n"
-         "  or:  kvuploader-cli --station --port NAME|PATH|SELECTOR... | --ports-from FILE\n"
-         "                      [--retry N] [--rearm auto[=N]] [--station-name NAME]\n"
-         "                      [--record FILE | --no-record] [--log-dir DIR] [--json]\n"
-         "                      [--profile FILE] [--write-profile FILE] IMAGE.mot\n"
-         "  or:  kvuploader-cli --check IMAGE.mot\n"
-         "  or:  kvuploader-cli --list-ports [--json]\n"
-         "  or:  kvuploader-cli --history [--since DATE] [--port NAME] [--result NAME]\n"
-         "                      [--record FILE] [--json | --csv]\n"
-         "  or:  kvuploader-cli --help | --version\n"
-         "\n"
-         "Updates the firmware of a Stellan-KQ device over a serial port.\n"
-         "\n"
-         "  --port NAME|PATH  COM1 to COM256, or a device path such as /dev/ttyUSB0.\n"
-         "                    COMn is the entry COMn of the port directory\n"
-         "                    ($KVUPLOADER_PORTS, else $XDG_CONFIG_HOME/kvuploader/ports,\n"
-         "                    else ~/.config/kvuploader/ports), else /dev/ttyS<n-1>.\n"
+  using namespace usage_parts;
+  // The man page (packaging/man) says the same at more length; a test holds
+  // that it names every option listed here.
+  return std::string(kSynopsis) + kPortNames +
          "  --port SELECTOR   the port by what is plugged in (see --list-ports):\n"
          "                    usb:VID:PID, usb:VID:PID:SERIAL, serial:SERIAL or\n"
-         "                    location:PLACE (1-1.4, or 1-1.4:1.0 for one interface).\n"
+         "                    location:PLACE " +
+         kLocationExample +
+         ".\n"
          "                    None or several matching: nothing is sent (exit 3). The\n"
          "                    device is read again just before the first byte; another\n"
          "                    one there: nothing is sent (exit 6).\n"
@@ -46,9 +54,8 @@ std::string usage() {
          "                    (sent 10 times, then passed over) included: a warning\n"
          "                    gives their number\n"
          "  --quiet, -q       no progress bar\n"
-         "  --record FILE     add the update's line to FILE (one JSON object a line, never\n"
-         "                    rewritten) instead of $XDG_STATE_HOME/kvuploader/updates.jsonl\n"
-         "                    (default ~/.local/state/kvuploader/updates.jsonl)\n"
+         "  --record FILE     add the update's line to FILE (one JSON object a line, never\n" +
+         kRecordDefault +
          "  --no-record       no line in any record\n"
          "  --force           send the image even when the check before sending finds\n"
          "                    faults in it (without it: exit 20 and nothing is sent)\n"
@@ -57,19 +64,12 @@ std::string usage() {
          "  --port ... --port  one --port per device\n"
          "  --ports-from FILE  the ports one a line, UTF-8 or UTF-16 with its byte order\n"
          "                    mark; # at a line's start or after a blank begins a comment\n"
-         "  --log-dir DIR      where the logs go (default the working directory), one a\n"
-         "                    port: KVuploader_Log.COM3.txt, KVuploader_Log.dev_ttyUSB2.txt\n"
+         "  --log-dir DIR      where the logs go (default the working directory), one a\n" +
+         kBatchLogNames +
          "  A summary table ends the run; --json prints {\"outcome\":\"updated\" or\n"
          "  \"failed\", ..., \"ports\":[...]} with one object as above per port. Exit\n"
-         "  status 0 when every port was updated, else the status of the first port that\n"
-         "  was not; a port whose process was killed counts 128 + the signal's number\n"
-         "  (137 for SIGKILL) and keeps its log.\n"
-         "  A port that has not stopped 5 s after the second Ctrl-C or SIGTERM (65 s\n"
-         "  after the first SIGTERM) is ended (SIGTERM, then SIGKILL 2 s later). A port\n"
-         "  held stopped by a signal (SIGSTOP) shows \"stopped by a signal since 12 s\"\n"
-         "  and its JSON object stoppedBySignalSeconds. A port whose process could not be\n"
-         "  started or was killed gets its record line from the batch.\n"
-         "  --force is passed on to every port.\n"
+         "  status 0 when every port was updated, else the status of the first port that\n" +
+         kBatchEnded +
          "  (--status-lines, with --json, is how the batch hears from its processes;\n"
          "  they then take its Ctrl-Cs as bytes on their standard input.)\n"
          "\n"
@@ -77,10 +77,8 @@ std::string usage() {
          "waits for its port to be there and a device to answer \"at\" (one look a\n"
          "second; a second of answers before anything is sent), updates it by a process\n"
          "of its own, shows PASS or FAIL, and waits for the board to be taken out (port\n"
-         "gone or silent on two looks) or for Enter, which re-arms the slots showing a\n"
-         "result. q (q and Enter when stdin is no terminal), or Ctrl-C, stop once the\n"
-         "running updates end; a second Ctrl-C stops them after their current exchange,\n"
-         "a third at once.\n"
+         "gone or silent on two looks) or for Enter, which re-arms the slots showing a\n" +
+         kStationStop +
          "  --retry N          update a failed board again, up to N times, when another\n"
          "                    try may cure the failure (no answer, the port or the\n"
          "                    connection lost, no verdict); never after DOWNLOAD SUCCESS,\n"
@@ -102,37 +100,24 @@ std::string usage() {
          "  end. Every try is a line of the record with station, slot and try; the end of\n"
          "  a board's cycle adds {\"event\":\"cycle-end\",...,\"endedBy\":\"unplug\",\n"
          "  \"re-arm\", \"auto-re-arm\" or \"station-stopped\"}, which --history passes over.\n"
-         "  The image's SHA-256 is taken at the start and checked before every board: an\n"
-         "  image changed on disk stops the station (exit 2). SIGHUP (its terminal gone)\n"
-         "  stops it as q does; SIGTERM too, the running updates finishing their images\n"
-         "  first (60 s at most). Exit status 0 after q, 130 after Ctrl-C, 128 + the\n"
-         "  signal after SIGTERM or SIGHUP, 1 for a refused profile.\n"
+         "  The image's SHA-256 is taken at the start and checked before every board: an\n" +
+         kStationExit +
          "\n"
-         "  --check           check the image's records without sending anything\n"
-         "  --list-ports      list serial devices (USB ids, serial number, place, stable\n"
-         "                    names, latency timer) and the port directory's COMn entries;\n"
-         "                    --json prints them as one object\n"
+         "  --check           check the image's records without sending anything\n" +
+         kListPorts +
          "  --history         the record as a table, oldest first; --since 2026-12-01,\n"
          "                    --port COM3, --result updated (or any result name) keep\n"
          "                    what matches; --json the lines as they are, --csv for a\n"
          "                    spreadsheet; a damaged line is skipped with a warning\n"
-         "\n"
-         "Ctrl-C once warns; twice stops the update within about a second\n"
-         "(the device then needs a new update). A closed terminal (SIGHUP) never stops\n"
-         "an update, nor does a closed stdout or stderr: the update runs to its end,\n"
-         "and the signal and the result go to the end of the log, which is kept, and\n"
-         "the signal to the record. SIGTERM (as a service manager sends it) lets the\n"
-         "image under way finish first, 60 s at most, then stops the update after its\n"
-         "current exchange; a second SIGTERM stops it then, a third at once. During the\n"
-         "opening commands SIGTERM ends the update at once (nothing is sent yet).\n"
-         "A batch and a station pass both on to their ports in the same way.\n"
+         "\n" +
+         kInterrupt +
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
          "3 port cannot be opened; 4 no answer to the opening commands;\n"
          "5 the transfer could not be started; 6 the port leads to another device than\n"
          "the one its selector chose; 10 + result for the failed results\n"
-         "2 to 7; 20 the image has faults (--check, or an update without --force);\n"
-         "130 stopped with Ctrl-C; 143 stopped by SIGTERM.\n";
+         "2 to 7; 20 the image has faults (--check, or an update without --force);\n" +
+         kInterruptExit;
 }
 
 std::string version() {

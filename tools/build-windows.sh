@@ -43,19 +43,27 @@ sed 's/$/\r/' "$root/docs/windows/README.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 # The packed copies of the programs are signed when a certificate is given
 # (tools/sign-windows.sh says what it needs; without one it does nothing).
+# Only these copies, which the zip and the installers hold: the build's own
+# programs under app/win32/ and cli/ stay unsigned, as the linker made them.
 "$root/tools/sign-windows.sh" "$stage/kvuploader.exe" "$stage/kvuploader-cli.exe"
 
 # The portable copy: a zip.
 (cd "$build/package" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
 
-# The installer, made with wixl (msitools), which finds the files in the
-# folder it runs in.
+# The installers, made with wixl (msitools), which finds the files in the
+# folder it runs in: one for everyone under Program Files (administrator
+# rights), one for the user alone under %LOCALAPPDATA%\Programs (none needed).
 cp "$root/app/res/kvuploader-file.ico" "$build/package/"
 cp "$stage"/* "$build/package/"
-(cd "$build/package" &&
-  wixl --arch x64 -D Version="$quad" -D Homepage="$homepage" -o "$build/$name.msi" \
-    "$root/packaging/windows/kvuploader.wxs")
-"$root/tools/sign-windows.sh" "$build/$name.msi"
+for scope in machine user; do
+  msi="$build/$name.msi"
+  [ "$scope" = machine ] || msi="$build/$name-per-user.msi"
+  (cd "$build/package" &&
+    wixl --arch x64 -D Version="$quad" -D Homepage="$homepage" -D Scope="$scope" -o "$msi" \
+      "$root/packaging/windows/kvuploader.wxs")
+  "$root/tools/sign-windows.sh" "$msi"
+done
 
-(cd "$build" && sha256sum "$name.zip" "$name.msi" >SHA256SUMS)
-echo "packages: $build/$name.zip $build/$name.msi (SHA256SUMS beside them)"
+(cd "$build" && sha256sum "$name.zip" "$name.msi" "$name-per-user.msi" >SHA256SUMS)
+echo "packages: $build/$name.zip $build/$name.msi $build/$name-per-user.msi" \
+  "(SHA256SUMS beside them)"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/win32/dialog_template_win32.h"
+#include "app/win32/dpi_scaling_win32.h"
 #include "platform/win32_text.h"
 
 namespace kvui {
@@ -100,10 +101,14 @@ BOOL Win32Dialog::initDialog() {
   m_logic.OnCreate();
   fitLabels();
   setUpDropDowns();
+  win32::startDpiScaling(m_hwnd);
   return m_logic.OnInitDialog() ? TRUE : FALSE;
 }
 
 INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (win32::handleDpiMessage(m_hwnd, message, wParam, lParam)) {
+    return TRUE;
+  }
   switch (message) {
     case WM_DRAWITEM:
       m_dropDownNotes.draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));

@@ -99,8 +99,18 @@ open_files() {
   done | grep -F "$work/" | grep -E 'KVuploader_Log|\.mot' || true
 }
 
+# An X server of its own for the windows, ended with the simulated devices.
+start_display() {
+  local display_file="$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$display_file" >/dev/null 2>&1 &
+  sim_pids+=($!)
+  for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
+  DISPLAY=":$(cat "$display_file")"
+  export DISPLAY
+}
+
 gui_checks() {
-  local display_file="$work/display" gui="$work/gui" begin image='C:\更新\ファーム.mot'
+  local gui="$work/gui" begin image='C:\更新\ファーム.mot'
   gui_prefix
   mkdir -p "$WINEPREFIX/drive_c/更新" "$gui"
   srec_cat -generate 0x0000 0x8000 -repeat-string "KVuploader window check " \
@@ -115,11 +125,7 @@ gui_checks() {
   { grep '^S2' "$gui/s2.mot"; head -n 3 "$gui/large.mot" | grep '^S1'; grep '^S8' "$gui/s2.mot"; } \
     >"$WINEPREFIX/drive_c/更新/mixed.mot"
 
-  Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$display_file" >/dev/null 2>&1 &
-  sim_pids+=($!)
-  for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-  DISPLAY=":$(cat "$display_file")"
-  export DISPLAY
+  start_display
 
   begin=$(now)
   (cd "$gui" && exec "$wine" "$gui_exe" </dev/null >/dev/null 2>&1) &

@@ -7,8 +7,9 @@
 #
 # Usage: tests/wine/run.sh [MINGW_BUILD_DIR]   (default build-mingw; run
 # tools/build-windows.sh first). The native helpers go to build-wine-native.
-# KV_WINE_ONLY=gui runs the window program's checks alone, KV_WINE_ONLY=station
-# the station's.
+# KV_WINE_ONLY=gui runs the window program's checks (and the installers')
+# alone; =station the station's, =msi the installers', =dpi the window
+# program's at 96 and 144 dpi, =cli the command line's.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -110,7 +111,7 @@ expect() {
 }
 
 only=${KV_WINE_ONLY:-}
-if [ "$only" != gui ] && [ "$only" != station ]; then
+if [ -z "$only" ] || [ "$only" = cli ]; then
 # The silent device costs the protocol's whole attention wait (120 polls, 500 ms
 # apart): it runs beside the other cases.
 start_sim 8 --silent
@@ -131,6 +132,15 @@ grep -q "ERROR" device-error.log || fail "device-error: the kept log lacks the d
 
 run_cli no-port --port COM200 --log no-port.log small.mot
 expect no-port 3 err "COMポートが開けません"
+
+# The help in Windows' words: its port names, its folder for the record, its
+# keys; nothing of Linux's.
+run_cli help --help
+expect help 0 out "130 stopped with Ctrl-C or Ctrl-Break."
+grep -qF '%LOCALAPPDATA%\KVuploader\updates.jsonl' help.out || fail "help: no record under %LOCALAPPDATA%"
+grep -qF '(COMn opens \\.\COMn)' help.out || fail "help: no \\.\COMn"
+! grep -E '/dev/|XDG_|KVUPLOADER_PORTS|~/|SIGHUP|SIGTERM|1-1\.4' help.out ||
+  fail "help: Linux's words in the Windows help"
 
 start_sim 7 --out flashed-ja.mot --exit-after-reset
 run_cli japanese --port COM7 --log 更新/ログ.txt 更新/ファーム.mot
@@ -206,7 +216,7 @@ wait "$silent_job"
 expect silent 4 err "コマンド送信エラー"
 fi
 
-if [ "$only" != gui ]; then
+if [ -z "$only" ] || [ "$only" = station ]; then
   # A station: boards plugged in and taken out of one slot.
   # shellcheck source=tests/wine/station_checks.sh
   . "$root/tests/wine/station_checks.sh"
@@ -218,15 +228,27 @@ if [ "$only" = station ]; then
   exit 0
 fi
 
-# The installer: signed, installed, used, upgraded and uninstalled silently.
-# shellcheck source=tests/wine/msi_checks.sh
-. "$root/tests/wine/msi_checks.sh"
-msi_checks
+# The installers: signed, installed, used, upgraded and uninstalled silently.
+if [ -z "$only" ] || [ "$only" = gui ] || [ "$only" = msi ]; then
+  # shellcheck source=tests/wine/msi_checks.sh
+  . "$root/tests/wine/msi_checks.sh"
+  msi_checks
+  msi_user_checks
+fi
 
-# The window program through its windows.
+# The window program through its windows, then at 96 and 144 dpi.
 # shellcheck source=tests/wine/gui_checks.sh
 . "$root/tests/wine/gui_checks.sh"
-gui_checks
+# shellcheck source=tests/wine/dpi_checks.sh
+. "$root/tests/wine/dpi_checks.sh"
+if [ -z "$only" ] || [ "$only" = gui ]; then
+  gui_checks
+  dpi_checks
+elif [ "$only" = dpi ]; then
+  gui_prefix
+  start_display
+  dpi_checks
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures Wine check(s) failed" >&2; exit 1; }
 echo "all Wine checks passed"

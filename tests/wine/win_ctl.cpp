@@ -17,6 +17,8 @@
 //   win_ctl enabled TITLE ID          1 when the window takes input, else 0
 //   win_ctl responds TITLE ID         1 when the window answers a message within 2 s
 //   win_ctl rect TITLE ID             the window's frame on the screen: WxH+X+Y
+//   win_ctl dpi TITLE ID DPI          WM_DPICHANGED, as a move to a monitor of DPI
+//                                     sends it (without the suggested frame)
 // TITLE is a top-level window's whole caption; ID tells windows that share a
 // caption apart. Exit 1 when no such window or control is found.
 
@@ -133,6 +135,14 @@ int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv)
     print(std::to_wstring(frame.right - frame.left) + L"x" +
           std::to_wstring(frame.bottom - frame.top) + L"+" + std::to_wstring(frame.left) + L"+" +
           std::to_wstring(frame.top));
+  } else if (verb == L"dpi") {
+    constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED
+    const auto dpi = static_cast<WORD>(_wtoi(arg));
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(window, kDpiChanged, MAKEWPARAM(dpi, dpi), 0, SMTO_ABORTIFHUNG, 5000,
+                            &result) == 0) {
+      return 1;
+    }
   } else if (verb == L"responds") {
     DWORD_PTR result = 0;
     print(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0 ? L"1"
