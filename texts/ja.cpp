@@ -6,6 +6,10 @@ std::string onPort(const std::string& portLabel, const std::string& problem) {
   return portLabel + ": " + problem;
 }
 
+std::string devicePortNote(const std::string& described, const std::string& serialNumber) {
+  return serialNumber.empty() ? described : described + " シリアル番号 " + serialNumber;
+}
+
 std::string cannotReadImage(const std::string& image) {
   return "MOTファイルを読み込めません: " + image;
 }
