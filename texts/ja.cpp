@@ -10,6 +10,10 @@ std::string devicePortNote(const std::string& described, const std::string& seri
   return serialNumber.empty() ? described : described + " シリアル番号 " + serialNumber;
 }
 
+std::string sessionHeldFor(const std::string& port) {
+  return port + " の機器のファームウェアを更新中です。中断すると機器が使えなくなります";
+}
+
 std::string cannotReadImage(const std::string& image) {
   return "MOTファイルを読み込めません: " + image;
 }
