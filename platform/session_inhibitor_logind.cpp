@@ -31,7 +31,7 @@ class LogindInhibitor final : public SessionInhibitor {
   std::string hold(const std::string& why) override {
     release();
     sd_bus* bus = nullptr;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* reply = nullptr;
     std::string failure;
     int code = sd_bus_open_system(&bus);
@@ -66,7 +66,7 @@ class LogindInhibitor final : public SessionInhibitor {
     int descriptor = -1;
     const int code = sd_bus_message_read(reply, "h", &descriptor);
     if (code < 0) {
-      sd_bus_error none = SD_BUS_ERROR_NULL;
+      sd_bus_error none{};
       return busError("logind's answer held no lock", code, none);
     }
     m_lock = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
