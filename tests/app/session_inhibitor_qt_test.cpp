@@ -6,6 +6,7 @@
 
 #include <QTest>
 #include <filesystem>
+#include <thread>
 
 #include "app/qt/session_inhibitor_qt.h"
 #include "tests/support/fake_logind.h"
@@ -26,7 +27,11 @@ class QtSessionInhibitorTest : public QObject {
     const std::unique_ptr<kv::SessionInhibitor> inhibitor = kvui::makeQtSessionInhibitor();
 
     const std::string why = "COM3 の機器のファームウェアを更新中です";
-    QCOMPARE(inhibitor->hold(why), std::string());
+    // As in the window program: taken on the start's worker thread (no
+    // thread of Qt's), given back on the window's.
+    std::string failure = "not asked";
+    std::thread([&inhibitor, &failure, &why] { failure = inhibitor->hold(why); }).join();
+    QCOMPARE(failure, std::string());
     const std::optional<kvtest::Inhibition> seen = logind.seen();
     QVERIFY(seen);
     QCOMPARE(seen->what, std::string("shutdown:sleep"));
