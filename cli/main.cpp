@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "cli/run.h"
+#include "engine/session_hold.h"
 #include "platform/broken_pipe.h"
+#include "platform/session_inhibitor.h"
+#include "texts/en.h"
 
 int main(int argc, char** argv) {
   kv::ignoreBrokenPipes();
+  installSessionHold(kv::makeSystemSessionInhibitor(), texts::en::sessionHeldFor);
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   kvcli::Console console = kvcli::processConsole();
   return kvcli::runMain(args, console);

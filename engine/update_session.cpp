@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/protocol.h"
+#include "engine/session_hold.h"
 #include "engine/update_job.h"
 #include "engine/update_record.h"
 #include "image/image_facts.h"
@@ -197,6 +198,7 @@ StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port
     return StartOutcome::PortOpenFailed;
   }
   outcome.device = job.m_portOpen.devicePath;
+  holdSession(job.m_strComPort, job.m_logFile);
   outcome.identity = kv::readSerialDevice(outcome.device);
   if (!stillTheChosenDevice(chosen, outcome)) {
     return StartOutcome::PortOpenFailed;
@@ -223,6 +225,7 @@ StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port
 void release(UpdateOutcome& outcome, const FinishSteps& steps, const ClosingNote& closingNote) {
   UpdateJob& job = g_job;
   job.ClosePort();
+  releaseSession();
   const auto end = std::chrono::system_clock::now();
   const bool recordFirst = outcome.result != UploadResult::Updated || !closingNote;
   if (recordFirst) {

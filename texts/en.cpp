@@ -50,6 +50,17 @@ std::string slowAdapter(const std::string& devicePath, int latencyMs, const std:
          advice;
 }
 
+std::string sessionNotHeld(const std::string& reason) {
+  return "[NO SESSION LOCK] no inhibitor lock could be taken, so logging off or shutting down "
+         "will not wait for this update: " +
+         reason + "\n";
+}
+
+std::string sessionHeldFor(const std::string& port) {
+  return "updating the firmware of the device on " + port +
+         "; the device is left unusable if the update is cut off";
+}
+
 std::string recordNotWritten(const std::string& why) {
   return "the update record could not be written: " + why;
 }

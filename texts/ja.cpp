@@ -6,6 +6,14 @@ std::string onPort(const std::string& portLabel, const std::string& problem) {
   return portLabel + ": " + problem;
 }
 
+std::string devicePortNote(const std::string& described, const std::string& serialNumber) {
+  return serialNumber.empty() ? described : described + " シリアル番号 " + serialNumber;
+}
+
+std::string sessionHeldFor(const std::string& port) {
+  return port + " の機器のファームウェアを更新中です。中断すると機器が使えなくなります";
+}
+
 std::string cannotReadImage(const std::string& image) {
   return "MOTファイルを読み込めません: " + image;
 }

@@ -47,6 +47,11 @@ inline constexpr char kPortInvalidName[] = "ポートの名前として使えま
 inline constexpr char kPortUnusable[] = "シリアルポートとして使えません";
 inline constexpr char kNoAnswer[] = "機器から応答がありません。機器の電源と接続を確かめてください";
 inline constexpr char kChoosePort[] = "一覧から、機器をつないだCOMポートを選んでください";
+// A serial device listed after the COM names: what it is ("/dev/ttyUSB0
+// (FT232R USB UART, FTDI)") and its serial number, when it has one.
+std::string devicePortNote(const std::string& described, const std::string& serialNumber);
+// Shown to whoever tries to log off or shut down while an update runs.
+std::string sessionHeldFor(const std::string& port);
 
 // "<port>: <problem>"
 std::string onPort(const std::string& portLabel, const std::string& problem);

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Writes pictures of kvuploader's windows: main.png, main-list.png (its port
-# list open), main-waiting.png, about.png, progress.png, result.png and the
+# list open), main-devices.png (the list at the serial devices), main-waiting.png, about.png, progress.png, result.png and the
 # boxes image-refused.png, image-question.png and update-failure.png, under Xvfb, with the
 # simulated device mapped to COM1.
 #
@@ -64,3 +64,9 @@ xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" sh -c '
   if [ -n "$wm" ]; then "$wm" >/dev/null 2>&1 & sleep 1; set -- "$@" --framed; fi
   QT_QPA_PLATFORM=xcb "$@"
 ' sh "$wm" "$shooter" "$out" $port_args
+
+# The port list open at the serial devices of a made-up bench of USB adapters.
+devices_shooter=$build/tests/app/kvuploader_device_screenshot
+if [ -x "$devices_shooter" ]; then
+  xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" env QT_QPA_PLATFORM=xcb "$devices_shooter" "$out"
+fi

@@ -28,6 +28,8 @@ class DialogWindow {
   virtual void markComboEntry(int id, int index, const std::string& note) = 0;
   // Takes every entry's mark and note away.
   virtual void clearComboMarks(int id) = 0;
+  // Removes the entries from `index` to the end.
+  virtual void removeComboEntriesFrom(int id, int index) = 0;
 
   // Moves the keyboard focus to a control; a push button that gets it takes
   // Enter from the default button.

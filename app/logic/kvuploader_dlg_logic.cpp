@@ -89,17 +89,24 @@ bool KVuploaderDlgLogic::imageMayBeSent(const UpdateRequest& request) {
 
 // The window leaves the start's selection to us: the port the program was
 // started with, else the last one used while it still exists, else the only
-// port there is.
+// port there is (a COM name that leads to one; without such a name, the only
+// device).
 void KVuploaderDlgLogic::choosePortAtStart(const std::vector<int>& existing) {
   const auto exists = [&existing](int index) {
     return std::find(existing.begin(), existing.end(), index) != existing.end();
   };
+  const std::string last = kvui::loadSetting(kPortSetting);
+  const std::vector<int> devices = m_devicePorts.indexes();
   if (m_startChoice.portIndex >= 0) {
     m_nComIndex = m_startChoice.portIndex;
-  } else if (const int last = portIndexOf(kvui::loadSetting(kPortSetting)); exists(last)) {
-    m_nComIndex = last;
+  } else if (exists(portIndexOf(last))) {
+    m_nComIndex = portIndexOf(last);
+  } else if (const int device = m_devicePorts.indexOfRemembered(last); device >= 0) {
+    m_nComIndex = device;
   } else if (existing.size() == 1) {
     m_nComIndex = existing.front();
+  } else if (existing.empty() && devices.size() == 1) {
+    m_nComIndex = devices.front();
   }
 }
 
@@ -125,7 +132,9 @@ bool KVuploaderDlgLogic::OnInitDialog() {
   for (int n = 1; n <= kPortCount; ++n) {
     window().addComboEntry(IDC_COMBO_COMPORT, "COM" + std::to_string(n));
   }
-  choosePortAtStart(markExistingPorts(window()));
+  const std::vector<int> existing = markExistingPorts(window());
+  m_devicePorts.refresh(window());
+  choosePortAtStart(existing);
   if (m_startChoice.image) {
     chooseImage(*m_startChoice.image);
   }
@@ -163,9 +172,11 @@ void KVuploaderDlgLogic::OnDropDown(int id) {
   if (id != IDC_COMBO_COMPORT) {
     return;
   }
-  // The entries stay COM1 to COM256, so the user's choice stays where it is.
+  // The entries stay COM1 to COM256, so the user's choice among them stays
+  // where it is; the devices after them are listed anew.
   window().clearComboMarks(IDC_COMBO_COMPORT);
   markExistingPorts(window());
+  m_devicePorts.refresh(window());
 }
 
 void KVuploaderDlgLogic::OnDropFiles(const std::vector<std::string>& paths) {
@@ -222,7 +233,7 @@ void KVuploaderDlgLogic::runStart() {
   request.image = m_image;
   request.record = true;  // to the per-user record, as every update
   if (m_nComIndex >= 0) {
-    request.port = window().comboEntry(IDC_COMBO_COMPORT, m_nComIndex);
+    request.port = m_devicePorts.portName(window(), m_nComIndex);
   }
   // Before anything is opened or sent: a device that takes a broken image
   // has erased its firmware by the time it says so.
@@ -230,7 +241,7 @@ void KVuploaderDlgLogic::runStart() {
     return;
   }
   if (request.port) {
-    kvui::saveSetting(kPortSetting, *request.port);
+    kvui::saveSetting(kPortSetting, m_devicePorts.rememberedName(window(), m_nComIndex));
   }
   // The opening commands can wait a minute for a silent device. The window
   // keeps painting meanwhile, but takes nothing from the user: no second

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/logic/device_port_list.h"
 #include "app/logic/dialog_window.h"
 #include "app/logic/start_choice.h"
+#include "app/res/resource.h"
 #include "engine/messages.h"
+#include "platform/serial_port.h"
 
 struct UpdateRequest;
 
@@ -45,6 +48,7 @@ class KVuploaderDlgLogic : public kvui::DialogHandler {
   bool imageMayBeSent(const UpdateRequest& request);
 
   std::optional<std::string> m_image;
+  DevicePortList m_devicePorts{IDC_COMBO_COMPORT, kv::kPortNameCount};  // after COM1 to COM256
   std::string m_usualLog;
   StartChoice m_startChoice;
   bool m_starting =

@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "app/qt/kvuploader_dlg.h"
+#include "app/qt/session_inhibitor_qt.h"
 #include "app/qt/ui_support.h"
+#include "engine/session_hold.h"
+#include "texts/ja.h"
 
 bool CKVuploaderApp::InitInstance() {
   QApplication::setWindowIcon(kvui::applicationIcon());
+  installSessionHold(kvui::makeQtSessionInhibitor(), texts::ja::sessionHeldFor);
   CKVuploaderDlg dlg;
   // Qt has taken its own options out already.
   std::vector<std::string> arguments;

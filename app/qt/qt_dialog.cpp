@@ -152,6 +152,13 @@ void QtDialog::clearComboMarks(int id) {
   clearDropDownMarks(*m_controls.get<QComboBox>(id));
 }
 
+void QtDialog::removeComboEntriesFrom(int id, int index) {
+  QComboBox* combo = m_controls.get<QComboBox>(id);
+  while (combo->count() > index) {
+    combo->removeItem(combo->count() - 1);
+  }
+}
+
 std::string QtDialog::comboEntry(int id, int index) const {
   return m_controls.get<QComboBox>(id)->itemText(index).toStdString();
 }

@@ -10,8 +10,11 @@
 
 #include "app/logic/kvuploader_app.h"
 #include "app/logic/kvuploader_dlg_logic.h"
+#include "app/win32/session_block_win32.h"
 #include "app/win32/win32_dialog.h"
+#include "engine/session_hold.h"
 #include "platform/win32_text.h"
+#include "texts/ja.h"
 
 CKVuploaderApp theApp;
 
@@ -35,6 +38,7 @@ bool CKVuploaderApp::InitInstance() {
   // All the classic common controls, the progress bar among them.
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
+  installSessionHold(kvui::win32::makeWindowSessionInhibitor(), texts::ja::sessionHeldFor);
   KVuploaderDlgLogic logic;
   logic.setStartChoice(parseStartArguments(commandLineArguments()));
   kvui::Win32Dialog dlg(res::mainDialog(), logic);

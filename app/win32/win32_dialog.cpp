@@ -217,6 +217,12 @@ void Win32Dialog::clearComboMarks(int id) {
   m_dropDownNotes.clear(item(id));
 }
 
+void Win32Dialog::removeComboEntriesFrom(int id, int index) {
+  while (SendMessageW(item(id), CB_GETCOUNT, 0, 0) > index) {
+    SendMessageW(item(id), CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  }
+}
+
 std::string Win32Dialog::comboEntry(int id, int index) const {
   const LRESULT length = SendMessageW(item(id), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length == CB_ERR) {

@@ -36,6 +36,7 @@ class Win32Dialog final : public DialogWindow {
   void setFocus(int id) override;
   void markComboEntry(int id, int index, const std::string& note) override;
   void clearComboMarks(int id) override;
+  void removeComboEntriesFrom(int id, int index) override;
   void setProgressRange(int id, int low, int high) override;
   void setProgressPosition(int id, int position) override;
   void setTimer(unsigned timerId, unsigned periodMs) override;

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/session_hold.h"
 #include "engine/update_session.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/fake_device.h"
@@ -423,6 +424,76 @@ TEST_F(HeldLogTest, WindowRecordsBeforeItsResultBox) {
   const HeldLogSuccess seen = run({});
   EXPECT_TRUE(seen.recordedWhileShown);
   EXPECT_TRUE(seen.log.is_null());
+}
+
+// A lock on the session that says what was asked of it.
+class FakeInhibitor final : public kv::SessionInhibitor {
+ public:
+  FakeInhibitor(std::vector<std::string>& events, std::string refusal, const ScriptedPort& port)
+      : m_events(events), m_refusal(std::move(refusal)), m_port(port) {}
+  std::string hold(const std::string& why) override {
+    m_events.push_back("hold " + why + " after " + std::to_string(m_port.writes().size()) +
+                       " writes");
+    return m_refusal;
+  }
+  void release() override {
+    m_events.push_back(std::string("release") + (m_port.isOpen() ? " port open" : ""));
+  }
+
+ private:
+  std::vector<std::string>& m_events;
+  std::string m_refusal;
+  const ScriptedPort& m_port;
+};
+
+class SessionHoldTest : public WorkerTest {
+ protected:
+  // The front end's lock, refusing with `refusal` when it is not empty.
+  void install(const std::string& refusal = {}) {
+    installSessionHold(std::make_unique<FakeInhibitor>(m_events, refusal, *m_port),
+                       [](const std::string& port) { return "writing " + port; });
+  }
+  void TearDown() override {
+    installSessionHold(nullptr, {});
+    WorkerTest::TearDown();
+  }
+  std::vector<std::string> m_events;
+};
+
+TEST_F(SessionHoldTest, HeldFromThePortsOpeningUntilItIsClosedAgain) {
+  install();
+  ASSERT_EQ(start(), StartOutcome::Ready);
+  EXPECT_EQ(m_events, std::vector<std::string>{"hold writing COM1 after 0 writes"});
+  std::vector<std::string> steps;
+  EXPECT_EQ(runToEnd(steps, [this] { m_events.push_back("result shown"); }).result, 1);
+  EXPECT_EQ(m_events, (std::vector<std::string>{"hold writing COM1 after 0 writes", "release",
+                                                "result shown"}));
+}
+
+TEST_F(SessionHoldTest, AStartThatFailsAfterTheOpeningReleasesIt) {
+  install();
+  m_port->setResponder({});
+  EXPECT_EQ(start(), StartOutcome::CommandFailed);
+  EXPECT_EQ(m_events, (std::vector<std::string>{"hold writing COM1 after 0 writes", "release"}));
+}
+
+TEST_F(SessionHoldTest, APortThatCannotBeOpenedHoldsNothing) {
+  install();
+  EXPECT_EQ(start(std::string("COM200")), StartOutcome::PortOpenFailed);
+  EXPECT_TRUE(m_events.empty());
+}
+
+TEST_F(SessionHoldTest, ALockRefusedLetsTheUpdateGoOnAndTheLogSaysWhy) {
+  install("no logind on this machine");
+  m_device.verdict = "DOWNLOAD ERROR\r\n";  // so that the log stays
+  ASSERT_EQ(start(), StartOutcome::Ready);
+  std::vector<std::string> steps;
+  EXPECT_EQ(runToEnd(steps).result, 5);
+  const std::string log = readFile(g_job.m_strLogPath);
+  EXPECT_EQ(log.rfind("****[LOG START]****\r\n[NO SESSION LOCK] ", 0), 0u) << log;
+  EXPECT_NE(log.find("will not wait for this update: no logind on this machine\r\n****[SEND_DATA]"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

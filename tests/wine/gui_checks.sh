@@ -229,6 +229,7 @@ gui_checks() {
   [[ $elapsed =~ ^経過時間\ 00:0[0-9]$ ]] || fail "progress: elapsed text \"$elapsed\""
   [ "${position:-0}" -gt 0 ] || fail "progress: the bar stands at \"$position\""
   [ "$(ctl enabled "$main_title" 1003)" = 0 ] || fail "the main window takes input during the update"
+  [ "$(ctl ends-session "$main_title" 1006)" = 0 ] || fail "the session may end during the update"
   echo "progress window: $percent, $elapsed, bar at $position"
   shoot "$main_title" 1006 windows-progress
   expect_box "$main_title" "更新が完了しました。再起動します。" windows-success
@@ -237,6 +238,7 @@ gui_checks() {
   echo "window program: update of $(wc -l <"$gui/large.mot") lines in $(since "$begin")"
   srec_cmp "$gui/large.mot" "$gui/flashed.mot" >/dev/null 2>&1 || fail "window: the flashed image differs"
   [ ! -e "$gui/KVuploader_Log.txt" ] || fail "window: the log of the success was not removed"
+  [ "$(ctl ends-session "$main_title" 1003)" = 1 ] || fail "the session is still held after the update"
 
   # A device that answers line 5 with ERROR, on COM4.
   start_sim 4 --error-at 5

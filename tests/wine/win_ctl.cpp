@@ -19,6 +19,8 @@
 //   win_ctl rect TITLE ID             the window's frame on the screen: WxH+X+Y
 //   win_ctl dpi TITLE ID DPI          WM_DPICHANGED, as a move to a monitor of DPI
 //                                     sends it (without the suggested frame)
+//   win_ctl ends-session TITLE ID     0 when a top-level window of the window's
+//                                     program refuses WM_QUERYENDSESSION, else 1
 // TITLE is a top-level window's whole caption; ID tells windows that share a
 // caption apart. Exit 1 when no such window or control is found.
 
@@ -106,6 +108,34 @@ std::wstring markedEntries(HWND list) {
   return indexes;
 }
 
+// What the system hears from a program when the session is to end: each of
+// its top-level windows is asked.
+struct EndOfSession {
+  DWORD process;
+  bool refused;
+};
+
+BOOL CALLBACK askToEnd(HWND window, LPARAM parameter) {
+  auto* ask = reinterpret_cast<EndOfSession*>(parameter);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  DWORD_PTR answer = TRUE;
+  if (process == ask->process &&
+      SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 2000,
+                          &answer) != 0 &&
+      answer == FALSE) {
+    ask->refused = true;
+  }
+  return TRUE;
+}
+
+bool sessionMayEnd(HWND window) {
+  EndOfSession ask{0, false};
+  GetWindowThreadProcessId(window, &ask.process);
+  EnumWindows(askToEnd, reinterpret_cast<LPARAM>(&ask));
+  return !ask.refused;
+}
+
 int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv) {
   HWND control = GetDlgItem(window, id);
   const wchar_t* arg = argc > 4 ? argv[4] : L"";
@@ -147,6 +177,8 @@ int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv)
     DWORD_PTR result = 0;
     print(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0 ? L"1"
                                                                                            : L"0");
+  } else if (verb == L"ends-session") {
+    print(sessionMayEnd(window) ? L"1" : L"0");
   } else if (verb == L"enabled") {
     print(IsWindowEnabled(window) ? L"1" : L"0");
   } else {
