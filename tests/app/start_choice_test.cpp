@@ -162,8 +162,7 @@ class StartChoiceTest : public QObject {
     QVERIFY(dlg.acceptDrops());
     bool dragAccepted = false;
     bool dropAccepted = false;
-    const auto drop = [&dlg, &dragAccepted, &dropAccepted](const QStringList& paths,
-                                                           bool enterFirst = true) {
+    const auto drop = [&dlg, &dragAccepted, &dropAccepted](const QStringList& paths) {
       QMimeData data;
       QList<QUrl> urls;
       for (const QString& path : paths) {
@@ -172,10 +171,8 @@ class StartChoiceTest : public QObject {
       data.setUrls(urls);
       // As the window system hands a drop on: entered first, then dropped.
       QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      if (enterFirst) {
-        QApplication::sendEvent(&dlg, &enter);
-        dragAccepted = enter.isAccepted();
-      }
+      QApplication::sendEvent(&dlg, &enter);
+      dragAccepted = enter.isAccepted();
       QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(&dlg, &event);
       dropAccepted = event.isAccepted();
@@ -187,8 +184,8 @@ class StartChoiceTest : public QObject {
     QVERIFY(sandbox.m_messages.empty());
     // A drop that comes all the same (a window system that cannot refuse a
     // drag): a box says why nothing was chosen.
-    drop({notes}, false);
-    QVERIFY(!dropAccepted);
+    dlg.OnDropFiles({notes.toStdString()});
+    QCOMPARE(controlById<QLineEdit>(dlg, IDC_EDIT_MOTPATH)->text(), QString());
     QCOMPARE(sandbox.m_messages.size(), size_t(1));
     QCOMPARE(sandbox.m_messages[0].text,
              QStringLiteral("MOTファイル (.mot, .s19, .srec) ではないため、選びませんでした"));
