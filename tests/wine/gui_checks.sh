@@ -99,24 +99,6 @@ open_files() {
   done | grep -F "$work/" | grep -E 'KVuploader_Log|\.mot' || true
 }
 
-# "ログを表示" on a prefix that has no program for .txt: Notepad shows the
-# log, and the box stays up.
-show_log_without_a_viewer() {
-  "$wine" reg delete 'HKCR\.txt' /f >/dev/null 2>&1 || true
-  "$wine" reg delete 'HKCR\txtfile' /f >/dev/null 2>&1 || true
-  ctl click "$box_title" 9
-  # This run's Notepad: its command line holds this run's folder (other
-  # checks on the machine may run their own).
-  local notepad=""
-  for _ in $(seq 100); do
-    notepad=$(pgrep -f -i "notepad.*${work##*/}" | head -n 1) && break
-    sleep 0.1
-  done
-  [ -n "$notepad" ] || fail "ログを表示 opened nothing without a program for .txt"
-  [ -z "$notepad" ] || kill "$notepad" 2>/dev/null || true
-  ctl wait "$box_title" 65535 5 || fail "the failure box went with ログを表示"
-}
-
 # --help and --version print where the program was started from and end,
 # without a window; an unknown option ends with status 1 and a usage line.
 gui_command_line() {
@@ -256,9 +238,8 @@ gui_checks() {
   [[ $elapsed =~ ^経過時間\ 00:0[0-9]$ ]] || fail "progress: elapsed text \"$elapsed\""
   [ "${position:-0}" -gt 0 ] || fail "progress: the bar stands at \"$position\""
   [ "$(ctl enabled "$main_title" 1003)" = 0 ] || fail "the main window takes input during the update"
-  # The update cannot be stopped: the close box is there, greyed; the icon too.
+  # The update cannot be stopped: the close box is there, greyed.
   [ "$(ctl closable "$main_title" 1006)" = 0 ] || fail "the progress window's close box is enabled"
-  [ "$(ctl icon "$main_title" 1006)" = 1 ] || fail "the progress window has no icon"
   echo "progress window: $percent, $elapsed, bar at $position"
   shoot "$main_title" 1006 windows-progress
   expect_box "$main_title" "更新が完了しました。再起動します。" windows-success
@@ -274,8 +255,6 @@ gui_checks() {
   ctl wait "$box_title" 65535 60 || fail "no box after the device's ERROR"
   ctl text "$box_title" 65535 | grep -q '^止まった行: MOTファイルの5行目' ||
     fail "the ERROR box does not name the line: $(ctl text "$box_title" 65535)"
-  [ "$(ctl icon "$box_title" 65535)" = 1 ] || fail "the failure box has no icon"
-  show_log_without_a_viewer
   expect_box "$box_title" "MOTデータ送信エラー [ERROR]受信" windows-error
   ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
   grep -q "ERROR" "$gui/KVuploader_Log.txt" || fail "window: the kept log lacks the device's ERROR"

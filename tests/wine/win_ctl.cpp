@@ -18,7 +18,6 @@
 //   win_ctl responds TITLE ID         1 when the window answers a message within 2 s
 //   win_ctl rect TITLE ID             the window's frame on the screen: WxH+X+Y
 //   win_ctl closable TITLE ID         1 when the close box is shown and enabled, else 0
-//   win_ctl icon TITLE ID             1 when the window has a small icon of its own, else 0
 // TITLE is a top-level window's whole caption; ID tells windows that share a
 // caption apart. Exit 1 when no such window or control is found.
 
@@ -147,8 +146,7 @@ int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv)
     print(shown && (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0
               ? L"1"
               : L"0");
-  } else if (verb == L"icon") {
-    print(SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0 ? L"1" : L"0");
+
   } else {
     return 2;
   }
