@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QString lastBox;
-  kvui::setMessageBoxHook([&](const kvui::MessageBoxCall& call) { lastBox = call.text; });
+  kvui::setMessageBoxHook([&](const kvui::MessageBoxCall& call) {
+    lastBox = call.text;
+    return false;
+  });
   const StartOutcome outcome = startUpdate({args.image, args.port, args.log}).start;
   if (outcome != StartOutcome::Ready) {
     return fail(std::string("the start failed: ") + startFailureMessage(outcome));

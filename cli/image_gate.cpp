@@ -14,7 +14,7 @@ using kv::image::Finding;
 using kv::image::ImageCheck;
 using kv::image::Severity;
 
-std::optional<UpdateReport> imageRefusal(const Options& options) {
+std::optional<UpdateReport> imageRefusal(const Options& options, std::optional<int>& faultLine) {
   MotFile file;
   // Plain files only, as the update takes them: a FIFO must not be waited on.
   if (!file.open(options.image, MotFile::Accept::RegularFile)) {
@@ -23,6 +23,9 @@ std::optional<UpdateReport> imageRefusal(const Options& options) {
   std::string faults;
   ImageCheck check([&](const Finding& finding) {
     if (finding.severity == Severity::Fault) {
+      if (faults.empty() && finding.line > 0) {
+        faultLine = static_cast<int>(finding.line);
+      }
       faults += formatFinding(options.image, finding) + '\n';
     }
   });

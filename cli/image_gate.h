@@ -18,6 +18,7 @@ inline constexpr int64_t kGateFaultsShown = 10;
 // or none when the image may be sent. Warnings never refuse. An image that
 // cannot be opened or read is left to the update's own opening step, which
 // says why.
-std::optional<UpdateReport> imageRefusal(const Options& options);
+// `faultLine` receives the first fault's line, when that fault has one.
+std::optional<UpdateReport> imageRefusal(const Options& options, std::optional<int>& faultLine);
 
 }  // namespace kvcli

@@ -420,9 +420,10 @@ Console processConsole() {
 
 int runUpdate(const Options& options, Console& console) {
   if (!options.force) {
-    if (std::optional<UpdateReport> refused = imageRefusal(options)) {
+    std::optional<int> faultLine;
+    if (std::optional<UpdateReport> refused = imageRefusal(options, faultLine)) {
       for (const std::string& warning :
-           recordRefusedImage(updateRequest(options), refused->message).warnings) {
+           recordRefusedImage(updateRequest(options), refused->message, faultLine).warnings) {
         warn(warning, *refused, console);
       }
       return conclude(*refused, options, console);

@@ -1,6 +1,11 @@
 #include "engine/failure_details.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "engine/protocol.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "texts/en.h"
 #include "texts/ja.h"
@@ -27,6 +32,30 @@ const char* portOpenProblem(kv::PortError error) {
   return texts::ja::kPortUnusable;
 }
 
+// The start's reasons are the OS's words; what the user can act on is read
+// from the files themselves.
+const char* imageProblem(const std::string& image) {
+  std::error_code error;
+  if (!std::filesystem::exists(kv::fsPath(image), error)) {
+    return texts::ja::kImageMissing;
+  }
+  if (!kv::isRegularFile(image)) {
+    return texts::ja::kImageNotAFile;
+  }
+  return kv::heldByAnotherProgram(image) ? texts::ja::kImageHeld : texts::ja::kImageNotReadable;
+}
+
+const char* logProblem(const std::string& log, const std::optional<std::string>& image) {
+  std::error_code error;
+  if (std::filesystem::is_directory(kv::fsPath(log), error)) {
+    return texts::ja::kLogIsAFolder;
+  }
+  if (image && kv::sameFile(log, *image)) {
+    return texts::ja::kLogIsTheImage;
+  }
+  return kv::heldByAnotherProgram(log) ? texts::ja::kLogHeld : texts::ja::kLogNotWritable;
+}
+
 }  // namespace
 
 std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome& outcome) {
@@ -37,9 +66,10 @@ std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome
         return {};
       }
       if (!outcome.imageError.empty()) {
-        return texts::ja::cannotReadImage(*request.image);
+        return texts::ja::fileProblem(imageProblem(*request.image), *request.image);
       }
-      return texts::ja::cannotCreateLog(kv::absolutePath(outcome.logPath));
+      return texts::ja::fileProblem(logProblem(outcome.logPath, request.image),
+                                    kv::absolutePath(outcome.logPath));
     case StartOutcome::NoPortSelected:
       return texts::ja::kChoosePort;
     case StartOutcome::PortOpenFailed:
@@ -68,6 +98,29 @@ std::string failureReason(const std::string& port, const std::string& image,
   return {};
 }
 
+// Where in the image the update ended, from the count the record keeps as
+// its failing line; empty where a stop point says more, or nothing was sent.
+std::string failingLine(const UpdateOutcome& outcome, bool stopPointKnown) {
+  if (!outcome.result || outcome.linesSent <= 0 || outcome.stoppedByUser || stopPointKnown) {
+    return {};
+  }
+  switch (*outcome.result) {
+    case UploadResult::SumError:
+    case UploadResult::Error:
+    case UploadResult::EraseTimeout:
+    case UploadResult::NoVerdict:
+      return texts::ja::stoppedAtLine(outcome.linesSent, outcome.linesTotal);
+    case UploadResult::DownloadError:
+      return texts::ja::verdictAfterLines(outcome.linesSent, outcome.linesTotal);
+    case UploadResult::NotStored:
+    case UploadResult::Updated:
+    case UploadResult::ResetFailed:
+    case UploadResult::WorkerNotStarted:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string updateFailureDetail(const std::string& port, const std::string& image,
@@ -76,6 +129,9 @@ std::string updateFailureDetail(const std::string& port, const std::string& imag
   const auto add = [&detail](const std::string& text) {
     detail += (detail.empty() ? "" : "\n") + text;
   };
+  if (std::string line = failingLine(outcome, !stopPoint.empty()); !line.empty()) {
+    add(line);
+  }
   if (!stopPoint.empty()) {
     // The place and the lines the device never took say it all; a second
     // count of lines sent in vain would only confuse.

@@ -43,27 +43,35 @@ std::string portFailedText(const UpdateJob& job) {
   return texts::en::portFailed(job.m_hComm ? job.m_hComm->lastErrorText() : texts::en::kNoPort);
 }
 
+// Ends the transfer without a verdict: why, as a fact and in words.
+UploadResult cutShort(UpdateJob& job, TransferCut cut, std::string why) {
+  job.m_transferCut = cut;
+  job.m_strTransferError = std::move(why);
+  return UploadResult::NoVerdict;
+}
+
 // The device can no longer be reached, so no verdict can come.
 UploadResult portFailed(UpdateJob& job) {
-  job.m_strTransferError = portFailedText(job);
-  return UploadResult::NoVerdict;
+  return cutShort(job, TransferCut::PortLost, portFailedText(job));
 }
 
 // When the device last answered a send of an image line.
 using AnswerTime = std::chrono::nanoseconds;
 
-// Why a send without answer ends the transfer; empty when it does not.
-std::string unansweredEnd(const UpdateJob& job, AnswerTime lastAnswer) {
+// Whether a send without answer ends the transfer; none when it does not.
+Verdict unansweredEnd(UpdateJob& job, AnswerTime lastAnswer) {
   if (stopRequested(job)) {
-    return kStoppedByUser;
+    return cutShort(job, TransferCut::StoppedByUser, kStoppedByUser);
   }
   if (portGone(job)) {
-    return portFailedText(job);
+    return portFailed(job);
   }
   if (kv::clock().now() - lastAnswer >= protocol::kDeviceSilentLimit) {
-    return texts::en::deviceSilentFor(protocol::kDeviceSilentLimit / std::chrono::seconds(1));
+    return cutShort(
+        job, TransferCut::DeviceSilent,
+        texts::en::deviceSilentFor(protocol::kDeviceSilentLimit / std::chrono::seconds(1)));
   }
-  return {};
+  return std::nullopt;
 }
 
 // Sends one line until the device has acknowledged it, at most ten times.
@@ -77,9 +85,8 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
       return report;
     }
     if (result == ExchangeResult::NoAnswer) {
-      if (std::string why = unansweredEnd(job, lastAnswer); !why.empty()) {
-        job.m_strTransferError = std::move(why);
-        return UploadResult::NoVerdict;
+      if (const Verdict end = unansweredEnd(job, lastAnswer)) {
+        return end;
       }
     } else {
       lastAnswer = kv::clock().now();
@@ -99,8 +106,7 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
 // A build or a copy over the file while it is sent: what the device holds is
 // a mix, whatever it says of it, so the update must end before the reset.
 Verdict imageChanged(UpdateJob& job) {
-  job.m_strTransferError = texts::en::kImageChanged;
-  return UploadResult::NoVerdict;
+  return cutShort(job, TransferCut::ImageChanged, texts::en::kImageChanged);
 }
 
 // Every line once at least, in order. None when all went out.
@@ -115,15 +121,14 @@ Verdict sendLines(UpdateJob& job) {
     }
     if (read == MotFile::ReadResult::Error) {
       // The image cannot be sent whole: no verdict can be a success.
-      job.m_strTransferError = texts::en::imageReadFailed(job.m_motFile.errorText());
-      return UploadResult::NoVerdict;
+      return cutShort(job, TransferCut::ImageUnreadable,
+                      texts::en::imageReadFailed(job.m_motFile.errorText()));
     }
     if (read == MotFile::ReadResult::TooLong || !counted.next(job.m_strMotLine)) {
       return imageChanged(job);
     }
     if (stopRequested(job)) {
-      job.m_strTransferError = kStoppedByUser;
-      return UploadResult::NoVerdict;
+      return cutShort(job, TransferCut::StoppedByUser, kStoppedByUser);
     }
     buffer.assign(job.m_strMotLine);
     buffer += "\r\n";
@@ -189,8 +194,7 @@ Verdict VerdictWait::run(std::string early) {
       return m_success ? Verdict() : UploadResult::NoVerdict;
     }
     if (stopRequested(m_job)) {
-      m_job.m_strTransferError = kStoppedByUser;
-      return UploadResult::NoVerdict;
+      return cutShort(m_job, TransferCut::StoppedByUser, kStoppedByUser);
     }
   }
 }
@@ -244,6 +248,7 @@ UploadResult TransferImage() {
   job.m_nAckLine = 0;
   job.m_nResends = job.m_nUnackedLines = job.m_nEraseReplies = 0;
   job.m_strTransferError.clear();
+  job.m_transferCut = TransferCut::None;
   // Only what an image line's exchange kept may be the device's early verdict.
   job.m_strReplyRest.clear();
   if (const Verdict result = sendLines(job)) {

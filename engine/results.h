@@ -28,6 +28,17 @@ enum class UploadResult {
   WorkerNotStarted = -1,
 };
 
+// Why a transfer ended without the device's own report, as a fact the views
+// read (the reason's words are for people only).
+enum class TransferCut {
+  None,             // the device reported, or its verdict did not come in time
+  DeviceSilent,     // no answer to a line for the silence limit
+  PortLost,         // the port failed or the device went away
+  ImageChanged,     // the file is no longer the image counted at the start
+  ImageUnreadable,  // a read of the image failed
+  StoppedByUser,
+};
+
 // The named result of what a worker stored; none for a number outside 0 to 7.
 std::optional<UploadResult> uploadResultFrom(int code);
 

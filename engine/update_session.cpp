@@ -70,6 +70,7 @@ void nameEnding(const UpdateOutcome& outcome, UpdateRecordEntry& entry) {
   if (outcome.start != StartOutcome::Ready) {
     entry.resultName = outcome.identityChanged ? "identity-changed" : outcomeName(outcome.start);
     entry.message = startFailureMessage(outcome.start);
+    entry.failingLine = outcome.refusedAtLine;
     return;
   }
   const UploadResult result = outcome.result.value_or(UploadResult::NotStored);
@@ -300,13 +301,20 @@ void noteImageChoice(const std::optional<std::string>& image) {
   g_job.m_bMotChosen = image.has_value();
 }
 
-UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string& why) {
+UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string& why,
+                                 std::optional<int> faultLine) {
   beginRecord(request);
   UpdateOutcome outcome;
   outcome.start = StartOutcome::NoImage;
   outcome.imageError = why;
+  outcome.refusedAtLine = faultLine;
   writeRecord(outcome, "image-refused");
   return outcome;
+}
+
+void recordFailedStart(const UpdateRequest& request, UpdateOutcome& outcome) {
+  beginRecord(request);
+  writeRecord(outcome);
 }
 
 UpdateOutcome startUpdate(const UpdateRequest& request) {
@@ -323,7 +331,9 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
   outcome.logError = logClash(request, job.m_strLogPath);
   if (!outcome.logError.empty()) {
     outcome.start = StartOutcome::NoImage;  // nothing opened, nothing to close
-    writeRecord(outcome);
+    if (request.recordLogRefusal) {
+      writeRecord(outcome);
+    }
     return outcome;
   }
   {
@@ -346,7 +356,8 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
   // After OpenFiles failed nothing is open, and nothing is closed.
   if (outcome.start != StartOutcome::Ready && outcome.start != StartOutcome::NoImage) {
     release(outcome, FinishSteps{}, {});
-  } else if (outcome.start == StartOutcome::NoImage) {
+  } else if (outcome.start == StartOutcome::NoImage &&
+             (request.recordLogRefusal || !request.image || !outcome.imageError.empty())) {
     writeRecord(outcome);
   }
   return outcome;
@@ -392,6 +403,7 @@ UpdateOutcome finishUpdate(const FinishSteps& steps, const ClosingNote& closingN
     outcome.result = uploadResultFrom(g_uploadResult.load());
     outcome.linesSent = job.m_nLineNo.load();
     outcome.transferError = job.m_strTransferError;
+    outcome.transferCut = job.m_transferCut;
     outcome.linesUnacknowledged = job.m_nUnackedLines;
     outcome.stoppedByUser =
         job.m_bStopRequested.load() && outcome.result == UploadResult::NoVerdict;

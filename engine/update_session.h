@@ -25,6 +25,9 @@ struct UpdateRequest {
   // is the per-user default (defaultRecordPath()).
   bool record = false;
   std::string recordPath = {};
+  // False: a log that cannot be created adds no line to the record, because
+  // the front end goes on to try another place for it (one update, one line).
+  bool recordLogRefusal = true;
   std::string program = "kvuploader";  // the front end, as the record names it
   // A station's try: its name, the slot (from 1) and the try on this board
   // (from 1); no slot outside a station.
@@ -53,7 +56,10 @@ struct UpdateOutcome {
   // counted in linesSent all the same.
   int32_t linesUnacknowledged = 0;
   std::string transferError;  // why the transfer failed when the device could not say
-  std::optional<std::string> logWriteError;  // set when a write to the log failed
+  // The image's line at which a check before the start refused it.
+  std::optional<int> refusedAtLine;
+  TransferCut transferCut = TransferCut::None;  // the same, as a fact
+  std::optional<std::string> logWriteError;     // set when a write to the log failed
   bool logDeleted = false;
   std::string logDeleteError;  // set when a success's log could not be removed
   bool stoppedByUser = false;  // the transfer ended because a stop was asked for
@@ -77,8 +83,14 @@ struct UpdateOutcome {
 void noteImageChoice(const std::optional<std::string>& image);
 
 // For an image that the front end refused before the start (its check found
-// faults): adds the update's line to the record, as a start that failed.
-UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string& why);
+// faults): adds the update's line to the record, as a start that failed at
+// the image's line `faultLine` (none: the fault has no line of its own).
+UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string& why,
+                                 std::optional<int> faultLine = std::nullopt);
+// Adds the line of a start that failed before anything was opened, for a
+// front end that tried more than one place for the log (startUpdate was told
+// not to record the log's refusal) and found none.
+void recordFailedStart(const UpdateRequest& request, UpdateOutcome& outcome);
 
 // Opens the image and the log, the port, and sends "at\r" and
 // "!!download2cf\r". On failure, what was opened is released again (the log

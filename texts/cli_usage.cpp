@@ -1,7 +1,7 @@
 #include "texts/cli_usage.h"
 
-#include "kv_version.h"
 #include "texts/cli_usage_system.h"
+#include "texts/version_text.h"
 
 namespace texts::cli {
 
@@ -121,9 +121,7 @@ std::string usage() {
 }
 
 std::string version() {
-  return "kvuploader-cli " KV_VERSION "\n" KV_COPYRIGHT
-         "\n"
-         "Released under the " KV_LICENCE ": free to use, change and share, without warranty.\n";
+  return versionText("kvuploader-cli");
 }
 
 std::string needsValue(const std::string& name) {

@@ -7,7 +7,7 @@ std::string portFailed(const std::string& why) {
 }
 
 std::string deviceSilentFor(int64_t seconds) {
-  return std::string(kDeviceSilent) + " for " + std::to_string(seconds) + " s";
+  return "the device stopped answering for " + std::to_string(seconds) + " s";
 }
 
 std::string imageReadFailed(const std::string& why) {

@@ -12,8 +12,6 @@ inline constexpr char kStoppedByUser[] = "stopped by the user";
 inline constexpr char kImageChanged[] =
     "the image changed on disk while it was being sent (it is no longer the image counted "
     "at the start)";
-// How deviceSilentFor() begins, so that a reader of the reason can tell it.
-inline constexpr char kDeviceSilent[] = "the device stopped answering";
 inline constexpr char kNoPort[] = "no port";
 std::string portFailed(const std::string& why);
 std::string deviceSilentFor(int64_t seconds);

@@ -18,8 +18,8 @@ std::string cannotReadImage(const std::string& image) {
   return "MOTファイルを読み込めません: " + image;
 }
 
-std::string cannotCreateLog(const std::string& absoluteLogPath) {
-  return "ログファイルを作成できません: " + absoluteLogPath;
+std::string fileProblem(const char* problem, const std::string& path) {
+  return std::string(problem) + ": " + path;
 }
 
 std::string unacknowledgedLines(int32_t lines, int sends) {
@@ -46,6 +46,10 @@ std::string moreFindings(size_t count) {
   return "ほか " + std::to_string(count) + " 件";
 }
 
+std::string noViewerForLog(const std::string& absoluteLogPath) {
+  return "ログを開くプログラムが見つかりません。ログはここにあります: " + absoluteLogPath;
+}
+
 std::string logAt(const std::string& absoluteLogPath) {
   return "ログ: " + absoluteLogPath;
 }
@@ -53,6 +57,16 @@ std::string logAt(const std::string& absoluteLogPath) {
 std::string logFellBack(const std::string& absoluteUsualPath) {
   return "(作業フォルダーの " + absoluteUsualPath +
          " には書けないため、ユーザーのフォルダーに書きました)";
+}
+
+std::string stoppedAtLine(int32_t line, int32_t total) {
+  return "止まった行: MOTファイルの" + std::to_string(line) + "行目 (全 " + std::to_string(total) +
+         " 行)";
+}
+
+std::string verdictAfterLines(int32_t sent, int32_t total) {
+  return "MOTファイルの " + std::to_string(sent) + " 行 (全 " + std::to_string(total) +
+         " 行) を送った後の、機器の判定です";
 }
 
 std::string stoppedAfterAllLines(int32_t total, bool connectionLost) {

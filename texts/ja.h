@@ -11,6 +11,10 @@ namespace texts::ja {
 // Caption of the success box.
 inline constexpr char kAppTitle[] = "Stellan-KQ F/Wアップローダー";
 
+// A drop onto the main window that holds no image file.
+inline constexpr char kDropNotAnImage[] =
+    "MOTファイル (.mot, .s19, .srec) ではないため、選びませんでした";
+
 // The button of a failure box that opens the log.
 inline constexpr char kShowLog[] = "ログを表示";
 
@@ -56,7 +60,21 @@ std::string sessionHeldFor(const std::string& port);
 // "<port>: <problem>"
 std::string onPort(const std::string& portLabel, const std::string& problem);
 std::string cannotReadImage(const std::string& image);
-std::string cannotCreateLog(const std::string& absoluteLogPath);
+// Why the image could not be opened, or the log created, as the file shows it.
+inline constexpr char kImageMissing[] = "MOTファイルが見つかりません";
+inline constexpr char kImageNotAFile[] = "MOTファイルではありません (フォルダーか装置です)";
+inline constexpr char kImageHeld[] = "MOTファイルを読み込めません。ほかのプログラムが使用中です";
+inline constexpr char kImageNotReadable[] =
+    "MOTファイルを読み込めません。読む権限を確かめてください";
+inline constexpr char kLogHeld[] = "ログファイルを作成できません。ほかのプログラムが使用中です";
+inline constexpr char kLogIsAFolder[] =
+    "ログファイルを作成できません。同じ名前のフォルダーがあります";
+inline constexpr char kLogIsTheImage[] =
+    "ログファイルを作成できません。MOTファイルと同じファイルです";
+inline constexpr char kLogNotWritable[] =
+    "ログファイルを作成できません。フォルダーに書き込めません";
+// "<problem>: <path>"
+std::string fileProblem(const char* problem, const std::string& path);
 // Lines sent `sends` times each without an acknowledgement.
 std::string unacknowledgedLines(int32_t lines, int sends);
 
@@ -81,9 +99,17 @@ std::string imageRefused(const std::string& finding);
 std::string imageQuestion(const std::string& finding);
 std::string moreFindings(size_t count);
 
+// "Show log" found no program that opens the log.
+std::string noViewerForLog(const std::string& absoluteLogPath);
+
 // Where the log is, and why it is not in the working folder.
 std::string logAt(const std::string& absoluteLogPath);
 std::string logFellBack(const std::string& absoluteUsualPath);
+
+// Where an update ended in the image: the line the device refused or the
+// transfer ended at, and the lines sent before the device's verdict.
+std::string stoppedAtLine(int32_t line, int32_t total);
+std::string verdictAfterLines(int32_t sent, int32_t total);
 
 // Where a transfer stopped when the device went silent or away.
 std::string stoppedAfterAllLines(int32_t total, bool connectionLost);

@@ -16,7 +16,7 @@ full=("${base[@]}" libbenchmark-dev qt6-base-dev libgl-dev fonts-noto-cjk xvfb x
       g++-mingw-w64-x86-64 wine64 fonts-wine fonts-ipafont-gothic clang libclang-rt-14-dev
       socat imagemagick librsvg2-bin qt6-translations-l10n qt6-qpa-plugins desktop-file-utils
       appstream shared-mime-info dpkg-dev file man-db lintian wixl msitools osslsigncode openssl openbox
-      tmux jq dbus-daemon)
+      tmux jq dbus-daemon x11-utils)
 
 case "${1:-full}" in
   base) wanted=("${base[@]}") ;;

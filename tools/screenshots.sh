@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes pictures of kvuploader's windows: main.png, main-list.png (its port
-# list open), main-devices.png (the list at the serial devices), main-waiting.png, about.png, progress.png, result.png and the
-# boxes image-refused.png, image-question.png and update-failure.png, under Xvfb, with the
+# list open), main-devices.png (the list at the serial devices), main-waiting.png, about.png,
+# progress.png, result.png and the boxes image-refused.png, image-question.png,
+# update-failure.png, log-no-viewer.png and update-error.png, under Xvfb, with the
 # simulated device mapped to COM1.
 #
 #   tools/screenshots.sh [BUILD_DIR [OUT_DIR]]     (defaults: build, docs/screenshots)

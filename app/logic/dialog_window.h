@@ -90,6 +90,9 @@ class DialogHandler {
   virtual void OnDropDown(int /*id*/) {}
   // Files dropped onto the window (full paths, UTF-8), once it accepts them.
   virtual void OnDropFiles(const std::vector<std::string>& /*paths*/) {}
+  // Asked while files are dragged over the window: whether a drop of them
+  // would be taken, so that the drag shows it before the button is let go.
+  virtual bool acceptsDrop(const std::vector<std::string>& /*paths*/) const { return false; }
   // False: the command is not ours and goes to the toolkit.
   virtual bool OnSysCommand(unsigned /*commandId*/) { return false; }
 

@@ -51,6 +51,13 @@ std::string where(const Finding& finding) {
   return texts::ja::imageFinding(finding.line, reasonOf(finding.kind));
 }
 
+std::optional<int> lineOf(const Finding& finding) {
+  if (finding.line <= 0) {
+    return std::nullopt;  // a fault of the whole file
+  }
+  return static_cast<int>(finding.line);
+}
+
 }  // namespace
 
 ImageVerdict checkImageBeforeStart(const std::string& path) {
@@ -79,7 +86,7 @@ ImageVerdict checkImageBeforeStart(const std::string& path) {
   if (fault) {
     detail.pop_back();
     return {ImageVerdict::Action::Refuse, texts::ja::imageRefused(where(*fault)), detail,
-            kv::image::formatFinding(path, *fault)};
+            kv::image::formatFinding(path, *fault), lineOf(*fault)};
   }
   if (warning) {
     if (shown > kFindingsShown) {
@@ -87,7 +94,7 @@ ImageVerdict checkImageBeforeStart(const std::string& path) {
     } else {
       detail.pop_back();
     }
-    return {ImageVerdict::Action::Ask, texts::ja::imageQuestion(where(*warning)), detail, {}};
+    return {ImageVerdict::Action::Ask, texts::ja::imageQuestion(where(*warning)), detail, {}, {}};
   }
   return {};
 }

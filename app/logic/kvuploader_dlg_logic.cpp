@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
+#include "texts/ja.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,16 +47,34 @@ bool isFolder(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(kv::fsPath(path), error);
 }
 
-// Named as the open dialog's filter has it, in any case.
+// The S-record files the desktop entry registers, in any case. The open
+// dialog keeps its one .mot filter; a drop, like the file argument, takes them all.
+constexpr std::string_view kImageExtensions[] = {".mot", ".s19", ".srec"};
+
 bool isImageFile(const std::string& path) {
-  constexpr std::string_view kExtension = ".mot";
-  if (path.size() <= kExtension.size()) {
-    return false;
+  return std::any_of(
+      std::begin(kImageExtensions), std::end(kImageExtensions),
+      [&path](std::string_view extension) {
+        if (path.size() <= extension.size()) {
+          return false;
+        }
+        const std::string_view end = std::string_view(path).substr(path.size() - extension.size());
+        return std::equal(end.begin(), end.end(), extension.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        });
+      });
+}
+
+std::string namesOf(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& path : paths) {
+    const std::u8string name = kv::fsPath(path).filename().u8string();
+    if (!names.empty()) {
+      names += '\n';
+    }
+    names.append(name.begin(), name.end());
   }
-  const std::string_view end = std::string_view(path).substr(path.size() - kExtension.size());
-  return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
+  return names;
 }
 
 std::string folderOf(const std::string& path) {
@@ -78,7 +97,7 @@ bool KVuploaderDlgLogic::imageMayBeSent(const UpdateRequest& request) {
     case ImageVerdict::Action::Refuse:
       // A refused image is an update that failed before any byte, and is
       // recorded as one; a record that cannot be written fails nothing.
-      recordRefusedImage(request, verdict.fault);
+      recordRefusedImage(request, verdict.fault, verdict.faultLine);
       kvui::appMessageBox(&window(), verdict.message, verdict.detail);
       return false;
     case ImageVerdict::Action::Ask:
@@ -179,11 +198,20 @@ void KVuploaderDlgLogic::OnDropDown(int id) {
   m_devicePorts.refresh(window());
 }
 
+bool KVuploaderDlgLogic::acceptsDrop(const std::vector<std::string>& paths) const {
+  return !m_starting && std::any_of(paths.begin(), paths.end(), isImageFile);
+}
+
 void KVuploaderDlgLogic::OnDropFiles(const std::vector<std::string>& paths) {
-  const auto image = std::find_if(paths.begin(), paths.end(), isImageFile);
   // A drop reaches the window even while it is disabled under the progress
   // window; the running update keeps its image.
-  if (image == paths.end() || m_starting) {
+  if (m_starting) {
+    return;
+  }
+  const auto image = std::find_if(paths.begin(), paths.end(), isImageFile);
+  if (image == paths.end()) {
+    // Where the drag could not be refused, the user still learns why nothing happened.
+    kvui::appMessageBox(&window(), texts::ja::kDropNotAnImage, namesOf(paths));
     return;
   }
   m_nComIndex = window().comboSelection(IDC_COMBO_COMPORT);  // the pick stays, as with Open

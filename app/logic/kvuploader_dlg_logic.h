@@ -26,8 +26,10 @@ class KVuploaderDlgLogic : public kvui::DialogHandler {
   // The port list is read again each time it opens: an adapter plugged in
   // since shows up, one pulled out no longer does.
   void OnDropDown(int id) override;
-  // The first .mot file dropped is chosen as Open would choose it.
+  // The first image dropped (.mot, .s19, .srec) is chosen as Open would
+  // choose it; a drop without one is answered with a box.
   void OnDropFiles(const std::vector<std::string>& paths) override;
+  bool acceptsDrop(const std::vector<std::string>& paths) const override;
 
   // true: from the controls into the members; false: the members into the controls.
   void UpdateData(bool saveAndValidate);

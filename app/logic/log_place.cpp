@@ -43,18 +43,26 @@ bool logRefused(const UpdateRequest& request, const UpdateOutcome& outcome) {
 
 UpdateOutcome startInLogPlace(UpdateRequest request, const std::string& usual) {
   g_place = {usual, usual, false};
+  const std::vector<std::string> fallbacks = userLogs();
+  // One update, one line in the record: a place that refuses the log is
+  // recorded only when no other place is left to try.
+  request.recordLogRefusal = fallbacks.empty();
   request.logPath = usual;
   UpdateOutcome outcome = startUpdate(request);
   if (!logRefused(request, outcome)) {
     return outcome;
   }
-  for (const std::string& log : userLogs()) {
+  for (const std::string& log : fallbacks) {
     request.logPath = log;
     UpdateOutcome next = startUpdate(request);
     if (!logRefused(request, next)) {
       g_place = {log, usual, true};
       return next;
     }
+  }
+  if (!fallbacks.empty()) {
+    request.logPath = usual;
+    recordFailedStart(request, outcome);
   }
   return outcome;  // says why the working folder could not take it
 }

@@ -24,6 +24,7 @@ void ProgresLogic::OnCreate() {
 }
 
 bool ProgresLogic::OnInitDialog() {
+  window().setApplicationIcon();  // the window the user watches longest
   // Some toolkits draw an empty range as a busy bar; an image without lines
   // shows an empty bar instead.
   window().setProgressRange(IDC_PROGRESS, 0, std::max(lineTotal(), 1));

@@ -4,6 +4,7 @@
 
 #include "platform/paths.h"
 #include "platform/serial_port.h"
+#include "texts/app_usage.h"
 
 int portIndexOf(const std::string& name) {
   if (name.size() < 4 || name.size() > 6) {
@@ -24,12 +25,36 @@ int portIndexOf(const std::string& name) {
   return number >= 1 && number <= kv::kPortNameCount ? number - 1 : -1;
 }
 
+StartChoice::Ask textAsked(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") {
+      break;  // what follows is a file name
+    }
+    if (argument == "--help" || argument == "-h") {
+      return StartChoice::Ask::Help;
+    }
+    if (argument == "--version") {
+      return StartChoice::Ask::Version;
+    }
+  }
+  return StartChoice::Ask::Window;
+}
+
 StartChoice parseStartArguments(const std::vector<std::string>& arguments) {
   StartChoice choice;
+  if (const StartChoice::Ask asked = textAsked(arguments); asked != StartChoice::Ask::Window) {
+    choice.ask = asked;
+    return choice;
+  }
   constexpr std::string_view kPortOption = "--port";
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == kPortOption && i + 1 < arguments.size()) {
+    if (argument == kPortOption && i + 1 == arguments.size()) {
+      choice.ask = StartChoice::Ask::UsageError;
+      choice.usageError = texts::app::needsValue(argument);
+      return choice;
+    }
+    if (argument == kPortOption) {
       choice.portIndex = portIndexOf(arguments[++i]);
     } else if (argument.starts_with(std::string(kPortOption) + "=")) {
       choice.portIndex = portIndexOf(argument.substr(kPortOption.size() + 1));
@@ -38,7 +63,11 @@ StartChoice parseStartArguments(const std::vector<std::string>& arguments) {
         choice.image = kv::absolutePath(arguments[i + 1]);
       }
       break;
-    } else if (!argument.starts_with("-") && !choice.image) {
+    } else if (argument.starts_with("-") && argument != "-") {
+      choice.ask = StartChoice::Ask::UsageError;
+      choice.usageError = texts::app::unknownOption(argument);
+      return choice;
+    } else if (!choice.image) {
       choice.image = kv::absolutePath(argument);
     }
   }

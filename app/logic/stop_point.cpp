@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "texts/en.h"
 #include "texts/ja.h"
 
 namespace {
@@ -11,10 +10,11 @@ bool deviceStopped(const UpdateOutcome& outcome) {
   if (outcome.portFailure == kv::PortError::Disconnected) {
     return true;
   }
+  // No cut at all: the device fell silent before its verdict. Any other cut
+  // (the image, a stop) is not the device's doing.
   return outcome.result == UploadResult::NoVerdict && !outcome.stoppedByUser &&
-         (outcome.transferError.empty() ||
-          // Any other reason (the image, a stop) is not the device's.
-          outcome.transferError.starts_with(texts::en::kDeviceSilent));
+         (outcome.transferCut == TransferCut::None ||
+          outcome.transferCut == TransferCut::DeviceSilent);
 }
 
 }  // namespace

@@ -14,12 +14,7 @@ bool CKVuploaderApp::InitInstance() {
   QApplication::setWindowIcon(kvui::applicationIcon());
   installSessionHold(kvui::makeQtSessionInhibitor(), texts::ja::sessionHeldFor);
   CKVuploaderDlg dlg;
-  // Qt has taken its own options out already.
-  std::vector<std::string> arguments;
-  for (const QString& argument : QCoreApplication::arguments().mid(1)) {
-    arguments.push_back(argument.toStdString());
-  }
-  dlg.setStartChoice(parseStartArguments(arguments));
+  dlg.setStartChoice(kvui::commandLineChoice());
   dlg.DoModal();
   return false;
 }

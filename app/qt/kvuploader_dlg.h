@@ -16,6 +16,8 @@ class CKVuploaderDlg : public kvui::QtDialog {
   void setStartChoice(StartChoice choice) { m_logic.setStartChoice(std::move(choice)); }
   void OnBnClickedStart() { m_logic.OnBnClickedStart(); }
   void OnBnClickedOpen() { m_logic.OnBnClickedOpen(); }
+  // As a toolkit that cannot refuse a drag hands a drop on.
+  void OnDropFiles(const std::vector<std::string>& paths) { m_logic.OnDropFiles(paths); }
 
   QComboBox* m_comboComPort = nullptr;
 

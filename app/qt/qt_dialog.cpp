@@ -23,10 +23,11 @@
 namespace kvui {
 namespace {
 
-// No minimise or maximise box; the close box comes with the system menu.
+// No minimise or maximise box. A window that cannot be closed asks the
+// window manager for no close function: it greys or drops the close box.
 Qt::WindowFlags windowFlagsOf(res::DialogFrame frame) {
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (frame != res::DialogFrame::NoSystemMenu) {
+  if (frame != res::DialogFrame::CloseDisabled) {
     flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   }
   return flags;
@@ -263,17 +264,25 @@ std::vector<std::string> localFiles(const QMimeData* data) {
 
 }  // namespace
 
+// Refused in the drag: the cursor says so before the button is let go, and
+// the sender is not told that a drop was taken.
 void QtDialog::dragEnterEvent(QDragEnterEvent* event) {
-  if (!localFiles(event->mimeData()).empty()) {
+  if (logic().acceptsDrop(localFiles(event->mimeData()))) {
     event->acceptProposedAction();
+  } else {
+    event->ignore();
   }
 }
 
 void QtDialog::dropEvent(QDropEvent* event) {
   const std::vector<std::string> paths = localFiles(event->mimeData());
-  if (!paths.empty()) {
+  if (logic().acceptsDrop(paths)) {
     event->acceptProposedAction();
-    logic().OnDropFiles(paths);
+  } else {
+    event->ignore();  // the sender keeps what it would have given up
+  }
+  if (!paths.empty()) {
+    logic().OnDropFiles(paths);  // which says why when it takes nothing
   }
 }
 

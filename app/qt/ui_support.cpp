@@ -4,10 +4,15 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -96,16 +101,55 @@ QAbstractButton* prepareMessageBox(QMessageBox& box, const MessageBoxCall& call)
   return show;
 }
 
-void showMessageBox(const MessageBoxCall& call) {
+namespace {
+
+// One showing of the box; true when its button asked for the log.
+bool logAsked(const MessageBoxCall& call) {
   if (messageBoxHook()) {
-    messageBoxHook()(call);
-    return;
+    return messageBoxHook()(call);
   }
   QMessageBox box(call.owner);
   QAbstractButton* show = prepareMessageBox(box, call);
   box.exec();
-  if (show != nullptr && box.clickedButton() == show) {
-    showFile(call.log);
+  return show != nullptr && box.clickedButton() == show;
+}
+
+// How long xdg-open may take to hand the file on; one that is still running
+// by then runs the viewer itself, which has the file.
+constexpr int kViewerStartMs = 5000;
+
+bool openWithXdgOpen(const QString& opener, const QString& path) {
+  // Parented to the application: a viewer that outlives the wait must not be
+  // killed with its process object.
+  auto* process = new QProcess(QCoreApplication::instance());
+  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+  process->start(opener, {path});
+  if (!process->waitForStarted()) {
+    process->deleteLater();
+    return false;
+  }
+  QEventLoop loop;
+  QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(kViewerStartMs, &loop, &QEventLoop::quit);
+  if (process->state() != QProcess::NotRunning) {
+    loop.exec();
+  }
+  if (process->state() != QProcess::NotRunning) {
+    return true;
+  }
+  return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+}
+
+}  // namespace
+
+void showMessageBox(const MessageBoxCall& call) {
+  MessageBoxCall shown = call;
+  while (logAsked(shown)) {
+    if (showFile(call.log)) {
+      return;
+    }
+    shown.detail =
+        call.detail + u'\n' + QString::fromUtf8(texts::ja::noViewerForLog(call.log.toStdString()));
   }
 }
 
@@ -113,12 +157,17 @@ void setShowFileHook(ShowFileHook hook) {
   showFileHook() = std::move(hook);
 }
 
-void showFile(const QString& path) {
+bool showFile(const QString& path) {
   if (showFileHook()) {
-    showFileHook()(path);
-    return;
+    return showFileHook()(path);
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  // xdg-open's exit status says whether a viewer took the file; Qt's own
+  // call only says that xdg-open was started.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (!opener.isEmpty()) {
+    return openWithXdgOpen(opener, path);
+  }
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool askQuestion(const MessageBoxCall& call) {
@@ -148,6 +197,19 @@ std::unique_ptr<QSettings> userSettings() {
 
 void setSettingsFile(const QString& path) {
   settingsFile() = path;
+}
+
+void identifyApplication() {
+  QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClass));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+}
+
+StartChoice commandLineChoice() {
+  std::vector<std::string> arguments;
+  for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+    arguments.push_back(argument.toStdString());
+  }
+  return parseStartArguments(arguments);
 }
 
 QString applicationTitle() {

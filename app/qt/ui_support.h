@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/logic/start_choice.h"
+
 class QAbstractButton;
 class QWidget;
 
@@ -26,7 +28,8 @@ struct MessageBoxCall {
   bool question = false;  // Yes and No, No the default; otherwise OK alone
   QString log;            // a log the box offers to show; may be empty
 };
-using MessageBoxHook = std::function<void(const MessageBoxCall& call)>;
+// A box's answer: true when the user asked for the log.
+using MessageBoxHook = std::function<bool(const MessageBoxCall& call)>;
 using QuestionHook = std::function<bool(const MessageBoxCall& call)>;
 
 // An empty hook puts the real boxes back.
@@ -37,18 +40,29 @@ void setQuestionHook(QuestionHook hook);
 // (null when there is none).
 QAbstractButton* prepareMessageBox(QMessageBox& box, const MessageBoxCall& call);
 // A modal box with one OK button, and a button that shows the call's log in
-// the system's viewer when it names one.
+// the system's viewer when it names one. When no viewer opens the log, the
+// box comes back saying so, with the log's path, so that the user is never
+// left without either.
 void showMessageBox(const MessageBoxCall& call);
 // A modal box with Yes and No; true for Yes. Esc and the close box say No.
 bool askQuestion(const MessageBoxCall& call);
-// Opens `path` in the viewer the desktop has for it (xdg-open). An empty hook
-// puts the desktop back.
-using ShowFileHook = std::function<void(const QString& path)>;
+// Opens `path` in the viewer the desktop has for it (xdg-open); false when
+// none took it. An empty hook puts the desktop back.
+using ShowFileHook = std::function<bool(const QString& path)>;
 void setShowFileHook(ShowFileHook hook);
-void showFile(const QString& path);
+bool showFile(const QString& path);
 
 // The program file's name without its extension ("kvuploader").
 QString applicationTitle();
+
+// Before the first window: the names that tie the windows to the menu
+// entry (the desktop file's name, and the window class it names as its
+// StartupWMClass), whatever the program file is called.
+inline constexpr char kDesktopFileName[] = "org.kvuploader.KVuploader";
+inline constexpr char kWindowClass[] = "kvuploader";
+void identifyApplication();
+// The command line as the window program reads it, Qt's own options taken out.
+StartChoice commandLineChoice();
 
 using OpenFileHook = std::function<std::optional<QString>(QWidget* owner, const QString& filter,
                                                           const QString& folder)>;

@@ -55,7 +55,7 @@ constexpr DialogTemplate kAbout{IDD_ABOUTBOX,
                                 kAboutControls};
 constexpr DialogTemplate kProgress{
     IDD_PROGRES, "Stellan-KQ F/Wアップローダー", "MS Shell Dlg",   8, 316,
-    88,          DialogFrame::NoSystemMenu,      kProgressControls};
+    88,          DialogFrame::CloseDisabled,     kProgressControls};
 
 }  // namespace
 

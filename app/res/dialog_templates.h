@@ -36,7 +36,9 @@ constexpr bool isLabel(ControlKind kind) {
 enum class DialogFrame {
   AppWindow,       // system menu and close box, and a taskbar button of its own
   WithSystemMenu,  // system menu and close box
-  NoSystemMenu,    // neither: the user cannot close it
+  // The system menu (for the icon) with its close box shown disabled: the
+  // user cannot close the window, and sees so.
+  CloseDisabled,
 };
 
 struct ControlTemplate {

@@ -45,12 +45,10 @@ DWORD dialogStyle(const res::DialogTemplate& layout) {
   const bool shellFont = std::string_view(layout.fontFamily) == "MS Shell Dlg";
   // Centred over the owner (the screen for the main window), where the classic
   // dialog framework puts a dialog without a position of its own.
-  DWORD style =
-      WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER | (shellFont ? DS_SHELLFONT : DS_SETFONT);
-  if (layout.frame != res::DialogFrame::NoSystemMenu) {
-    style |= WS_SYSMENU;
-  }
-  return style;
+  // Every window has the system menu: without it no icon shows in its title
+  // bar. A window that must not be closed greys the close box once it is up.
+  return WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER |
+         (shellFont ? DS_SHELLFONT : DS_SETFONT);
 }
 
 DWORD controlStyle(res::ControlKind kind) {

@@ -15,6 +15,7 @@
 #include "engine/session_hold.h"
 #include "platform/win32_text.h"
 #include "texts/ja.h"
+#include "texts/app_usage.h"
 
 CKVuploaderApp theApp;
 
@@ -30,6 +31,44 @@ std::vector<std::string> commandLineArguments() {
   }
   LocalFree(words);
   return arguments;
+}
+
+// To the console or file the program was started from; a program started
+// from the desktop has none, and shows the text in a box instead.
+void printText(const std::string& text, bool error) {
+  const DWORD which = error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+  HANDLE out = GetStdHandle(which);
+  if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    out = GetStdHandle(which);
+  }
+  const std::wstring wide = kv::widen(text);
+  DWORD mode = 0;
+  DWORD written = 0;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+    MessageBoxW(nullptr, wide.c_str(), L"kvuploader", MB_OK | (error ? MB_ICONEXCLAMATION : 0));
+  } else if (GetConsoleMode(out, &mode)) {
+    WriteConsoleW(out, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
+}
+
+// --help, --version and a line that cannot be run end here, without a window.
+bool answeredByText(const StartChoice& choice) {
+  switch (choice.ask) {
+    case StartChoice::Ask::Window:
+      return false;
+    case StartChoice::Ask::Help:
+      printText(texts::app::usage(), false);
+      return true;
+    case StartChoice::Ask::Version:
+      printText(texts::app::version(), false);
+      return true;
+    case StartChoice::Ask::UsageError:
+      printText(choice.usageError + "\n" + texts::app::kUsageHint + "\n", true);
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -48,6 +87,10 @@ bool CKVuploaderApp::InitInstance() {
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int /*show*/) {
+  if (const StartChoice choice = parseStartArguments(commandLineArguments());
+      answeredByText(choice)) {
+    return choice.ask == StartChoice::Ask::UsageError ? 1 : 0;
+  }
   theApp.InitInstance();
   return 0;
 }

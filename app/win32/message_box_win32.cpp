@@ -2,18 +2,59 @@
 
 #include <shellapi.h>
 
+#include <tuple>
+
+#include "app/res/resource.h"
 #include "platform/win32_text.h"
 #include "texts/ja.h"
 
 namespace kvui::win32 {
 namespace {
 
-// What the hook works on; one box at a time, on the window thread.
+// What the hook and the Help button work on; one box at a time, on the
+// window thread.
 std::wstring g_log;
+std::wstring g_caption;
+HWND g_box = nullptr;
 HHOOK g_hook = nullptr;
 
+bool launched(HINSTANCE result) {
+  return reinterpret_cast<INT_PTR>(result) > 32;  // ShellExecuteW's way of saying so
+}
+
+// The program the system has for the log; a fresh system may have none for
+// .txt, and Notepad is always there.
+bool openLog(const std::wstring& log) {
+  if (launched(ShellExecuteW(nullptr, L"open", log.c_str(), nullptr, nullptr, SW_SHOWNORMAL))) {
+    return true;
+  }
+  const std::wstring quoted = L"\"" + log + L"\"";
+  return launched(
+      ShellExecuteW(nullptr, L"open", L"notepad.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL));
+}
+
+// The box stays up behind the Help button; when nothing opens the log, a
+// second box over it says so, with the path.
 void CALLBACK showLog(LPHELPINFO /*help*/) {
-  ShellExecuteW(nullptr, L"open", g_log.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (openLog(g_log)) {
+    return;
+  }
+  const std::wstring text = kv::widen(texts::ja::noViewerForLog(kv::narrow(g_log)));
+  MessageBoxW(g_box, text.c_str(), g_caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The program's icon in the box's title bar, as its windows have it.
+void setProgramIcon(HWND box) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  for (const auto& [which, x, y] : {std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON},
+                                    std::tuple{ICON_BIG, SM_CXICON, SM_CYICON}}) {
+    // Shared: the system keeps the icon and gives it back, nothing to destroy.
+    const HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                   GetSystemMetrics(x), GetSystemMetrics(y), LR_SHARED);
+    if (icon != nullptr) {
+      SendMessageW(box, WM_SETICON, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(icon));
+    }
+  }
 }
 
 int captionWidth(HWND box) {
@@ -67,6 +108,8 @@ void fitCaption(HWND box) {
 LRESULT CALLBACK onBoxUp(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
     const auto box = reinterpret_cast<HWND>(wParam);
+    g_box = box;
+    setProgramIcon(box);
     if (HWND help = GetDlgItem(box, IDHELP); help != nullptr && !g_log.empty()) {
       SetWindowTextW(help, kv::widen(texts::ja::kShowLog).c_str());
     }
@@ -84,6 +127,8 @@ LRESULT CALLBACK onBoxUp(int code, WPARAM wParam, LPARAM lParam) {
 int showMessageBox(HWND owner, const std::wstring& caption, const std::wstring& text, UINT style,
                    const std::wstring& log) {
   g_log = log;
+  g_caption = caption;
+  g_box = nullptr;
   MSGBOXPARAMSW params{};
   params.cbSize = sizeof params;
   params.hwndOwner = owner;

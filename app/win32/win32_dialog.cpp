@@ -96,6 +96,10 @@ INT_PTR CALLBACK Win32Dialog::dialogProc(HWND hwnd, UINT message, WPARAM wParam,
 }
 
 BOOL Win32Dialog::initDialog() {
+  if (m_layout.frame == res::DialogFrame::CloseDisabled) {
+    // Greyed, the close box says what the window does with it: nothing.
+    EnableMenuItem(GetSystemMenu(m_hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  }
   // The dialog manager sends no WM_CREATE to a dialog procedure; this is the
   // first message the window gets.
   m_logic.OnCreate();
@@ -127,7 +131,7 @@ INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       m_logic.OnTimer(static_cast<unsigned>(wParam));
       return TRUE;
     case WM_SYSCOMMAND:
-      if (m_logic.OnSysCommand(static_cast<unsigned>(wParam))) {
+      if (closeDisabled(wParam) || m_logic.OnSysCommand(static_cast<unsigned>(wParam))) {
         SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, 0);
         return TRUE;
       }
@@ -159,6 +163,11 @@ INT_PTR Win32Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return FALSE;
   }
+}
+
+bool Win32Dialog::closeDisabled(WPARAM command) const {
+  // Alt+F4 asks too, past the greyed menu item.
+  return m_layout.frame == res::DialogFrame::CloseDisabled && (command & 0xFFF0) == SC_CLOSE;
 }
 
 void Win32Dialog::fitLabels() {
@@ -312,6 +321,9 @@ void Win32Dialog::waitBusy(const std::function<bool()>& done,
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
         quit = message.wParam;  // for the loop that owns it, once we are done
+      } else if (message.message == WM_DROPFILES) {
+        // Dropped like a click, but the drop's memory is ours to give back.
+        DragFinish(reinterpret_cast<HDROP>(message.wParam));
       } else if (!isUserAction(message)) {
         // Dropped, not held back: a click on Start that ran once the wait is
         // over would begin a second update.

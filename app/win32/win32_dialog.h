@@ -57,6 +57,8 @@ class Win32Dialog final : public DialogWindow {
   void fitLabels();
   void setUpDropDowns();
   void dropFiles(HDROP drop);
+  // A close the window refuses (its close box is greyed).
+  bool closeDisabled(WPARAM command) const;
   HWND item(int id) const { return GetDlgItem(m_hwnd, id); }
 
   const res::DialogTemplate& m_layout;

@@ -69,7 +69,10 @@ void startedWithAFileFlashesByKeyboard(const Scratch& scratch, const std::string
       startDevice(scratch, kvsim, 3,
                   {"--out", scratch.path("flashed.mot").toStdString(), "--exit-after-reset"});
   std::vector<kvui::MessageBoxCall> boxes;
-  kvui::setMessageBoxHook([&boxes](const kvui::MessageBoxCall& call) { boxes.push_back(call); });
+  kvui::setMessageBoxHook([&boxes](const kvui::MessageBoxCall& call) {
+    boxes.push_back(call);
+    return false;
+  });
   CKVuploaderDlg dlg;
   dlg.setStartChoice(parseStartArguments({image.toStdString(), "--port", "COM3"}));
   dlg.OnInitDialog();
@@ -109,6 +112,18 @@ void theNextStartRemembers(const Scratch& scratch, const std::string& kvsim,
   dlg.OnInitDialog();
   showAndSettle(dlg);
   check(dlg.m_comboComPort->currentText() == QStringLiteral("COM3"), "the last port is chosen");
+  // The class the desktop entry's StartupWMClass names, whatever the program file is called.
+  const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+  if (!xprop.isEmpty()) {
+    QProcess query;
+    query.start(xprop,
+                {QStringLiteral("-id"), QString::number(dlg.winId()), QStringLiteral("WM_CLASS")});
+    query.waitForFinished(5000);
+    check(QString::fromUtf8(query.readAllStandardOutput())
+              .trimmed()
+              .endsWith(QStringLiteral(", \"kvuploader\"")),
+          "the window's class is the one the menu entry names");
+  }
   QTest::mouseClick(dlg.findChild<QPushButton*>(QString::number(IDC_OPEN)), Qt::LeftButton);
   check(openedIn == folder, "the file dialog opens in the last folder");
   kvui::setOpenFileHook({});
@@ -143,6 +158,7 @@ int main(int argc, char** argv) {
   qputenv("KVUPLOADER_PORTS", scratch.path("ports").toLocal8Bit());
   QDir::setCurrent(scratch.path("work"));
   QApplication application(argc, argv);
+  kvui::identifyApplication();
 
   kvtest::TestImage image;
   image.dataType = 1;

@@ -45,12 +45,20 @@ GuiSandbox::GuiSandbox() {
     if (m_onMessage) {
       m_onMessage(call);
     }
+    if (call.log.isEmpty() || m_showLogPresses == 0) {
+      return false;
+    }
+    --m_showLogPresses;
+    return true;
   });
   kvui::setQuestionHook([this](const kvui::MessageBoxCall& call) {
     m_messages.push_back(call);
     return m_questionAnswer;
   });
-  kvui::setShowFileHook([this](const QString& path) { m_shownFiles.push_back(path); });
+  kvui::setShowFileHook([this](const QString& path) {
+    m_shownFiles.push_back(path);
+    return m_viewerOpens;
+  });
 }
 
 GuiSandbox::~GuiSandbox() {

@@ -53,8 +53,11 @@ class GuiSandbox {
   // Questions are among them; m_questionAnswer answers them (Yes: true).
   std::vector<kvui::MessageBoxCall> m_messages;
   bool m_questionAnswer = false;
-  // The files a box's "show the log" opened.
+  // How many of the next boxes that offer the log answer "show the log".
+  int m_showLogPresses = 0;
+  // The files a box's "show the log" tried to open, and whether a viewer takes them.
   std::vector<QString> m_shownFiles;
+  bool m_viewerOpens = true;
   std::function<void(const kvui::MessageBoxCall&)> m_onMessage;
 
  private:

@@ -85,25 +85,27 @@ class ImageGateTest : public QObject {
     QTest::addColumn<QByteArray>("image");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("detailStart");  // after the file's path
+    QTest::addColumn<int>("failingLine");      // in the record; 0: none
 
     QTest::newRow("bad checksum at line 3")
         << withBadChecksumAtLine3()
         << QStringLiteral("MOTファイルの3行目: チェックサムが合いません。何も送信していません")
-        << QStringLiteral(":3: fault: checksum");
+        << QStringLiteral(":3: fault: checksum") << 3;
     QTest::newRow("a text file named .mot")
         << QByteArray("Release notes\nversion 1.1\n")
         << QStringLiteral("MOTファイルの1行目: Sレコードではありません。何も送信していません")
-        << QStringLiteral(":1: fault: bad start");
+        << QStringLiteral(":1: fault: bad start") << 1;
     QTest::newRow("no records") << QByteArray()
                                 << QStringLiteral(
                                        "MOTファイルにレコードがありません。何も送信していません")
-                                << QStringLiteral(":0: fault: the image is empty");
+                                << QStringLiteral(":0: fault: the image is empty") << 0;
   }
 
   void faultsAreRefusedBeforeAnythingIsOpened() {
     QFETCH(QByteArray, image);
     QFETCH(QString, message);
     QFETCH(QString, detailStart);
+    QFETCH(int, failingLine);
     kvtest::GuiSandbox sandbox;
     const StartResult result = startWith(sandbox, image, 4);
 
@@ -127,6 +129,8 @@ class ImageGateTest : public QObject {
     QCOMPARE(line[QStringLiteral("image")].toString(), sandbox.m_openAnswer.value());
     QVERIFY(line[QStringLiteral("result")].isNull());
     QCOMPARE(line[QStringLiteral("linesSent")].toInt(-1), 0);
+    QCOMPARE(line[QStringLiteral("failingLine")].isNull(), failingLine == 0);
+    QCOMPARE(line[QStringLiteral("failingLine")].toInt(0), failingLine);
     QVERIFY(line[QStringLiteral("log")].isNull());
     QVERIFY2(line[QStringLiteral("error")].toString().startsWith(sandbox.m_openAnswer.value() +
                                                                  detailStart),

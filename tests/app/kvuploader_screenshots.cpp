@@ -1,7 +1,9 @@
 // Writes pictures of the windows for the documentation: main.png, main-list.png
 // (the port list open), about.png, progress.png (an update under way),
 // result.png (its outcome), main-waiting.png (a silent device awaited) and the
-// boxes image-refused.png, image-question.png and update-failure.png. Run by
+// boxes image-refused.png, image-question.png, update-failure.png,
+// log-no-viewer.png (its "show the log" without a viewer) and update-error.png
+// (a line the device refused). Run by
 // tools/screenshots.sh on a real X display (Xvfb), so that the pictures show
 // the fonts a user gets.
 //
@@ -210,7 +212,37 @@ bool shootGuardBoxes(kvtest::GuiSandbox& sandbox, const Options& options) {
   // An S0 header after the data: sendable, but asked about.
   const qsizetype last = image.lastIndexOf('S');
   startWith(image.left(last) + "S00600004844521B\r\n" + image.mid(last), "image-question.png");
-  startWith(image, "update-failure.png");
+  // The failure's box, and the same box again once "show the log" found no viewer.
+  sandbox.m_showLogPresses = 1;
+  sandbox.m_viewerOpens = false;
+  int failureBoxes = 0;
+  sandbox.writeFile(QStringLiteral("stellan-kq_v1.1.mot"), image);
+  sandbox.m_onMessage = [&](const kvui::MessageBoxCall& call) {
+    shootBox(call, options, failureBoxes++ == 0 ? "update-failure.png" : "log-no-viewer.png", ok);
+  };
+  dlg.OnBnClickedStart();
+  sandbox.m_onMessage = {};
+  return ok;
+}
+
+// A device that answers a line with ERROR: the box names the line.
+bool shootErrorBox(kvtest::GuiSandbox& sandbox, const Options& options) {
+  bool ok = true;
+  kvtest::ScopedVirtualClock clock;
+  kvtest::DeviceScript script;
+  script.imageLines = 12;
+  script.errorAtLine = 5;
+  kvtest::ScriptedDevice device(*clock, script);
+  CKVuploaderDlg dlg;
+  dlg.OnInitDialog();
+  sandbox.m_openAnswer =
+      sandbox.writeImage(script.imageLines, QStringLiteral("stellan-kq_v1.1.mot"));
+  dlg.OnBnClickedOpen();
+  dlg.m_comboComPort->setCurrentIndex(0);
+  sandbox.m_onMessage = [&](const kvui::MessageBoxCall& call) {
+    shootBox(call, options, "update-error.png", ok);
+  };
+  dlg.OnBnClickedStart();
   sandbox.m_onMessage = {};
   return ok;
 }
@@ -275,6 +307,7 @@ std::optional<Options> parse(const QStringList& args) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  kvui::identifyApplication();
   const std::optional<Options> options = parse(QApplication::arguments());
   if (!options) {
     std::fprintf(stderr, "usage: kvuploader_screenshots OUTDIR [--port COMn] [--framed]\n");
@@ -302,6 +335,7 @@ int main(int argc, char** argv) {
   dlg.OnInitDialog();
   bool ok = shootMainAndAbout(dlg, sandbox, *options);
   ok = shootGuardBoxes(sandbox, *options) && ok;
+  ok = shootErrorBox(sandbox, *options) && ok;
   ok = shootWaiting(sandbox, *options) && ok;
   ok = shootProgress(dlg, sandbox, *options, device.get(), clock ? &**clock : nullptr) && ok;
   QFile::remove(QString::fromStdString(g_job.m_strMotPath));

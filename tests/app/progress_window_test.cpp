@@ -20,13 +20,13 @@
 #include "app/qt/kvuploader_dlg.h"
 #include "app/qt/progres.h"
 #include "engine/messages.h"
-#include "texts/progress_text.h"
 #include "engine/update_job.h"
 #include "engine/update_session.h"
 #include "platform/worker_thread.h"
 #include "tests/app/gui_sandbox.h"
 #include "tests/app/gui_test_registry.h"
 #include "tests/app/scripted_device.h"
+#include "texts/progress_text.h"
 
 using kvtest::controlById;
 

@@ -2,6 +2,7 @@
 // resource script, and the manifest.
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QRegularExpression>
 #include <QTest>
@@ -70,6 +71,23 @@ class ResourcesTest : public QObject {
     QCOMPARE(match.captured(1), QString::fromUtf8(res::loadString(IDS_ABOUTBOX)));
     QVERIFY(script.contains(QStringLiteral("IDR_MAINFRAME ICON \"kvuploader.ico\"")));
     QVERIFY(script.contains(QStringLiteral("1 24 \"kvuploader.manifest\"")));
+  }
+
+  // The desktop ties a window to its menu entry by the window's class and the
+  // desktop file's name; the program sets both, the entry and its metadata
+  // name them.
+  void windowIsTiedToItsMenuEntry() {
+    const QString entry = QString::fromUtf8(readResource("linux/kvuploader.desktop"));
+    QVERIFY(entry.contains(QStringLiteral("\nStartupWMClass=") +
+                           QString::fromLatin1(kvui::kWindowClass) + QStringLiteral("\n")));
+    const QString metadata =
+        QString::fromUtf8(readResource("linux/org.kvuploader.KVuploader.metainfo.xml"));
+    QVERIFY(metadata.contains(QStringLiteral("<launchable type=\"desktop-id\">") +
+                              QString::fromLatin1(kvui::kDesktopFileName) +
+                              QStringLiteral(".desktop</launchable>")));
+    kvui::identifyApplication();
+    QCOMPARE(QGuiApplication::desktopFileName(), QString::fromLatin1(kvui::kDesktopFileName));
+    QCOMPARE(QCoreApplication::applicationName(), QString::fromLatin1(kvui::kWindowClass));
   }
 
   void manifestAsksForWhatTheProgramNeeds() {

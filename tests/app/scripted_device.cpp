@@ -88,6 +88,10 @@ void ScriptedDevice::answer(const std::string& written, ScriptedPort& port) {
     if (m_script.silentFromLine > 0 && line >= m_script.silentFromLine) {
       return;
     }
+    if (line == m_script.errorAtLine) {
+      port.arrive("\r\nERROR\r\n");
+      return;
+    }
     port.arrive(".");
     if (line == m_script.imageLines) {
       port.arrive(verdict, kVerdictDelay);

@@ -28,6 +28,7 @@ struct DeviceScript {
   bool hangsUpOnAttention = false;                    // the device goes away when "at\r" is sent
   int hangUpAtLine = 0;                               // ... or when this image line is; 0: never
   int silentFromLine = 0;  // no answer to this image line or any after it; 0: never
+  int errorAtLine = 0;     // "ERROR" in place of this image line's '.'; 0: never
 };
 
 // A device that never answers "at\r" and holds its write until release().

@@ -47,7 +47,8 @@ class StartChoiceTest : public QObject {
     QTest::newRow("no other name") << Args{"--port", "/dev/ttyUSB0"} << QString() << -1;
     QTest::newRow("a file after --")
         << Args{"--", "-odd.mot"} << QString::fromStdString(kv::absolutePath("-odd.mot")) << -1;
-    QTest::newRow("unknown options left alone") << Args{"--verbose", "fw.mot"} << absolute << -1;
+    QTest::newRow("a file named --help after --")
+        << Args{"--", "--help"} << QString::fromStdString(kv::absolutePath("--help")) << -1;
   }
 
   void argumentsNameTheFileAndThePort() {
@@ -57,6 +58,39 @@ class StartChoiceTest : public QObject {
     const StartChoice choice = parseStartArguments(arguments);
     QCOMPARE(QString::fromStdString(choice.image.value_or("")), image);
     QCOMPARE(choice.portIndex, portIndex);
+    QCOMPARE(int(choice.ask), int(StartChoice::Ask::Window));
+  }
+
+  // --help and --version print and end, whatever else is given; an option
+  // the window program does not know is refused, naming it.
+  void argumentsThatAskForAText_data() {
+    QTest::addColumn<std::vector<std::string>>("arguments");
+    QTest::addColumn<int>("ask");
+    QTest::addColumn<QString>("error");
+
+    using Args = std::vector<std::string>;
+    using Ask = StartChoice::Ask;
+    QTest::newRow("--help") << Args{"--help"} << int(Ask::Help) << QString();
+    QTest::newRow("-h after a file") << Args{"fw.mot", "-h"} << int(Ask::Help) << QString();
+    QTest::newRow("--version") << Args{"--version"} << int(Ask::Version) << QString();
+    QTest::newRow("--help over an unknown option")
+        << Args{"--verbose", "--help"} << int(Ask::Help) << QString();
+    QTest::newRow("unknown option") << Args{"--verbose", "fw.mot"} << int(Ask::UsageError)
+                                    << QStringLiteral("kvuploader: unknown option --verbose");
+    QTest::newRow("--port without its value") << Args{"fw.mot", "--port"} << int(Ask::UsageError)
+                                              << QStringLiteral("kvuploader: --port needs a value");
+  }
+
+  void argumentsThatAskForAText() {
+    QFETCH(std::vector<std::string>, arguments);
+    QFETCH(int, ask);
+    QFETCH(QString, error);
+    const StartChoice choice = parseStartArguments(arguments);
+    QCOMPARE(int(choice.ask), ask);
+    QCOMPARE(QString::fromStdString(choice.usageError), error);
+    // Before the toolkit has seen the line, only the texts are looked for.
+    QCOMPARE(int(textAsked(arguments)),
+             ask == int(StartChoice::Ask::UsageError) ? int(StartChoice::Ask::Window) : ask);
   }
 
   void theWindowOpensWithTheCommandLinesChoice() {
@@ -115,8 +149,9 @@ class StartChoiceTest : public QObject {
     }
   }
 
-  // A .mot among the files dropped is chosen as Open would choose it; other
-  // files are not.
+  // An image among the files dropped (.mot, .s19, .srec, as the file
+  // argument takes them) is chosen as Open would choose it. Other files are
+  // refused while they are dragged, so the sender never hears of a drop.
   void aDroppedImageIsChosen() {
     kvtest::GuiSandbox sandbox;
     const QString image = sandbox.writeImage(2, QStringLiteral("FW.MOT"));
@@ -125,7 +160,9 @@ class StartChoiceTest : public QObject {
     dlg.OnInitDialog();
     dlg.m_comboComPort->setCurrentIndex(3);
     QVERIFY(dlg.acceptDrops());
-    const auto drop = [&dlg](const QStringList& paths) {
+    bool dragAccepted = false;
+    bool dropAccepted = false;
+    const auto drop = [&dlg, &dragAccepted, &dropAccepted](const QStringList& paths) {
       QMimeData data;
       QList<QUrl> urls;
       for (const QString& path : paths) {
@@ -135,15 +172,37 @@ class StartChoiceTest : public QObject {
       // As the window system hands a drop on: entered first, then dropped.
       QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(&dlg, &enter);
+      dragAccepted = enter.isAccepted();
       QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(&dlg, &event);
+      dropAccepted = event.isAccepted();
     };
     drop({notes});
+    QVERIFY(!dragAccepted);
+    QVERIFY(!dropAccepted);
     QCOMPARE(controlById<QLineEdit>(dlg, IDC_EDIT_MOTPATH)->text(), QString());
+    QVERIFY(sandbox.m_messages.empty());
+    // A drop that comes all the same (a window system that cannot refuse a
+    // drag): a box says why nothing was chosen.
+    dlg.OnDropFiles({notes.toStdString()});
+    QCOMPARE(controlById<QLineEdit>(dlg, IDC_EDIT_MOTPATH)->text(), QString());
+    QCOMPARE(sandbox.m_messages.size(), size_t(1));
+    QCOMPARE(sandbox.m_messages[0].text,
+             QStringLiteral("MOTファイル (.mot, .s19, .srec) ではないため、選びませんでした"));
+    QCOMPARE(sandbox.m_messages[0].detail, QStringLiteral("notes.txt"));
     drop({notes, image});
+    QVERIFY(dragAccepted);
+    QVERIFY(dropAccepted);
     QCOMPARE(controlById<QLineEdit>(dlg, IDC_EDIT_MOTPATH)->text(), image);
     QCOMPARE(QString::fromStdString(g_job.m_strMotPath), image);
     QCOMPARE(dlg.m_comboComPort->currentIndex(), 3);
+    for (const QString& name : {QStringLiteral("fw.s19"), QStringLiteral("FW.Srec")}) {
+      const QString other = sandbox.writeImage(2, name);
+      drop({other});
+      QVERIFY(dragAccepted);
+      QCOMPARE(controlById<QLineEdit>(dlg, IDC_EDIT_MOTPATH)->text(), other);
+    }
+    QCOMPARE(sandbox.m_messages.size(), size_t(1));
   }
 
   void aPortAddedWhileRunningShowsWhenTheListOpens() {

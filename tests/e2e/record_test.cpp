@@ -89,6 +89,7 @@ TEST_F(E2eTest, EveryEndOfAnUpdateLeavesItsLine) {
   EXPECT_EQ(lines[1]["failingLine"], 7);
   EXPECT_EQ(lines[1]["log"], logPath());
   EXPECT_TRUE(lines[2]["result"].is_null());
+  EXPECT_EQ(lines[2]["failingLine"], 2);  // the first fault the check found
   EXPECT_EQ(lines[3]["port"], "COM9");
   EXPECT_TRUE(lines[3]["device"].is_string());
 }

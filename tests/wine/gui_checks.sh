@@ -109,8 +109,23 @@ start_display() {
   export DISPLAY
 }
 
+# --help and --version print where the program was started from and end,
+# without a window; an unknown option ends with status 1 and a usage line.
+gui_command_line() {
+  local text status=0
+  text=$("$wine" "$gui_exe" --help </dev/null 2>/dev/null | tr -d '\r')
+  [[ $text == "Usage: kvuploader [--port COMn] [IMAGE.mot]"* ]] || fail "kvuploader.exe --help printed \"$text\""
+  text=$("$wine" "$gui_exe" --version </dev/null 2>/dev/null | tr -d '\r')
+  [[ $text == "kvuploader "[0-9]* ]] || fail "kvuploader.exe --version printed \"$text\""
+  text=$("$wine" "$gui_exe" --frobnicate 2>&1 </dev/null >/dev/null | tr -d '\r') || true
+  "$wine" "$gui_exe" --frobnicate </dev/null >/dev/null 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "kvuploader.exe --frobnicate ended with $status, not 1"
+  [[ $text == *"kvuploader: unknown option --frobnicate"* ]] || fail "kvuploader.exe --frobnicate said \"$text\""
+}
+
 gui_checks() {
   local gui="$work/gui" begin image='C:\更新\ファーム.mot'
+  gui_command_line
   gui_prefix
   mkdir -p "$WINEPREFIX/drive_c/更新" "$gui"
   srec_cat -generate 0x0000 0x8000 -repeat-string "KVuploader window check " \
@@ -230,6 +245,8 @@ gui_checks() {
   [ "${position:-0}" -gt 0 ] || fail "progress: the bar stands at \"$position\""
   [ "$(ctl enabled "$main_title" 1003)" = 0 ] || fail "the main window takes input during the update"
   [ "$(ctl ends-session "$main_title" 1006)" = 0 ] || fail "the session may end during the update"
+  # The update cannot be stopped: the close box is there, greyed.
+  [ "$(ctl closable "$main_title" 1006)" = 0 ] || fail "the progress window's close box is enabled"
   echo "progress window: $percent, $elapsed, bar at $position"
   shoot "$main_title" 1006 windows-progress
   expect_box "$main_title" "更新が完了しました。再起動します。" windows-success
@@ -243,6 +260,9 @@ gui_checks() {
   # A device that answers line 5 with ERROR, on COM4.
   start_sim 4 --error-at 5
   start_on 3
+  ctl wait "$box_title" 65535 60 || fail "no box after the device's ERROR"
+  ctl text "$box_title" 65535 | grep -q '^止まった行: MOTファイルの5行目' ||
+    fail "the ERROR box does not name the line: $(ctl text "$box_title" 65535)"
   expect_box "$box_title" "MOTデータ送信エラー [ERROR]受信" windows-error
   ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
   grep -q "ERROR" "$gui/KVuploader_Log.txt" || fail "window: the kept log lacks the device's ERROR"

@@ -21,6 +21,7 @@
 //                                     sends it (without the suggested frame)
 //   win_ctl ends-session TITLE ID     0 when a top-level window of the window's
 //                                     program refuses WM_QUERYENDSESSION, else 1
+//   win_ctl closable TITLE ID         1 when the close box is shown and enabled, else 0
 // TITLE is a top-level window's whole caption; ID tells windows that share a
 // caption apart. Exit 1 when no such window or control is found.
 
@@ -181,6 +182,13 @@ int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv)
     print(sessionMayEnd(window) ? L"1" : L"0");
   } else if (verb == L"enabled") {
     print(IsWindowEnabled(window) ? L"1" : L"0");
+  } else if (verb == L"closable") {
+    HMENU menu = GetSystemMenu(window, FALSE);
+    const bool shown = (GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU) != 0 && menu != nullptr;
+    print(shown && (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0
+              ? L"1"
+              : L"0");
+
   } else {
     return 2;
   }
