@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "engine/failure_details.h"
+#include "engine/file_clash.h"
 #include "engine/protocol.h"
 #include "engine/update_job.h"
 #include "engine/update_record.h"
@@ -9,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/port_selector.h"
+#include "platform/record_file.h"
 #include "platform/serial_port.h"
 #include "texts/en.h"
 
@@ -51,7 +54,7 @@ std::string reasonOf(const UpdateOutcome& outcome) {
 void nameEnding(const UpdateOutcome& outcome, UpdateRecordEntry& entry) {
   if (outcome.start != StartOutcome::Ready) {
     entry.resultName = outcome.identityChanged ? "identity-changed" : outcomeName(outcome.start);
-    entry.message = startFailureMessage(outcome.start);
+    entry.message = startFailureHeadline(outcome);
     return;
   }
   const UploadResult result = outcome.result.value_or(UploadResult::NotStored);
@@ -221,20 +224,27 @@ void release(UpdateOutcome& outcome, const FinishSteps& steps, const ClosingNote
   }
 }
 
-// Creating the log truncates it, and its entries go wherever it leads: a log
-// that is the image would destroy the image, one that is the port would talk
-// to the device. Files are compared, not names.
-std::string logClash(const UpdateRequest& request, const std::string& logPath) {
-  if (request.image && kv::sameFile(logPath, *request.image)) {
-    return texts::en::logIsTheImage(*request.image);
+// Refuses, before anything is opened, a log or record that is another file
+// of the update. A refused record cannot take the update's line either.
+bool refuseClash(const UpdateRequest& request, UpdateOutcome& outcome) {
+  UpdateFiles files{request.image, request.port, outcome.logPath, std::nullopt, request.profiles};
+  if (request.record) {
+    files.record = request.recordPath.empty() ? kv::defaultRecordPath() : request.recordPath;
   }
-  if (request.port) {
-    const std::string device = kv::resolvePortName(*request.port);
-    if (!device.empty() && kv::sameFile(logPath, device)) {
-      return texts::en::logIsThePortsDevice(*request.port);
-    }
+  const std::optional<FileClash> clash = findFileClash(files);
+  if (!clash) {
+    return false;
   }
-  return {};
+  outcome.start = StartOutcome::NoImage;  // nothing opened, nothing to close
+  if (clash->refused == FileClash::Refused::Log) {
+    outcome.fileAtFault = FileAtFault::Log;
+    outcome.logError = clash->reason;
+    writeRecord(outcome);
+  } else {
+    outcome.fileAtFault = FileAtFault::Record;
+    outcome.recordError = texts::en::cannotUseRecord(*files.record, clash->reason);
+  }
+  return true;
 }
 
 void noteStartFailure(UpdateOutcome& outcome, const UpdateJob& job) {
@@ -242,6 +252,9 @@ void noteStartFailure(UpdateOutcome& outcome, const UpdateJob& job) {
     case StartOutcome::NoImage:
       outcome.imageError = job.m_strImageError;
       outcome.logError = job.m_logFile.errorText();
+      outcome.fileAtFault = !job.m_bMotChosen             ? FileAtFault::None
+                            : !outcome.imageError.empty() ? FileAtFault::Image
+                                                          : FileAtFault::Log;
       break;
     case StartOutcome::PortOpenFailed:
       if (!outcome.identityError.empty()) {
@@ -277,6 +290,16 @@ UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string
   return outcome;
 }
 
+std::optional<UpdateOutcome> refusedForClash(const UpdateRequest& request) {
+  beginRecord(request);
+  UpdateOutcome outcome;
+  outcome.logPath = request.logPath.value_or(g_job.m_strLogPath);
+  if (!refuseClash(request, outcome)) {
+    return std::nullopt;
+  }
+  return outcome;
+}
+
 UpdateOutcome startUpdate(const UpdateRequest& request) {
   UpdateJob& job = g_job;
   beginRecord(request);
@@ -288,10 +311,7 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
   }
   UpdateOutcome outcome;
   outcome.logPath = job.m_strLogPath;
-  outcome.logError = logClash(request, job.m_strLogPath);
-  if (!outcome.logError.empty()) {
-    outcome.start = StartOutcome::NoImage;  // nothing opened, nothing to close
-    writeRecord(outcome);
+  if (refuseClash(request, outcome)) {
     return outcome;
   }
   outcome.start = openAndGreet(job, request.port, outcome);

@@ -25,6 +25,8 @@ struct UpdateRequest {
   // is the per-user default (defaultRecordPath()).
   bool record = false;
   std::string recordPath = {};
+  // Station profiles that must not be written over (the log, the record).
+  std::vector<std::string> profiles = {};
   std::string program = "kvuploader";  // the front end, as the record names it
   // A station's try: its name, the slot (from 1) and the try on this board
   // (from 1); no slot outside a station.
@@ -33,13 +35,18 @@ struct UpdateRequest {
   int tryNumber = 0;
 };
 
+// Which file stopped a start that ended in NoImage; None when no image was chosen.
+enum class FileAtFault { None, Image, Log, Record };
+
 // How the start and the update went.
 struct UpdateOutcome {
   StartOutcome start = StartOutcome::Ready;  // the step that failed, Ready when none did
-  std::string imageError;                    // the OS's reason the image could not be read
-  std::string logError;                      // the OS's reason the log could not be created
-  std::string device;                        // what the port name resolved to
-  std::string portError;                     // the OS's reason the port could not be opened
+  FileAtFault fileAtFault = FileAtFault::None;
+  std::string imageError;   // the OS's reason the image could not be read
+  std::string logError;     // the OS's reason the log could not be created
+  std::string recordError;  // why the record named is no file to write (the start was refused)
+  std::string device;       // what the port name resolved to
+  std::string portError;    // the OS's reason the port could not be opened
   // Why the port could not be opened; Disconnected also when the device went
   // away during the opening commands or the transfer.
   kv::PortError portFailure = kv::PortError::None;
@@ -77,6 +84,12 @@ void noteImageChoice(const std::optional<std::string>& image);
 // For an image that the front end refused before the start (its check found
 // faults): adds the update's line to the record, as a start that failed.
 UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string& why);
+
+// The start's first step on its own, for a front end that reads the image
+// before the start: a log or record that is another file of the update (see
+// engine/file_clash.h) refuses the update, with its line in the record when
+// the record is not the file refused.
+std::optional<UpdateOutcome> refusedForClash(const UpdateRequest& request);
 
 // Opens the image and the log, the port, and sends "at\r" and
 // "!!download2cf\r". On failure, what was opened is released again (the log

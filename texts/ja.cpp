@@ -7,11 +7,11 @@ std::string onPort(const std::string& portLabel, const std::string& problem) {
 }
 
 std::string cannotReadImage(const std::string& image) {
-  return "MOTファイルを読み込めません: " + image;
+  return std::string(kImageNotRead) + ": " + image;
 }
 
 std::string cannotCreateLog(const std::string& absoluteLogPath) {
-  return "ログファイルを作成できません: " + absoluteLogPath;
+  return std::string(kLogNotCreated) + ": " + absoluteLogPath;
 }
 
 std::string unacknowledgedLines(int32_t lines, int sends) {

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/messages.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/support/child_process.h"
+#include "texts/ja.h"
 
 namespace kvfaults {
 namespace {
@@ -26,8 +26,8 @@ using kve2e::readFile;
 constexpr char kLogStart[] = "****[LOG START]****\r\n";
 
 std::string cannotCreateLog(const std::string& log, const std::string& reason) {
-  return std::string(startFailureMessage(StartOutcome::NoImage)) + "\ncannot create the log " +
-         log + ": " + reason + "\n";
+  return std::string(texts::ja::kLogNotCreated) + "\ncannot create the log " + log + ": " + reason +
+         "\n";
 }
 
 TEST_F(FaultTest, LogFolderNotWritableForTheUserStopsTheStart) {
