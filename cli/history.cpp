@@ -86,7 +86,10 @@ std::string csvField(const std::string& text) {
 std::string csvRow(const HistoryRow& row) {
   std::string text;
   for (size_t i = 0; i < row.size(); ++i) {
-    text += (i > 0 ? "," : "") + csvField(row[i]);
+    if (i > 0) {
+      text += ',';
+    }
+    text += csvField(row[i]);
   }
   return text + "\r\n";  // as RFC 4180 has it
 }

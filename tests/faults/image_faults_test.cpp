@@ -41,7 +41,9 @@ TEST_P(ImageRefused, BeforeTheDeviceHearsAnything) {
   startTracedDevice({});
   const std::string image = makeImage(4);
   c.prepare(*this, image);
-  const std::string before = readFile(image);
+  // A device or a FIFO is not read here either.
+  const bool plain = std::filesystem::is_regular_file(image);
+  const std::string before = plain ? readFile(image) : "";
   std::vector<std::string> args = c.args;
   args.push_back("image.mot");
   const TimedRun run = this->run(args, 30);
@@ -49,7 +51,7 @@ TEST_P(ImageRefused, BeforeTheDeviceHearsAnything) {
   EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   EXPECT_LT(run.seconds, 10);
   EXPECT_FALSE(fileExists(logPath()));
-  EXPECT_EQ(readFile(image), before);
+  EXPECT_EQ(plain ? readFile(image) : "", before);
   EXPECT_EQ(deviceReceived(), "");
 }
 

@@ -39,6 +39,7 @@ TEST_F(FaultTest, LinksPlantedInASharedFolderAreNeverFollowed) {
   if (!unprivileged(prefix, why)) {
     GTEST_SKIP() << why;
   }
+  fs::permissions(m_dir, fs::perms(0755));  // the second user must reach the shared folder
   const std::string shared = path("shared");
   fs::create_directory(shared);
   ::chmod(shared.c_str(), 01777);
@@ -109,7 +110,7 @@ TEST_P(UnusableWorkingFolder, SendsTheLogToTheUsersFolderAndSaysSo) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("warning: the log cannot be written as " + logPath()), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("it is written to " + path("state/KVuploader_Log.txt")), std::string::npos)
+  EXPECT_NE(run.err.find("it is written to " + path("state/kvuploader/KVuploader_Log.txt")), std::string::npos)
       << run.err;
   EXPECT_EQ(readFile(path("precious")), kPrecious);
   EXPECT_FALSE(fs::exists(path("nowhere")));
