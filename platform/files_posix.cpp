@@ -204,11 +204,12 @@ bool sameFile(const std::string& a, const std::string& b) {
   }
   // Neither is there yet: one name for both means the second one opened
   // would be the file the first one made.
+  const auto place = [](const std::string& path, std::error_code& error) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  };
   std::error_code firstError;
   std::error_code secondError;
-  return !firstThere && !secondThere &&
-         std::filesystem::weakly_canonical(a, firstError) ==
-             std::filesystem::weakly_canonical(b, secondError) &&
+  return !firstThere && !secondThere && place(a, firstError) == place(b, secondError) &&
          !firstError && !secondError;
 }
 

@@ -124,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkInPlace,
 TEST_F(WrittenFiles, OneNameWhereNothingIsYetIsOnePlace) {
   EXPECT_TRUE(kv::sameFile(path("new.jsonl"), m_dir + "/./sub/../new.jsonl"));
   EXPECT_FALSE(kv::sameFile(path("new.jsonl"), path("other.jsonl")));
+  const std::string here = fs::current_path();
+  fs::current_path(m_dir);
+  EXPECT_TRUE(kv::sameFile("new.jsonl", "./new.jsonl"));
+  fs::current_path(here);
   write(path("there"), "x");
   EXPECT_FALSE(kv::sameFile(path("there"), path("new.jsonl")));
 }
