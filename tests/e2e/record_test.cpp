@@ -205,6 +205,10 @@ struct NotAFile {
   const char* says;
 };
 
+void PrintTo(const NotAFile& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ReadOnlyFromFiles : public E2eTest, public testing::WithParamInterface<NotAFile> {};
 
 TEST_P(ReadOnlyFromFiles, HistoryRefusesItAtOnce) {

@@ -100,6 +100,10 @@ struct Blocked {
   std::shared_ptr<void> (*block)(const std::string& log);
 };
 
+void PrintTo(const Blocked& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UnusableWorkingFolder : public FaultTest, public testing::WithParamInterface<Blocked> {};
 
 TEST_P(UnusableWorkingFolder, SendsTheLogToTheUsersFolderAndSaysSo) {
@@ -110,7 +114,8 @@ TEST_P(UnusableWorkingFolder, SendsTheLogToTheUsersFolderAndSaysSo) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("warning: the log cannot be written as " + logPath()), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("it is written to " + path("state/kvuploader/KVuploader_Log.txt")), std::string::npos)
+  EXPECT_NE(run.err.find("it is written to " + path("state/kvuploader/KVuploader_Log.txt")),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(readFile(path("precious")), kPrecious);
   EXPECT_FALSE(fs::exists(path("nowhere")));

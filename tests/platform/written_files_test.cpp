@@ -44,6 +44,10 @@ struct Ending {
   const char* after;
 };
 
+void PrintTo(const Ending& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.before));
+}
+
 class RecordEnding : public WrittenFiles, public testing::WithParamInterface<Ending> {};
 
 TEST_P(RecordEnding, TheNewLineStaysWhole) {
@@ -91,6 +95,10 @@ struct LinkCase {
   const char* name;
   bool dangling;
 };
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LinkInPlace : public WrittenFiles, public testing::WithParamInterface<LinkCase> {};
 
