@@ -197,6 +197,19 @@ TEST_F(E2eTest, HistoryTableEscapesControlCharactersOthersStayExact) {
   EXPECT_NE(runCli({"--history", "--record", record, "--csv"}).out.find(port), std::string::npos);
 }
 
+// Every board's line appended to the station's profile would break it.
+TEST_F(E2eTest, AStationsRecordThatIsItsProfileIsRefused) {
+  const std::string profile = path("line3.json");
+  const CliRun run = runCli({"--station", "--port", "COM1", "--record", profile, "--write-profile",
+                             "./line3.json", makeImage(4)});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot use the update record " + profile +
+                         ": it is the station profile ./line3.json itself"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fileExists(profile));
+}
+
 // What --history and --ports-from read must be a plain file: /dev/zero never
 // ends, a FIFO without a writer waits for ever.
 struct NotAFile {
