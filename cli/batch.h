@@ -48,6 +48,8 @@ std::string deviceIdentity(const std::string& port);
 std::string windowsPortIdentity(std::string_view port);
 // The ports of --port, or those of the --ports-from file; none, with the
 // reason in `error`, when that file cannot be read or is wrong.
+// A list of ports is a few KiB at most; a larger file is not one.
+inline constexpr size_t kMaxPortListBytes = 1024 * 1024;
 std::optional<std::vector<std::string>> portsOf(const Options& options, std::string& error);
 // Checks the ports (none twice, no device under two names) and names their logs.
 BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir);

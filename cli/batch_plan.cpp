@@ -2,15 +2,17 @@
 // and no device twice.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "cli/batch.h"
 #include "engine/update_log.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/port_selector.h"
 #include "texts/cli.h"
@@ -251,14 +253,24 @@ std::optional<std::vector<std::string>> portsOf(const Options& options, std::str
     error = texts::cli::portListMissing(options.portsFrom);
     return std::nullopt;
   }
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
+  // A plain file only (/dev/zero would never end, a FIFO would wait for
+  // ever), and no larger than any list of ports can be.
+  std::string why;
+  std::FILE* file = kv::openRegularForReading(options.portsFrom, why);
   if (!file) {
-    error = texts::cli::cannotReadPortList(options.portsFrom);
+    error = texts::cli::cannotReadPortList(options.portsFrom, why);
     return std::nullopt;
   }
-  std::vector<std::string> ports = parsePortList(text.str(), error);
+  std::string text(kMaxPortListBytes + 1, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  const bool readFailed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (readFailed || text.size() > kMaxPortListBytes) {
+    error = readFailed ? texts::cli::cannotReadPortList(options.portsFrom, std::strerror(EIO))
+                       : texts::cli::portListTooLarge(options.portsFrom, kMaxPortListBytes);
+    return std::nullopt;
+  }
+  std::vector<std::string> ports = parsePortList(text, error);
   if (!error.empty()) {
     error = texts::cli::portListFault(options.portsFrom, error);
     return std::nullopt;

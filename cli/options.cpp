@@ -361,6 +361,7 @@ ParsedOptions parseLine(std::span<const std::string_view> args) {
   if (!parser.finish()) {
     return {std::nullopt, parser.error};
   }
+  parser.options.logNamed = !parser.options.logPath.empty();
   if (parser.options.logPath.empty()) {
     parser.options.logPath = kDefaultLogName;
   }

@@ -16,7 +16,8 @@ struct Options {
   Mode mode = Mode::Update;
   std::string image;
   std::string port;
-  std::string logPath;  // the engine's default name when not given
+  std::string logPath;    // the engine's default name when not given
+  bool logNamed = false;  // --log given: no other place is tried for the log
   bool json = false;
   bool quiet = false;
   bool force = false;  // send an image that the check before sending refuses

@@ -23,6 +23,7 @@
 #include "engine/failure_details.h"
 #include "engine/protocol.h"
 #include "engine/update_job.h"
+#include "engine/update_log.h"
 #include "engine/update_session.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -411,6 +412,26 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
   return conclude(report, options, console);
 }
 
+// The end of a run whose start failed: nothing was sent.
+int concludeStart(const UpdateOutcome& started, Clock::time_point start, UpdateReport& report,
+                  const Options& options, Console& console) {
+  report.outcome = outcomeName(started.start);
+  report.exitStatus = exitStatusFor(started.start);
+  if (started.identityChanged) {
+    report.outcome = "identity-changed";
+    report.exitStatus = exitstatus::kIdentityChanged;
+  }
+  report.message = startFailureHeadline(started);
+  report.detail = en::startFailureDetail(started, options.port, options.image, options.logPath);
+  report.linesTotal = started.linesTotal;
+  report.seconds = secondsSince(start);
+  report.log = keptLog(options, started.start == StartOutcome::NoImage);
+  if (!options.json) {
+    console.err << report.message << '\n';
+  }
+  return conclude(report, options, console);
+}
+
 }  // namespace
 
 Console processConsole() {
@@ -418,10 +439,48 @@ Console processConsole() {
                  terminalWidth, true,      terminalHeight};
 }
 
-int runUpdate(const Options& options, Console& console) {
+namespace {
+
+// The log's place: the working folder, or (as in the window program) the
+// user's own folder when the working folder clearly cannot take it and no
+// --log named the place. The move is said on stderr and in the report.
+Options withLogPlace(const Options& given, std::vector<std::string>& notes) {
+  Options options = given;
+  if (given.logNamed || kv::looksWritableForUs(given.logPath)) {
+    return options;
+  }
+  for (const std::string& log : userLogPaths()) {
+    if (kv::looksWritableForUs(log)) {
+      options.logPath = log;
+      notes.push_back(texts::cli::logFellBack(absolutePath(given.logPath), absolutePath(log)));
+      break;
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int runUpdate(const Options& given, Console& console) {
+  std::vector<std::string> notes;
+  const Options options = withLogPlace(given, notes);
+  for (const std::string& note : notes) {
+    console.err << note << '\n';
+  }
+  // Before the image is read: a refused image's line must not go into a
+  // record that is the image.
+  if (std::optional<UpdateOutcome> refused = refusedForClash(updateRequest(options))) {
+    UpdateReport report = baseReport(options);
+    report.warnings = notes;
+    for (const std::string& warning : refused->warnings) {
+      warn(warning, report, console);
+    }
+    return concludeStart(*refused, Clock::now(), report, options, console);
+  }
   if (!options.force) {
     std::optional<int> faultLine;
     if (std::optional<UpdateReport> refused = imageRefusal(options, faultLine)) {
+      refused->warnings.insert(refused->warnings.begin(), notes.begin(), notes.end());
       for (const std::string& warning :
            recordRefusedImage(updateRequest(options), refused->message, faultLine).warnings) {
         warn(warning, *refused, console);
@@ -432,6 +491,7 @@ int runUpdate(const Options& options, Console& console) {
   const auto start = Clock::now();
   g_start = start;
   UpdateReport report = baseReport(options);
+  report.warnings = notes;
   g_phase = Phase::Opening;
   if (options.statusLines) {
     console.out << statusLine({PortState::Handshake, 0, 0}) << std::flush;
@@ -451,21 +511,7 @@ int runUpdate(const Options& options, Console& console) {
   }
   if (started.start != StartOutcome::Ready) {
     g_phase = Phase::Finish;
-    report.outcome = outcomeName(started.start);
-    report.exitStatus = exitStatusFor(started.start);
-    if (started.identityChanged) {
-      report.outcome = "identity-changed";
-      report.exitStatus = exitstatus::kIdentityChanged;
-    }
-    report.message = startFailureMessage(started.start);
-    report.detail = en::startFailureDetail(started, options.port, options.image, options.logPath);
-    report.linesTotal = started.linesTotal;
-    report.seconds = secondsSince(start);
-    report.log = keptLog(options, started.start == StartOutcome::NoImage);
-    if (!options.json) {
-      console.err << report.message << '\n';
-    }
-    return conclude(report, options, console);
+    return concludeStart(started, start, report, options, console);
   }
   g_phase = Phase::Transfer;
   const bool workerStarted = startUploadWorker();

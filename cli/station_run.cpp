@@ -22,6 +22,7 @@
 #include "cli/station.h"
 #include "cli/station_profile.h"
 #include "cli/station_view.h"
+#include "engine/file_clash.h"
 #include "engine/update_record.h"
 #include "image/image_facts.h"
 #include "kv_version.h"
@@ -464,6 +465,26 @@ int writeProfile(const Options& options, Console& console) {
   return 0;
 }
 
+// The slots' record must not be a profile (read or about to be written) or
+// the image: every board's line would be appended to it.
+std::string recordClash(const Options& options) {
+  if (options.noRecord) {
+    return {};
+  }
+  UpdateFiles files{options.image,
+                    std::nullopt,
+                    std::nullopt,
+                    options.recordPath.empty() ? kv::defaultRecordPath() : options.recordPath,
+                    {}};
+  for (const std::string* profile : {&options.profilePath, &options.writeProfilePath}) {
+    if (!profile->empty()) {
+      files.profiles.push_back(*profile);
+    }
+  }
+  const std::optional<FileClash> clash = findFileClash(files);
+  return clash ? texts::en::cannotUseRecord(*files.record, clash->reason) : std::string();
+}
+
 }  // namespace
 
 int runStation(const Options& given, Console& console) {
@@ -480,6 +501,9 @@ int runStation(const Options& given, Console& console) {
   if (options.ports.empty() || options.image.empty()) {
     return refuse(options, console, exitstatus::kUsage,
                   options.image.empty() ? texts::cli::kNoImageGiven : texts::cli::kNoSlots);
+  }
+  if (const std::string clash = recordClash(options); !clash.empty()) {
+    return refuse(options, console, exitstatus::kUsage, clash);
   }
   if (!options.writeProfilePath.empty()) {
     return writeProfile(options, console);

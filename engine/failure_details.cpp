@@ -58,6 +58,22 @@ const char* logProblem(const std::string& log, const std::optional<std::string>&
 
 }  // namespace
 
+const char* startFailureHeadline(const UpdateOutcome& outcome) {
+  if (outcome.start == StartOutcome::NoImage) {
+    switch (outcome.fileAtFault) {
+      case FileAtFault::Image:
+        return texts::ja::kImageNotRead;
+      case FileAtFault::Log:
+        return texts::ja::kLogNotCreated;
+      case FileAtFault::Record:
+        return texts::ja::kRecordNotUsable;
+      case FileAtFault::None:
+        break;
+    }
+  }
+  return startFailureMessage(outcome.start);
+}
+
 std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome& outcome) {
   const std::string port = portLabel(request.port.value_or(std::string()), outcome.device);
   switch (outcome.start) {
@@ -151,6 +167,9 @@ std::string startFailureDetail(const UpdateOutcome& outcome, const std::string& 
     case StartOutcome::NoImage:
       if (!outcome.imageError.empty()) {
         return texts::en::cannotReadImage(image, outcome.imageError);
+      }
+      if (!outcome.recordError.empty()) {
+        return outcome.recordError;
       }
       return texts::en::cannotCreateLog(logPath, outcome.logError);
     case StartOutcome::NoPortSelected:

@@ -8,6 +8,9 @@
 
 #include "engine/update_session.h"
 
+// The headline of a start that failed: the fixed message, or for a file that
+// stopped it, the one that names that file.
+const char* startFailureHeadline(const UpdateOutcome& outcome);
 // For a start that failed; empty when the fixed message says it all.
 std::string startFailureDetail(const UpdateRequest& request, const UpdateOutcome& outcome);
 // For an update that failed on `port` with the image `image`; empty when the

@@ -28,7 +28,9 @@ bool countImage(UpdateJob& job) {
   job.m_motSnapshot.seal();
   const int64_t lines = job.m_motSnapshot.lines();
   if (read == MotFile::ReadResult::TooLong) {
-    job.m_strImageError = texts::en::lineTooLong(lines + 1, job.m_motFile.errorText());
+    const std::string& why = job.m_motFile.errorText();
+    job.m_strImageError = job.m_motFile.stoppedAtLoneCr() ? texts::en::lineFault(lines + 1, why)
+                                                          : texts::en::lineTooLong(lines + 1, why);
     return false;
   }
   // A read error is not the end of the file: an image counted short would be

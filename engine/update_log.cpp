@@ -2,9 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/log_markers.h"
 #include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/user_folders.h"
 #include "texts/en.h"
 
 std::string backupLogPath(const std::string& path) {
@@ -14,6 +18,25 @@ std::string backupLogPath(const std::string& path) {
   const bool hasExtension = dot != std::string::npos && dot > nameStart;
   const size_t stemEnd = hasExtension ? dot : path.size();
   return path.substr(0, stemEnd) + ".1" + path.substr(stemEnd);
+}
+
+std::vector<std::string> userLogPaths() {
+  // How many instances at once may each have their own log in the user's folder.
+  constexpr int kUserLogs = 4;
+  const std::string folder = kv::userStateFolder();
+  if (folder.empty()) {
+    return {};
+  }
+  std::error_code error;
+  std::filesystem::create_directories(kv::fsPath(folder), error);
+  std::vector<std::string> logs;
+  for (int n = 1; n <= kUserLogs; ++n) {
+    const std::string name =
+        n == 1 ? std::string(kDefaultLogName) : "KVuploader_Log-" + std::to_string(n) + ".txt";
+    const std::u8string path = (kv::fsPath(folder) / kv::fsPath(name)).u8string();
+    logs.emplace_back(path.begin(), path.end());
+  }
+  return logs;
 }
 
 namespace {
@@ -45,6 +68,12 @@ bool UpdateLog::create(const std::string& path) {
   m_writeFailed = false;
   m_error.clear();
   m_keepError.clear();
+  // A link where the log belongs may be a trap (a shared folder): neither
+  // moved aside nor written through.
+  if (kv::isSymbolicLink(path)) {
+    m_error = texts::en::kIsASymbolicLink;
+    return false;
+  }
   // A log that another instance still writes is not ours to move; creating
   // over it fails below.
   if (kv::fileSize(path) > 0 && !kv::heldByAnotherProgram(path) && !holdsOnlyItsStart(path)) {

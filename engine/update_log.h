@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr char kDefaultLogName[] = "KVuploader_Log.txt";
 
@@ -53,3 +54,8 @@ class UpdateLog {
 // Where the previous log is kept: "KVuploader_Log.txt" -> "KVuploader_Log.1.txt",
 // "dir/trace" -> "dir/trace.1".
 std::string backupLogPath(const std::string& path);
+
+// Where a log goes that the working folder cannot take: in the user's own
+// folder (created here), one name for each of a few instances at once; empty
+// when there is no such folder.
+std::vector<std::string> userLogPaths();

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "engine/failure_details.h"
+#include "engine/file_clash.h"
 #include "engine/protocol.h"
 #include "engine/session_hold.h"
 #include "engine/update_job.h"
@@ -12,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/port_selector.h"
+#include "platform/record_file.h"
 #include "platform/serial_port.h"
 #include "texts/en.h"
 
@@ -69,7 +72,7 @@ std::string reasonOf(const UpdateOutcome& outcome) {
 void nameEnding(const UpdateOutcome& outcome, UpdateRecordEntry& entry) {
   if (outcome.start != StartOutcome::Ready) {
     entry.resultName = outcome.identityChanged ? "identity-changed" : outcomeName(outcome.start);
-    entry.message = startFailureMessage(outcome.start);
+    entry.message = startFailureHeadline(outcome);
     entry.failingLine = outcome.refusedAtLine;
     return;
   }
@@ -254,20 +257,29 @@ void release(UpdateOutcome& outcome, const FinishSteps& steps, const ClosingNote
   }
 }
 
-// Creating the log truncates it, and its entries go wherever it leads: a log
-// that is the image would destroy the image, one that is the port would talk
-// to the device. Files are compared, not names.
-std::string logClash(const UpdateRequest& request, const std::string& logPath) {
-  if (request.image && kv::sameFile(logPath, *request.image)) {
-    return texts::en::logIsTheImage(*request.image);
+// Refuses, before anything is opened, a log or record that is another file
+// of the update. A refused record cannot take the update's line either.
+bool refuseClash(const UpdateRequest& request, UpdateOutcome& outcome) {
+  UpdateFiles files{request.image, request.port, outcome.logPath, std::nullopt, request.profiles};
+  if (request.record) {
+    files.record = request.recordPath.empty() ? kv::defaultRecordPath() : request.recordPath;
   }
-  if (request.port) {
-    const std::string device = kv::resolvePortName(*request.port);
-    if (!device.empty() && kv::sameFile(logPath, device)) {
-      return texts::en::logIsThePortsDevice(*request.port);
+  const std::optional<FileClash> clash = findFileClash(files);
+  if (!clash) {
+    return false;
+  }
+  outcome.start = StartOutcome::NoImage;  // nothing opened, nothing to close
+  if (clash->refused == FileClash::Refused::Log) {
+    outcome.fileAtFault = FileAtFault::Log;
+    outcome.logError = clash->reason;
+    if (request.recordLogRefusal) {
+      writeRecord(outcome);
     }
+  } else {
+    outcome.fileAtFault = FileAtFault::Record;
+    outcome.recordError = texts::en::cannotUseRecord(*files.record, clash->reason);
   }
-  return {};
+  return true;
 }
 
 void noteStartFailure(UpdateOutcome& outcome, const UpdateJob& job) {
@@ -275,6 +287,9 @@ void noteStartFailure(UpdateOutcome& outcome, const UpdateJob& job) {
     case StartOutcome::NoImage:
       outcome.imageError = job.m_strImageError;
       outcome.logError = job.m_logFile.errorText();
+      outcome.fileAtFault = !job.m_bMotChosen             ? FileAtFault::None
+                            : !outcome.imageError.empty() ? FileAtFault::Image
+                                                          : FileAtFault::Log;
       break;
     case StartOutcome::PortOpenFailed:
       if (!outcome.identityError.empty()) {
@@ -317,6 +332,16 @@ void recordFailedStart(const UpdateRequest& request, UpdateOutcome& outcome) {
   writeRecord(outcome);
 }
 
+std::optional<UpdateOutcome> refusedForClash(const UpdateRequest& request) {
+  beginRecord(request);
+  UpdateOutcome outcome;
+  outcome.logPath = request.logPath.value_or(g_job.m_strLogPath);
+  if (!refuseClash(request, outcome)) {
+    return std::nullopt;
+  }
+  return outcome;
+}
+
 UpdateOutcome startUpdate(const UpdateRequest& request) {
   UpdateJob& job = g_job;
   beginRecord(request);
@@ -328,12 +353,7 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
   }
   UpdateOutcome outcome;
   outcome.logPath = job.m_strLogPath;
-  outcome.logError = logClash(request, job.m_strLogPath);
-  if (!outcome.logError.empty()) {
-    outcome.start = StartOutcome::NoImage;  // nothing opened, nothing to close
-    if (request.recordLogRefusal) {
-      writeRecord(outcome);
-    }
+  if (refuseClash(request, outcome)) {
     return outcome;
   }
   {

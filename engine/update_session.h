@@ -28,6 +28,8 @@ struct UpdateRequest {
   // False: a log that cannot be created adds no line to the record, because
   // the front end goes on to try another place for it (one update, one line).
   bool recordLogRefusal = true;
+  // Station profiles that must not be written over (the log, the record).
+  std::vector<std::string> profiles = {};
   std::string program = "kvuploader";  // the front end, as the record names it
   // A station's try: its name, the slot (from 1) and the try on this board
   // (from 1); no slot outside a station.
@@ -36,13 +38,18 @@ struct UpdateRequest {
   int tryNumber = 0;
 };
 
+// Which file stopped a start that ended in NoImage; None when no image was chosen.
+enum class FileAtFault { None, Image, Log, Record };
+
 // How the start and the update went.
 struct UpdateOutcome {
   StartOutcome start = StartOutcome::Ready;  // the step that failed, Ready when none did
-  std::string imageError;                    // the OS's reason the image could not be read
-  std::string logError;                      // the OS's reason the log could not be created
-  std::string device;                        // what the port name resolved to
-  std::string portError;                     // the OS's reason the port could not be opened
+  FileAtFault fileAtFault = FileAtFault::None;
+  std::string imageError;   // the OS's reason the image could not be read
+  std::string logError;     // the OS's reason the log could not be created
+  std::string recordError;  // why the record named is no file to write (the start was refused)
+  std::string device;       // what the port name resolved to
+  std::string portError;    // the OS's reason the port could not be opened
   // Why the port could not be opened; Disconnected also when the device went
   // away during the opening commands or the transfer.
   kv::PortError portFailure = kv::PortError::None;
@@ -91,6 +98,12 @@ UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string
 // front end that tried more than one place for the log (startUpdate was told
 // not to record the log's refusal) and found none.
 void recordFailedStart(const UpdateRequest& request, UpdateOutcome& outcome);
+
+// The start's first step on its own, for a front end that reads the image
+// before the start: a log or record that is another file of the update (see
+// engine/file_clash.h) refuses the update, with its line in the record when
+// the record is not the file refused.
+std::optional<UpdateOutcome> refusedForClash(const UpdateRequest& request);
 
 // Opens the image and the log, the port, and sends "at\r" and
 // "!!download2cf\r". On failure, what was opened is released again (the log

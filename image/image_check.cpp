@@ -48,8 +48,7 @@ void ImageCheck::line(std::string_view text) {
   // file with CR-only line ends goes out as one line that the device takes
   // as many, and its verdict is lost.
   if (const size_t cr = text.find('\r'); cr != std::string_view::npos) {
-    fault(FindingKind::LoneCr, "character " + std::to_string(cr + 1) +
-                                   " is CR: a line end of CR alone (only LF or CR LF end a line)");
+    fault(FindingKind::LoneCr, loneCrText(cr + 1));
     m_brokenBefore = true;
     return;
   }
@@ -119,6 +118,12 @@ void ImageCheck::lineTooLong(const std::string& why) {
   stop();
 }
 
+void ImageCheck::loneCrLineEnds(const std::string& why) {
+  ++m_summary.lines;
+  fault(FindingKind::LoneCr, why + "; the rest of the file is not checked");
+  stop();
+}
+
 void ImageCheck::end() {
   if (m_summary.lines == 0) {
     fault(FindingKind::NoRecords, "the image is empty");
@@ -142,6 +147,10 @@ CheckEnd checkImageFile(MotFile& file, ImageCheck& check,
     case MotFile::ReadResult::Error:
       return CheckEnd::ReadError;
     case MotFile::ReadResult::TooLong:
+      if (file.stoppedAtLoneCr()) {
+        check.loneCrLineEnds(file.errorText());
+        return CheckEnd::Stopped;
+      }
       check.lineTooLong(file.errorText());
       return CheckEnd::Stopped;
     case MotFile::ReadResult::Line:

@@ -68,6 +68,8 @@ class ImageCheck {
   // A line that the reader refused as longer than it holds (`why`); the
   // check stops there.
   void lineTooLong(const std::string& why);
+  // A line that ran past the limit through CRs: the file's line ends are CR alone.
+  void loneCrLineEnds(const std::string& why);
   // The checks that need the whole file: called after the last line.
   void end();
   void stop() { m_summary.stopped = true; }

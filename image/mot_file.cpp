@@ -15,6 +15,7 @@ constexpr char kEndMark = '\x1A';
 bool MotFile::open(const std::string& path, Accept accept) {
   close();
   m_error.clear();
+  m_loneCr = false;
   m_file = accept == Accept::RegularFile ? kv::openRegularForReading(path, m_error)
                                          : kv::openForReading(path, m_error);
   if (!m_file) {
@@ -55,7 +56,7 @@ MotFile::ReadResult MotFile::readLine(std::string& line) {
       m_pos = m_len;
       // One more for the CR that the line end may still drop.
       if (line.size() > kLineLimit + 1) {
-        return tooLong();
+        return tooLong(line);
       }
       continue;
     }
@@ -92,10 +93,22 @@ MotFile::ReadResult MotFile::finish(std::string& line, bool atFileEnd) {
   } else if (atFileEnd && line.empty()) {
     return ReadResult::End;
   }
-  return line.size() > kLineLimit ? tooLong() : ReadResult::Line;
+  return line.size() > kLineLimit ? tooLong(line) : ReadResult::Line;
 }
 
-MotFile::ReadResult MotFile::tooLong() {
+std::string loneCrText(size_t position) {
+  return "character " + std::to_string(position) +
+         " is CR: a line end of CR alone (only LF or CR LF end a line)";
+}
+
+MotFile::ReadResult MotFile::tooLong(std::string_view line) {
+  // A file with CR-only line ends is one long line to us: that is what to
+  // say of it, as the check says of a short one.
+  m_loneCr = line.find('\r') < kLineLimit;
+  if (m_loneCr) {
+    m_error = loneCrText(line.find('\r') + 1);
+    return ReadResult::TooLong;
+  }
   m_error = "longer than " + std::to_string(kLineLimit) + " characters (an S-record has at most " +
             std::to_string(kv::srec::kMaxLineLength) + ")";
   return ReadResult::TooLong;

@@ -9,7 +9,11 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// "character 13 is CR: a line end of CR alone (...)"
+std::string loneCrText(size_t position);
 
 class MotFile {
  public:
@@ -39,10 +43,13 @@ class MotFile {
   bool sawEndMark() const { return m_endMark; }
   // Why the last open or read failed, in the OS's words.
   const std::string& errorText() const { return m_error; }
+  // After TooLong: the line ran on past a CR, so the file ends its lines with
+  // CR alone (errorText() says where).
+  bool stoppedAtLoneCr() const { return m_loneCr; }
 
  private:
   bool refill();
-  ReadResult tooLong();
+  ReadResult tooLong(std::string_view line);
   bool atEnd();
   ReadResult finish(std::string& line, bool atFileEnd);
 
@@ -51,5 +58,6 @@ class MotFile {
   size_t m_pos = 0;
   size_t m_len = 0;
   std::string m_error;
+  bool m_loneCr = false;
   bool m_endMark = false;
 };

@@ -14,7 +14,8 @@ std::FILE* openForReading(const std::string& path, std::string& error);
 std::FILE* openRegularForReading(const std::string& path, std::string& error);
 // Creates or truncates `path` for writing and holds it exclusively, so that a
 // second program (or a second instance) cannot open it while it is open. An
-// existing file is truncated only once the lock is ours.
+// existing file is truncated only once the lock is ours. A final symbolic
+// link is refused, never followed, and a new file is created exclusively.
 std::FILE* createExclusive(const std::string& path, std::string& error);
 bool removeFile(const std::string& path, std::string& error);
 // Renames `from` to `to`, replacing a file `to` that exists.
@@ -27,8 +28,15 @@ bool heldByAnotherProgram(const std::string& path);
 extern const char kPathSeparators[];
 // True for a plain file (following links); false for a device, folder or nothing.
 bool isRegularFile(const std::string& path);
+// False when `path` clearly cannot take a log: a link is there, another
+// program holds it, or this user may not write it or its folder. A look
+// only: the creation may still fail.
+bool looksWritableForUs(const std::string& path);
+// True when `path` itself is a symbolic link (on Windows, a reparse point).
+bool isSymbolicLink(const std::string& path);
 // True when both paths name one existing file, whatever the names (links,
-// "./", another spelling). Nothing is opened that could be a device.
+// "./", another spelling), or name one place where neither exists yet.
+// Nothing is opened that could be a device.
 bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace kv

@@ -1,12 +1,16 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/files.h"
+#include "platform/posix_open.h"
+#include "texts/en.h"
 
 namespace kv {
 
@@ -71,16 +75,50 @@ std::FILE* openRegularForReading(const std::string& path, std::string& error) {
   return file ? file : fail(std::strerror(errno));
 }
 
+namespace {
+
+std::string ownerName(uid_t uid) {
+  if (const passwd* entry = ::getpwuid(uid); entry && entry->pw_name) {
+    return entry->pw_name;
+  }
+  return std::to_string(uid);
+}
+
+// Whose program holds the lock cannot be asked; whose file it is can, and
+// tells a user why a shared folder's log is not theirs to write.
+std::string heldReason(int fd) {
+  struct stat info {};
+  const bool othersFile = ::fstat(fd, &info) == 0 && info.st_uid != ::geteuid();
+  return texts::en::heldByProgramOf(othersFile ? ownerName(info.st_uid) : std::string());
+}
+
+}  // namespace
+
+int openNoFollow(const std::string& path, int flags) {
+  flags |= O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(path.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) {
+      return fd;
+    }
+    const int made = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
+    if (made >= 0 || errno != EEXIST) {
+      return made;
+    }
+  }
+  return -1;
+}
+
 std::FILE* createExclusive(const std::string& path, std::string& error) {
   // No O_TRUNC here: a second instance must not wipe the log of the first
   // before it finds the lock taken.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  int fd = openNoFollow(path, O_WRONLY);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = errno == ELOOP ? texts::en::kIsASymbolicLink : std::strerror(errno);
     return nullptr;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? "the file is in use by another program" : std::strerror(errno);
+    error = errno == EWOULDBLOCK ? heldReason(fd) : std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
@@ -124,7 +162,7 @@ long long fileSize(const std::string& path) {
 }
 
 bool heldByAnotherProgram(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     return false;
   }
@@ -140,11 +178,39 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool looksWritableForUs(const std::string& path) {
+  if (isSymbolicLink(path) || heldByAnotherProgram(path)) {
+    return false;
+  }
+  if (::access(path.c_str(), F_OK) == 0) {
+    return ::access(path.c_str(), W_OK) == 0;
+  }
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool isSymbolicLink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat first {};
   struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  const bool firstThere = ::stat(a.c_str(), &first) == 0;
+  const bool secondThere = ::stat(b.c_str(), &second) == 0;
+  if (firstThere && secondThere) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  // Neither is there yet: one name for both means the second one opened
+  // would be the file the first one made.
+  const auto place = [](const std::string& path, std::error_code& error) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  };
+  std::error_code firstError;
+  std::error_code secondError;
+  return !firstThere && !secondThere && place(a, firstError) == place(b, secondError) &&
+         !firstError && !secondError;
 }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/win32_text.h"
+#include "texts/en.h"
 
 namespace kv {
 
@@ -35,6 +36,12 @@ std::FILE* openRegularForReading(const std::string& path, std::string& error) {
 }
 
 std::FILE* createExclusive(const std::string& path, std::string& error) {
+  // Making a link takes a privilege here, so a look before the open is
+  // enough to keep the log from being written through one.
+  if (isSymbolicLink(path)) {
+    error = texts::en::kIsASymbolicLink;
+    return nullptr;
+  }
   // Sharing denied for reading and writing: the platform's exclusive open.
   std::FILE* file = _wfsopen(widen(path).c_str(), L"wb", _SH_DENYRW);
   if (!file) {
@@ -85,6 +92,16 @@ bool isRegularFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+bool looksWritableForUs(const std::string& path) {
+  // What the folder's access list allows is learnt by trying.
+  return !isSymbolicLink(path) && !heldByAnotherProgram(path);
+}
+
+bool isSymbolicLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 namespace {

@@ -1,14 +1,18 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
+#include "platform/posix_open.h"
 #include "platform/record_file.h"
+#include "texts/en.h"
 
 namespace kv {
 
@@ -17,6 +21,38 @@ namespace {
 bool failWith(std::string& error, const std::string& path, int code) {
   error = path + ": " + std::strerror(code);
   return false;
+}
+
+int lockWhole(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno != EINTR) {
+      return errno;
+    }
+    if (n == 0) {
+      return ENOSPC;
+    }
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+  return 0;
+}
+
+// A last line cut by a full disk or a power loss is closed first: glued to
+// it, the new line would be lost with it.
+std::string_view closingNewline(int fd, off_t size) {
+  char last = '\n';
+  return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n' ? "\n" : "";
 }
 
 }  // namespace
@@ -30,27 +66,30 @@ bool appendLineDurably(const std::string& path, const std::string& line, std::st
   }
   // O_APPEND puts every write at the end, whatever another writer did; the
   // lock keeps a line that needs more than one write in one piece.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  // Never through a final link: one planted in a shared folder would lead a
+  // root update's line into any file. Read too, for the last byte.
+  const int fd = openNoFollow(path, O_RDWR | O_APPEND);
   if (fd < 0) {
+    if (errno == ELOOP) {
+      error = path + ": " + texts::en::kIsASymbolicLink;
+      return false;
+    }
     return failWith(error, path, errno);
   }
-  int code = 0;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      code = errno;
-      break;
-    }
-  }
-  for (size_t done = 0; code == 0 && done < line.size();) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno != EINTR) {
-      code = errno;
-    } else if (n > 0) {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (code == 0 && ::fsync(fd) != 0) {
+  struct stat info {};
+  int code = lockWhole(fd);
+  if (code == 0 && ::fstat(fd, &info) != 0) {
     code = errno;
+  }
+  if (code == 0) {
+    const std::string_view newline = closingNewline(fd, info.st_size);
+    code = writeAll(fd, std::string(newline) + line);
+    code = code == 0 && ::fsync(fd) != 0 ? errno : code;
+    // Half a line left behind would swallow the next update's line: the
+    // file goes back to what it was, and the failure is reported.
+    if (code != 0 && ::ftruncate(fd, info.st_size) == 0) {
+      (void)::fsync(fd);
+    }
   }
   ::close(fd);  // also lets go of the lock
   return code == 0 || failWith(error, path, code);

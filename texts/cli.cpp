@@ -90,12 +90,17 @@ std::string damagedRecordLine(size_t line) {
   return "line " + std::to_string(line) + " of the record is damaged and was skipped";
 }
 
-std::string cannotReadRecord(const std::string& path) {
-  return kErrorPrefix + ("cannot read the update record " + path);
+std::string cannotReadRecord(const std::string& path, const std::string& why) {
+  return kErrorPrefix + ("cannot read the update record " + path + ": " + why);
 }
 
 std::string warningAbout(const std::string& path, const std::string& warning) {
   return "warning: " + path + ": " + warning;
+}
+
+std::string logFellBack(const std::string& usual, const std::string& used) {
+  return "warning: the log cannot be written as " + usual + " (a link is there, another program " +
+         "holds it, or the folder is not writable); it is written to " + used;
 }
 
 std::string portsFileLine(int line, const std::string& problem) {
@@ -156,8 +161,13 @@ std::string portListMissing(const std::string& path) {
   return portList(path) + " does not exist";
 }
 
-std::string cannotReadPortList(const std::string& path) {
-  return "cannot read " + portList(path);
+std::string cannotReadPortList(const std::string& path, const std::string& why) {
+  return "cannot read " + portList(path) + ": " + why;
+}
+
+std::string portListTooLarge(const std::string& path, size_t limit) {
+  return portList(path) + " is larger than " + std::to_string(limit / 1024) +
+         " KiB, more than any list of ports";
 }
 
 std::string portListFault(const std::string& path, const std::string& problem) {

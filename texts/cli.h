@@ -75,8 +75,10 @@ inline constexpr const char* kHistoryHeadings[] = {"START (UTC)", "HOST",   "POR
                                                    "RESULT",      "SENT",   "LINES", "SECONDS",
                                                    "IMAGE",       "SHA-256"};
 std::string damagedRecordLine(size_t line);
-std::string cannotReadRecord(const std::string& path);
+std::string cannotReadRecord(const std::string& path, const std::string& why);
 std::string warningAbout(const std::string& path, const std::string& warning);
+// The working folder could not take the log; where it went instead.
+std::string logFellBack(const std::string& usual, const std::string& used);
 
 // A batch's ports, from the command line or a file of them.
 std::string portsFileLine(int line, const std::string& problem);
@@ -103,7 +105,8 @@ std::string didNotStopWithin(const std::string& ports, int64_t seconds);
 std::string logDirNotFolder(const std::string& logDir);
 std::string portListIsFolder(const std::string& path);
 std::string portListMissing(const std::string& path);
-std::string cannotReadPortList(const std::string& path);
+std::string cannotReadPortList(const std::string& path, const std::string& why);
+std::string portListTooLarge(const std::string& path, size_t limit);
 // `problem`: what is wrong on one of its lines (portsFileLine()).
 std::string portListFault(const std::string& path, const std::string& problem);
 std::string processNotStarted(const std::string& why);

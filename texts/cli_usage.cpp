@@ -44,7 +44,10 @@ std::string usage() {
          "                    device is read again just before the first byte; another\n"
          "                    one there: nothing is sent (exit 6).\n"
          "  --log FILE        the update log (default KVuploader_Log.txt in the working\n"
-         "                    directory); deleted after a successful update, kept otherwise\n"
+         "                    directory, else the per-user folder when the working\n"
+         "                    directory cannot take it); deleted after a successful\n"
+         "                    update, kept otherwise; never written through a link, and\n"
+         "                    never the image, the port, the record or their kept name\n"
          "  --json            print one JSON object on stdout instead of the messages:\n"
          "                    outcome, result, exitStatus, message, detail, image, port,\n"
          "                    device, linesSent, linesTotal, seconds, log (null when none),\n"
@@ -108,8 +111,12 @@ std::string usage() {
          "  --history         the record as a table, oldest first; --since 2026-12-01,\n"
          "                    --port COM3, --result updated (or any result name) keep\n"
          "                    what matches; --json the lines as they are, --csv for a\n"
-         "                    spreadsheet; a damaged line is skipped with a warning\n"
-         "\n" +
+         "                    spreadsheet; a damaged line (or one over 64 KiB) is
+         "
+         "                    skipped with a warning; the record must be a plain file
+         "
+         "
+         " +
          kInterrupt +
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"

@@ -18,16 +18,45 @@ std::string lineTooLong(int64_t lineNo, const std::string& why) {
   return "line " + std::to_string(lineNo) + " is " + why;
 }
 
+std::string lineFault(int64_t lineNo, const std::string& why) {
+  return "line " + std::to_string(lineNo) + ": " + why;
+}
+
 std::string tooManyLines(int64_t limit) {
   return "more than " + std::to_string(limit) + " lines";
 }
 
-std::string logIsTheImage(const std::string& image) {
-  return "it is the image " + image + " itself";
+std::string theImage(const std::string& image) {
+  return "the image " + image;
 }
 
-std::string logIsThePortsDevice(const std::string& port) {
-  return "it is the port " + port + "'s device";
+std::string thePortsDevice(const std::string& port) {
+  return "the port " + port + "'s device";
+}
+
+std::string theRecord(const std::string& record) {
+  return "the update record " + record;
+}
+
+std::string theProfile(const std::string& profile) {
+  return "the station profile " + profile;
+}
+
+std::string isItself(const std::string& file) {
+  return "it is " + file + " itself";
+}
+
+std::string keptOver(const std::string& kept, const std::string& file) {
+  return "a failed update's log is kept as " + kept + ", which is " + file;
+}
+
+std::string cannotUseRecord(const std::string& record, const std::string& why) {
+  return "cannot use the update record " + record + ": " + why;
+}
+
+std::string heldByProgramOf(const std::string& owner) {
+  return owner.empty() ? std::string("the file is in use by another program")
+                       : "the file is in use by a program of the user " + owner;
 }
 
 std::string backupFailed(const std::string& backup, const std::string& why) {

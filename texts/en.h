@@ -19,10 +19,25 @@ std::string imageReadFailed(const std::string& why);
 
 // Why the image or the log could not be opened.
 std::string lineTooLong(int64_t lineNo, const std::string& why);
+std::string lineFault(int64_t lineNo, const std::string& why);
 inline constexpr char kEmptyImage[] = "the image holds no line (an empty file)";
 std::string tooManyLines(int64_t limit);
-std::string logIsTheImage(const std::string& image);
-std::string logIsThePortsDevice(const std::string& port);
+// The files an update must not write over, as a refusal names them.
+std::string theImage(const std::string& image);
+std::string thePortsDevice(const std::string& port);
+std::string theRecord(const std::string& record);
+std::string theProfile(const std::string& profile);
+// "it is the image fw.mot itself"
+std::string isItself(const std::string& file);
+// The previous log would be moved to `kept`, which is `file`.
+std::string keptOver(const std::string& kept, const std::string& file);
+std::string cannotUseRecord(const std::string& record, const std::string& why);
+// Why a file we write was not opened: we never write through a final link.
+inline constexpr char kIsASymbolicLink[] =
+    "it is a symbolic link, and files are not written through a link";
+// A log that another program holds open and locked, with its owner when
+// that is not the user running this one.
+std::string heldByProgramOf(const std::string& owner);
 // The kept copy of the previous log, and why it could not be made.
 std::string backupFailed(const std::string& backup, const std::string& why);
 

@@ -15,11 +15,15 @@ std::string sessionHeldFor(const std::string& port) {
 }
 
 std::string cannotReadImage(const std::string& image) {
-  return "MOTファイルを読み込めません: " + image;
+  return std::string(kImageNotRead) + ": " + image;
 }
 
 std::string fileProblem(const char* problem, const std::string& path) {
   return std::string(problem) + ": " + path;
+}
+
+std::string cannotCreateLog(const std::string& absoluteLogPath) {
+  return std::string(kLogNotCreated) + ": " + absoluteLogPath;
 }
 
 std::string unacknowledgedLines(int32_t lines, int sends) {

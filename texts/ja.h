@@ -21,6 +21,10 @@ inline constexpr char kShowLog[] = "ログを表示";
 // A start that failed.
 inline constexpr char kNoMotFile[] = "MOTファイルが選択されていません";
 inline constexpr char kPortNotOpened[] = "COMポートが開けません";
+// The headlines of a start refused for a file other than a missing choice.
+inline constexpr char kImageNotRead[] = "MOTファイルを読み込めません";
+inline constexpr char kLogNotCreated[] = "ログファイルを作成できません";
+inline constexpr char kRecordNotUsable[] = "更新記録のファイルを使えません";
 inline constexpr char kCommandFailed[] = "コマンド送信エラー";
 
 // How an update ended.

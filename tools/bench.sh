@@ -11,6 +11,9 @@
 # Or: tools/bench.sh --station [--boards N] [--slots N] [--data-kib N] [--keep]
 #   the station's soak: a station of 4 slots, 200 boards plugged in and out
 #   (kvsim links made and removed), a few faulty; about 10 minutes
+# Or: tools/bench.sh --history [--mib N] [--keep]
+#   --history over a record of N MiB (1024 by default) written into a scratch
+#   folder and removed after: its time and peak memory beside a plain read
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +22,9 @@ target=kvbench
 if [ "${1:-}" = --station ]; then
   shift
   target=kvbench_station
+elif [ "${1:-}" = --history ]; then
+  shift
+  target=kvbench_history
 fi
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target "$target" >/dev/null

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -159,6 +162,98 @@ TEST_F(E2eTest, HistorySkipsACutLastLineAndReadsTheRest) {
   const CliRun csv = runCli({"--history", "--record", record, "--csv"});
   EXPECT_EQ(csv.out.substr(0, 22), "start,host,port,device");
 }
+
+// A line cut by a full disk or a power loss, then another update: the cut
+// line stays one damaged line, and the new one is whole and shown.
+TEST_F(E2eTest, AnUpdateAfterACutLineAddsAWholeLine) {
+  const std::string image = makeImage(4);
+  const std::string record = path("updates.jsonl");
+  runCli({"--quiet", "--port", "COM5", "--record", record, image});
+  const std::string whole = readFile(record);
+  writeFile(record, whole + whole.substr(0, 232));
+  runCli({"--quiet", "--port", "COM6", "--record", record, image});
+
+  const std::string text = readFile(record);
+  EXPECT_EQ(text.substr(0, whole.size() + 233), whole + whole.substr(0, 232) + "\n");
+  const CliRun table = runCli({"--history", "--record", record});
+  EXPECT_NE(table.err.find("line 2 of the record is damaged"), std::string::npos) << table.err;
+  EXPECT_NE(table.out.find("COM5"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("COM6"), std::string::npos) << table.out;
+}
+
+// Names hold any byte: the table shows control characters as escapes, the
+// JSON and CSV forms give them back exactly.
+TEST_F(E2eTest, HistoryTableEscapesControlCharactersOthersStayExact) {
+  const std::string image = makeImage(4);
+  const std::string record = path("updates.jsonl");
+  const std::string port = "COM7\x1b[2J\x07";
+  runCli({"--quiet", "--port", port, "--record", record, image});
+
+  const CliRun table = runCli({"--history", "--record", record});
+  EXPECT_NE(table.out.find("COM7\\x1B[2J\\x07"), std::string::npos) << table.out;
+  EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
+  const json lines = json::parse(runCli({"--history", "--record", record, "--json"}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["port"], port);
+  EXPECT_NE(runCli({"--history", "--record", record, "--csv"}).out.find(port), std::string::npos);
+}
+
+// Every board's line appended to the station's profile would break it.
+TEST_F(E2eTest, AStationsRecordThatIsItsProfileIsRefused) {
+  const std::string profile = path("line3.json");
+  const CliRun run = runCli({"--station", "--port", "COM1", "--record", profile, "--write-profile",
+                             "./line3.json", makeImage(4)});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot use the update record " + profile +
+                         ": it is the station profile ./line3.json itself"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fileExists(profile));
+}
+
+// What --history and --ports-from read must be a plain file: /dev/zero never
+// ends, a FIFO without a writer waits for ever.
+struct NotAFile {
+  const char* name;
+  void (*make)(const std::string& file);
+  const char* says;
+};
+
+void PrintTo(const NotAFile& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReadOnlyFromFiles : public E2eTest, public testing::WithParamInterface<NotAFile> {};
+
+TEST_P(ReadOnlyFromFiles, HistoryRefusesItAtOnce) {
+  GetParam().make(path("input"));
+  const CliRun run = runCli({"--history", "--record", path("input")}, 20);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "kvuploader-cli: cannot read the update record " + path("input") + ": " +
+                         GetParam().says + "\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_P(ReadOnlyFromFiles, PortsFromRefusesItAtOnce) {
+  GetParam().make(path("input"));
+  const CliRun run = runCli({"--ports-from", path("input"), makeImage(4)}, 20);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(path("input") + ": " + GetParam().says), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyFromFiles,
+                         testing::Values(NotAFile{"DevZero",
+                                                  [](const std::string& file) {
+                                                    std::filesystem::create_symlink("/dev/zero",
+                                                                                    file);
+                                                  },
+                                                  "a device, not a regular file"},
+                                         NotAFile{"Fifo",
+                                                  [](const std::string& file) {
+                                                    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+                                                  },
+                                                  "a FIFO, not a regular file"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kve2e

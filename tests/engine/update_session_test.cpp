@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/failure_details.h"
 #include "engine/session_hold.h"
 #include "engine/update_session.h"
 #include "tests/engine/engine_fixture.h"
@@ -160,6 +161,27 @@ TEST_F(SessionTest, FailedStartSaysWhichStepAndTheReason) {
   // The choice went into the job as the window program keeps it.
   EXPECT_EQ(g_job.m_strMotPath, m_image.string());
   EXPECT_TRUE(g_job.m_bMotChosen);
+}
+
+// A start refused for a file is headed by that file, not by a missing choice.
+TEST(Messages, StartFailureHeadlineNamesTheFileAtFault) {
+  const struct {
+    StartOutcome start;
+    FileAtFault file;
+    const char* headline;
+  } cases[] = {
+      {StartOutcome::NoImage, FileAtFault::None, "MOTファイルが選択されていません"},
+      {StartOutcome::NoImage, FileAtFault::Image, "MOTファイルを読み込めません"},
+      {StartOutcome::NoImage, FileAtFault::Log, "ログファイルを作成できません"},
+      {StartOutcome::NoImage, FileAtFault::Record, "更新記録のファイルを使えません"},
+      {StartOutcome::PortOpenFailed, FileAtFault::None, "COMポートが開けません"},
+  };
+  for (const auto& c : cases) {
+    UpdateOutcome outcome;
+    outcome.start = c.start;
+    outcome.fileAtFault = c.file;
+    EXPECT_STREQ(startFailureHeadline(outcome), c.headline) << static_cast<int>(c.file);
+  }
 }
 
 TEST(Messages, StartAndResultTexts) {

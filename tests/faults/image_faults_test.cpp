@@ -41,6 +41,9 @@ TEST_P(ImageRefused, BeforeTheDeviceHearsAnything) {
   startTracedDevice({});
   const std::string image = makeImage(4);
   c.prepare(*this, image);
+  // A device or a FIFO is not read here either.
+  const bool plain = std::filesystem::is_regular_file(image);
+  const std::string before = plain ? readFile(image) : "";
   std::vector<std::string> args = c.args;
   args.push_back("image.mot");
   const TimedRun run = this->run(args, 30);
@@ -48,6 +51,7 @@ TEST_P(ImageRefused, BeforeTheDeviceHearsAnything) {
   EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   EXPECT_LT(run.seconds, 10);
   EXPECT_FALSE(fileExists(logPath()));
+  EXPECT_EQ(plain ? readFile(image) : "", before);
   EXPECT_EQ(deviceReceived(), "");
 }
 
@@ -111,6 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_TRUE(kvtest::writeImage(image, cr));
                      },
                      kUpdate, 20, "is CR: a line end of CR alone"},
+        // One line to a reader that ends lines at LF only, past its limit.
+        RefusedImage{"LargeImageWithCrOnlyLineEnds",
+                     [](FaultTest&, const std::string& image) {
+                       kvtest::TestImage cr;
+                       cr.records = 400;
+                       cr.lineEnd = "\r";
+                       ASSERT_TRUE(kvtest::writeImage(image, cr));
+                     },
+                     kUpdate, 20,
+                     "is CR: a line end of CR alone (only LF or CR LF end a line); the rest"},
+        RefusedImage{"LargeImageWithCrOnlyLineEndsForced",
+                     [](FaultTest&, const std::string& image) {
+                       kvtest::TestImage cr;
+                       cr.records = 400;
+                       cr.lineEnd = "\r";
+                       ASSERT_TRUE(kvtest::writeImage(image, cr));
+                     },
+                     kForced, 2, "is CR: a line end of CR alone (only LF or CR LF end a line)"},
         // Creating the log would have truncated the image.
         RefusedImage{"LogIsTheImage",
                      [](FaultTest&, const std::string&) {},
@@ -122,7 +144,36 @@ INSTANTIATE_TEST_SUITE_P(
                      [](FaultTest&, const std::string&) {},
                      {"--port", "COM1", "--log", "ports/COM1"},
                      2,
-                     "cannot create the log ports/COM1: it is the port COM1's device"}),
+                     "cannot create the log ports/COM1: it is the port COM1's device itself"},
+        // Appending to the image would have broken it.
+        RefusedImage{"RecordIsTheImage",
+                     [](FaultTest&, const std::string&) {},
+                     {"--port", "COM1", "--record", "./image.mot"},
+                     2,
+                     "cannot use the update record ./image.mot: it is the image image.mot itself"},
+        RefusedImage{"RecordIsThePort",
+                     [](FaultTest&, const std::string&) {},
+                     {"--port", "COM1", "--record", "ports/COM1"},
+                     2,
+                     "cannot use the update record ports/COM1: it is the port COM1's device "
+                     "itself"},
+        // Creating the log would have emptied the record; neither is there yet.
+        RefusedImage{"LogIsTheRecord",
+                     [](FaultTest&, const std::string&) {},
+                     {"--port", "COM1", "--log", "updates.jsonl", "--record", "./updates.jsonl"},
+                     2,
+                     "cannot create the log updates.jsonl: it is the update record "
+                     "./updates.jsonl itself"},
+        // A failed update's log would have been moved over the record.
+        RefusedImage{"RecordIsTheKeptLog",
+                     [](FaultTest&, const std::string& image) {
+                       std::ofstream(std::filesystem::path(image).parent_path() / "trace.1.txt")
+                           << "{}\n";
+                     },
+                     {"--port", "COM1", "--log", "trace.txt", "--record", "trace.1.txt"},
+                     2,
+                     "cannot create the log trace.txt: a failed update's log is kept as "
+                     "trace.1.txt, which is the update record trace.1.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultTest, RefusedLogLeavesTheImageAsItWas) {

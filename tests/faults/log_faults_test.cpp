@@ -16,6 +16,7 @@
 #include "engine/messages.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/support/child_process.h"
+#include "texts/ja.h"
 
 namespace kvfaults {
 namespace {
@@ -26,8 +27,8 @@ using kve2e::readFile;
 constexpr char kLogStart[] = "****[LOG START]****\r\n";
 
 std::string cannotCreateLog(const std::string& log, const std::string& reason) {
-  return std::string(startFailureMessage(StartOutcome::NoImage)) + "\ncannot create the log " +
-         log + ": " + reason + "\n";
+  return std::string(texts::ja::kLogNotCreated) + "\ncannot create the log " + log + ": " + reason +
+         "\n";
 }
 
 TEST_F(FaultTest, LogFolderNotWritableForTheUserStopsTheStart) {
@@ -39,7 +40,10 @@ TEST_F(FaultTest, LogFolderNotWritableForTheUserStopsTheStart) {
   std::filesystem::permissions(m_dir, std::filesystem::perms(0755));
   startTracedDevice({});
   makeImage(2);
-  const TimedRun run = this->run({"--port", "COM1", "image.mot"}, 60, prefix);
+  // Named: no other place is tried (without --log it would go to the
+  // user's own folder, as written_files_test.cpp shows).
+  const TimedRun run =
+      this->run({"--port", "COM1", "--log", "KVuploader_Log.txt", "image.mot"}, 60, prefix);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, cannotCreateLog("KVuploader_Log.txt", "Permission denied"));
   EXPECT_EQ(deviceReceived(), "");
