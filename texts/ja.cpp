@@ -22,10 +22,6 @@ std::string fileProblem(const char* problem, const std::string& path) {
   return std::string(problem) + ": " + path;
 }
 
-std::string cannotCreateLog(const std::string& absoluteLogPath) {
-  return std::string(kLogNotCreated) + ": " + absoluteLogPath;
-}
-
 std::string unacknowledgedLines(int32_t lines, int sends) {
   return "機器から確認の来なかった行: " + std::to_string(lines) + " 行 (" + std::to_string(sends) +
          " 回ずつ送信しました)";
