@@ -111,12 +111,9 @@ std::string usage() {
          "  --history         the record as a table, oldest first; --since 2026-12-01,\n"
          "                    --port COM3, --result updated (or any result name) keep\n"
          "                    what matches; --json the lines as they are, --csv for a\n"
-         "                    spreadsheet; a damaged line (or one over 64 KiB) is
-         "
-         "                    skipped with a warning; the record must be a plain file
-         "
-         "
-         " +
+         "                    spreadsheet; a damaged line (or one over 64 KiB) is\n"
+         "                    skipped with a warning; the record must be a plain file\n"
+         "\n" +
          kInterrupt +
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
