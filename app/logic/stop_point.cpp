@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "texts/en.h"
 #include "texts/ja.h"
 
 namespace {
@@ -11,10 +10,10 @@ bool deviceStopped(const UpdateOutcome& outcome) {
   if (outcome.portFailure == kv::PortError::Disconnected) {
     return true;
   }
+  // Any other reason (the image, a stop) is not the device's.
   return outcome.result == UploadResult::NoVerdict && !outcome.stoppedByUser &&
-         (outcome.transferError.empty() ||
-          // Any other reason (the image, a stop) is not the device's.
-          outcome.transferError.starts_with(texts::en::kDeviceSilent));
+         (outcome.transferStop == TransferStop::None ||
+          outcome.transferStop == TransferStop::DeviceSilent);
 }
 
 }  // namespace
