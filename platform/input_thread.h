@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace kv {
 
@@ -28,13 +27,15 @@ class InputThread {
   // could be made. The thread takes no signals: they stay with the threads
   // that expect them. Call once.
   bool start(int fd, OnBytes onBytes);
-  // Wakes the thread and joins it. Safe to call more than once.
+  // Wakes the thread and joins it. Safe to call more than once. On Windows a
+  // read that the system cannot cancel (Wine's of a pipe) is waited for a
+  // second at the most, then left to the program's end.
   void stop();
 
+  struct Reader;  // per platform: the thread and what stop() uses to wake its read
+
  private:
-  struct Wake;  // what stop() uses to wake a read in progress
-  std::unique_ptr<Wake> m_wake;
-  std::thread m_thread;
+  std::unique_ptr<Reader> m_reader;
 };
 
 }  // namespace kv

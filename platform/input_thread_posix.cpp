@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "platform/input_thread.h"
 
@@ -12,10 +13,11 @@ namespace kv {
 
 // A pipe that stop() writes a byte to: the reader waits for it and for its
 // input in one poll().
-struct InputThread::Wake {
+struct InputThread::Reader {
   int readEnd = -1;
   int writeEnd = -1;
-  ~Wake() {
+  std::thread thread;
+  ~Reader() {
     ::close(readEnd);
     ::close(writeEnd);
   }
@@ -59,21 +61,21 @@ bool InputThread::start(int fd, OnBytes onBytes) {
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return false;
   }
-  m_wake = std::make_unique<Wake>();
-  m_wake->readEnd = fds[0];
-  m_wake->writeEnd = fds[1];
+  m_reader = std::make_unique<Reader>();
+  m_reader->readEnd = fds[0];
+  m_reader->writeEnd = fds[1];
   // Threads inherit the mask they are started with; the caller's is put back.
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
   ::pthread_sigmask(SIG_BLOCK, &all, &previous);
   try {
-    m_thread = std::thread([fd, stopFd = fds[0], onBytes = std::move(onBytes)] {
+    m_reader->thread = std::thread([fd, stopFd = fds[0], onBytes = std::move(onBytes)] {
       readUntilStopped(fd, stopFd, onBytes);
     });
   } catch (...) {
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    m_wake.reset();
+    m_reader.reset();
     return false;
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -81,13 +83,13 @@ bool InputThread::start(int fd, OnBytes onBytes) {
 }
 
 void InputThread::stop() {
-  if (!m_thread.joinable()) {
+  if (!m_reader) {
     return;
   }
   const char byte = 0;
-  [[maybe_unused]] const ssize_t written = ::write(m_wake->writeEnd, &byte, 1);
-  m_thread.join();
-  m_wake.reset();
+  [[maybe_unused]] const ssize_t written = ::write(m_reader->writeEnd, &byte, 1);
+  m_reader->thread.join();
+  m_reader.reset();
 }
 
 }  // namespace kv

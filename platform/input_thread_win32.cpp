@@ -1,7 +1,9 @@
 #include <io.h>
+#include <process.h>
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "platform/input_thread.h"
 
@@ -10,17 +12,23 @@ namespace kv {
 // A read from a pipe or a console cannot wait for a second object, so stop()
 // cancels it from outside (CancelSynchronousIo) until the thread has seen
 // that it is asked to end.
-struct InputThread::Wake {
+struct InputThread::Reader {
+  HANDLE input = nullptr;
+  OnBytes onBytes;
   std::atomic<bool> stopping{false};
-  std::atomic<HANDLE> thread{nullptr};  // the reader's own, for the cancel and the wait
-  ~Wake() {
-    if (HANDLE handle = thread.load()) {
-      ::CloseHandle(handle);
+  HANDLE thread = nullptr;
+  ~Reader() {
+    if (thread) {
+      ::CloseHandle(thread);
     }
   }
 };
 
 namespace {
+
+// Windows never cancels a read at once: a cancel that comes before the read
+// has begun cancels nothing. Wine cancels none of a pipe.
+constexpr auto kCancelFor = std::chrono::seconds(1);
 
 void readUntilStopped(HANDLE input, const std::atomic<bool>& stopping,
                       const InputThread::OnBytes& onBytes) {
@@ -30,7 +38,11 @@ void readUntilStopped(HANDLE input, const std::atomic<bool>& stopping,
   char bytes[1];
   while (!stopping) {
     DWORD got = 0;
-    if (!::ReadFile(input, bytes, sizeof bytes, &got, nullptr)) {
+    const bool read = ::ReadFile(input, bytes, sizeof bytes, &got, nullptr);
+    if (stopping) {
+      return;  // stop() may have given up on this read: nothing more is handed on
+    }
+    if (!read) {
       // A Ctrl-C can end a console read with nothing, as can our own cancel:
       // neither is the end of the input.
       if (::GetLastError() == ERROR_OPERATION_ABORTED) {
@@ -48,6 +60,12 @@ void readUntilStopped(HANDLE input, const std::atomic<bool>& stopping,
   }
 }
 
+unsigned __stdcall readerMain(void* parameter) {
+  auto& reader = *static_cast<InputThread::Reader*>(parameter);
+  readUntilStopped(reader.input, reader.stopping, reader.onBytes);
+  return 0;
+}
+
 }  // namespace
 
 InputThread::InputThread() = default;
@@ -61,39 +79,35 @@ bool InputThread::start(int fd, OnBytes onBytes) {
   if (input == INVALID_HANDLE_VALUE || input == nullptr) {
     return false;
   }
-  m_wake = std::make_unique<Wake>();
-  try {
-    m_thread = std::thread([input, &wake = *m_wake, onBytes = std::move(onBytes)] {
-      HANDLE self = nullptr;
-      ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &self,
-                        0, FALSE, DUPLICATE_SAME_ACCESS);
-      wake.thread = self;
-      readUntilStopped(input, wake.stopping, onBytes);
-    });
-  } catch (...) {
-    m_wake.reset();
+  auto reader = std::make_unique<Reader>();
+  reader->input = input;
+  reader->onBytes = std::move(onBytes);
+  const uintptr_t thread = _beginthreadex(nullptr, 0, readerMain, reader.get(), 0, nullptr);
+  if (thread == 0) {
     return false;
   }
+  reader->thread = reinterpret_cast<HANDLE>(thread);
+  m_reader = std::move(reader);
   return true;
 }
 
 void InputThread::stop() {
-  if (!m_thread.joinable()) {
+  if (!m_reader) {
     return;
   }
-  m_wake->stopping = true;
-  // The cancel is repeated until the thread has ended: one that comes before
-  // its read has begun cancels nothing.
-  HANDLE thread = nullptr;
-  while (!(thread = m_wake->thread.load())) {
-    ::SwitchToThread();
+  m_reader->stopping = true;
+  const auto until = std::chrono::steady_clock::now() + kCancelFor;
+  while (::WaitForSingleObject(m_reader->thread, 0) == WAIT_TIMEOUT) {
+    if (std::chrono::steady_clock::now() >= until) {
+      // The read cannot be woken: the thread still refers to its reader, and
+      // the program's end ends it.
+      static_cast<void>(m_reader.release());
+      return;
+    }
+    ::CancelSynchronousIo(m_reader->thread);
+    ::WaitForSingleObject(m_reader->thread, 1);
   }
-  while (::WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
-    ::CancelSynchronousIo(thread);
-    ::WaitForSingleObject(thread, 1);
-  }
-  m_thread.join();
-  m_wake.reset();
+  m_reader.reset();
 }
 
 }  // namespace kv
