@@ -43,36 +43,27 @@ std::string portFailedText(const UpdateJob& job) {
   return texts::en::portFailed(job.m_hComm ? job.m_hComm->lastErrorText() : texts::en::kNoPort);
 }
 
-// The transfer ends without a verdict, for `cause`, told as `why`.
-UploadResult endWithoutVerdict(UpdateJob& job, TransferStop cause, std::string why) {
-  job.m_transferStop = cause;
-  job.m_strTransferError = std::move(why);
-  return UploadResult::NoVerdict;
-}
-
 // The device can no longer be reached, so no verdict can come.
 UploadResult portFailed(UpdateJob& job) {
-  return endWithoutVerdict(job, TransferStop::PortLost, portFailedText(job));
+  job.m_strTransferError = portFailedText(job);
+  return UploadResult::NoVerdict;
 }
 
 // When the device last answered a send of an image line.
 using AnswerTime = std::chrono::nanoseconds;
 
-// Ends the transfer when a send without answer must end it; none when it
-// goes on.
-Verdict unansweredEnd(UpdateJob& job, AnswerTime lastAnswer) {
+// Why a send without answer ends the transfer; empty when it does not.
+std::string unansweredEnd(const UpdateJob& job, AnswerTime lastAnswer) {
   if (stopRequested(job)) {
-    return endWithoutVerdict(job, TransferStop::StoppedByUser, kStoppedByUser);
+    return kStoppedByUser;
   }
   if (portGone(job)) {
-    return portFailed(job);
+    return portFailedText(job);
   }
   if (kv::clock().now() - lastAnswer >= protocol::kDeviceSilentLimit) {
-    return endWithoutVerdict(
-        job, TransferStop::DeviceSilent,
-        texts::en::deviceSilentFor(protocol::kDeviceSilentLimit / std::chrono::seconds(1)));
+    return texts::en::deviceSilentFor(protocol::kDeviceSilentLimit / std::chrono::seconds(1));
   }
-  return std::nullopt;
+  return {};
 }
 
 // Sends one line until the device has acknowledged it, at most ten times.
@@ -86,8 +77,9 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
       return report;
     }
     if (result == ExchangeResult::NoAnswer) {
-      if (const Verdict end = unansweredEnd(job, lastAnswer)) {
-        return end;
+      if (std::string why = unansweredEnd(job, lastAnswer); !why.empty()) {
+        job.m_strTransferError = std::move(why);
+        return UploadResult::NoVerdict;
       }
     } else {
       lastAnswer = kv::clock().now();
@@ -107,7 +99,8 @@ Verdict sendLine(UpdateJob& job, const std::string& buffer, AnswerTime& lastAnsw
 // A build or a copy over the file while it is sent: what the device holds is
 // a mix, whatever it says of it, so the update must end before the reset.
 Verdict imageChanged(UpdateJob& job) {
-  return endWithoutVerdict(job, TransferStop::ImageChanged, texts::en::kImageChanged);
+  job.m_strTransferError = texts::en::kImageChanged;
+  return UploadResult::NoVerdict;
 }
 
 // Every line once at least, in order. None when all went out.
@@ -122,14 +115,15 @@ Verdict sendLines(UpdateJob& job) {
     }
     if (read == MotFile::ReadResult::Error) {
       // The image cannot be sent whole: no verdict can be a success.
-      return endWithoutVerdict(job, TransferStop::ImageUnreadable,
-                               texts::en::imageReadFailed(job.m_motFile.errorText()));
+      job.m_strTransferError = texts::en::imageReadFailed(job.m_motFile.errorText());
+      return UploadResult::NoVerdict;
     }
     if (read == MotFile::ReadResult::TooLong || !counted.next(job.m_strMotLine)) {
       return imageChanged(job);
     }
     if (stopRequested(job)) {
-      return endWithoutVerdict(job, TransferStop::StoppedByUser, kStoppedByUser);
+      job.m_strTransferError = kStoppedByUser;
+      return UploadResult::NoVerdict;
     }
     buffer.assign(job.m_strMotLine);
     buffer += "\r\n";
@@ -195,7 +189,8 @@ Verdict VerdictWait::run(std::string early) {
       return m_success ? Verdict() : UploadResult::NoVerdict;
     }
     if (stopRequested(m_job)) {
-      return endWithoutVerdict(m_job, TransferStop::StoppedByUser, kStoppedByUser);
+      m_job.m_strTransferError = kStoppedByUser;
+      return UploadResult::NoVerdict;
     }
   }
 }
@@ -249,7 +244,6 @@ UploadResult TransferImage() {
   job.m_nAckLine = 0;
   job.m_nResends = job.m_nUnackedLines = job.m_nEraseReplies = 0;
   job.m_strTransferError.clear();
-  job.m_transferStop = TransferStop::None;
   // Only what an image line's exchange kept may be the device's early verdict.
   job.m_strReplyRest.clear();
   if (const Verdict result = sendLines(job)) {

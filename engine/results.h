@@ -28,17 +28,6 @@ enum class UploadResult {
   WorkerNotStarted = -1,
 };
 
-// Why a transfer ended without the device's verdict (NoVerdict), when the
-// device could not say so itself.
-enum class TransferStop {
-  None,
-  DeviceSilent,     // no send of an image line answered for kDeviceSilentLimit
-  PortLost,         // the port failed or went away
-  ImageChanged,     // the image file changed while it was sent
-  ImageUnreadable,  // the image file could not be read to its end
-  StoppedByUser,
-};
-
 // The named result of what a worker stored; none for a number outside 0 to 7.
 std::optional<UploadResult> uploadResultFrom(int code);
 

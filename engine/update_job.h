@@ -79,8 +79,6 @@ class UpdateJob {
   // Why the transfer failed when the device could not say so (image read error,
   // image changed, port gone); empty otherwise.
   std::string m_strTransferError;
-  // The same as a fact, for the code that decides by it.
-  TransferStop m_transferStop = TransferStop::None;
   // Lines whose sends ran out without the device's acknowledgement (the
   // transfer goes on past them; the verdict decides). Written by the worker,
   // read once it has ended.

@@ -347,7 +347,6 @@ UpdateOutcome finishUpdate(const FinishSteps& steps, const ClosingNote& closingN
     outcome.result = uploadResultFrom(g_uploadResult.load());
     outcome.linesSent = job.m_nLineNo.load();
     outcome.transferError = job.m_strTransferError;
-    outcome.transferStop = job.m_transferStop;
     outcome.linesUnacknowledged = job.m_nUnackedLines;
     outcome.stoppedByUser =
         job.m_bStopRequested.load() && outcome.result == UploadResult::NoVerdict;

@@ -53,8 +53,7 @@ struct UpdateOutcome {
   // counted in linesSent all the same.
   int32_t linesUnacknowledged = 0;
   std::string transferError;  // why the transfer failed when the device could not say
-  TransferStop transferStop = TransferStop::None;  // the same as a fact
-  std::optional<std::string> logWriteError;        // set when a write to the log failed
+  std::optional<std::string> logWriteError;  // set when a write to the log failed
   bool logDeleted = false;
   std::string logDeleteError;  // set when a success's log could not be removed
   bool stoppedByUser = false;  // the transfer ended because a stop was asked for

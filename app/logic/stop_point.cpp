@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "texts/en.h"
 #include "texts/ja.h"
 
 namespace {
@@ -10,10 +11,10 @@ bool deviceStopped(const UpdateOutcome& outcome) {
   if (outcome.portFailure == kv::PortError::Disconnected) {
     return true;
   }
-  // Any other reason (the image, a stop) is not the device's.
   return outcome.result == UploadResult::NoVerdict && !outcome.stoppedByUser &&
-         (outcome.transferStop == TransferStop::None ||
-          outcome.transferStop == TransferStop::DeviceSilent);
+         (outcome.transferError.empty() ||
+          // Any other reason (the image, a stop) is not the device's.
+          outcome.transferError.starts_with(texts::en::kDeviceSilent));
 }
 
 }  // namespace

@@ -174,7 +174,6 @@ TEST_P(ChangedImage, EndsBeforeTheResetAndSaysSo) {
   EXPECT_EQ(SendMotData(), 6);
   EXPECT_NE(g_job.m_strTransferError.find("the image changed on disk"), std::string::npos)
       << g_job.m_strTransferError;
-  EXPECT_EQ(g_job.m_transferStop, TransferStop::ImageChanged);
   const std::vector<std::string> writes(m_port->writes().begin() + handshake,
                                         m_port->writes().end());
   EXPECT_EQ(static_cast<int>(writes.size()), GetParam().linesSent);
@@ -203,7 +202,6 @@ TEST_F(ImageGuard, UnchangedImageLargerThanTheReadBufferIsUpdated) {
   ASSERT_EQ(start(m_image.string()).start, StartOutcome::Ready);
   EXPECT_EQ(SendMotData(), 1);
   EXPECT_EQ(g_job.m_strTransferError, "");
-  EXPECT_EQ(g_job.m_transferStop, TransferStop::None);
 }
 
 }  // namespace

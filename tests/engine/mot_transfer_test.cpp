@@ -303,7 +303,6 @@ TEST_F(TransferTest, HangUpDuringTheVerdictWaitEndsIt) {
   ASSERT_TRUE(g_job.OpenFiles(path.string(), true));
   EXPECT_EQ(SendMotData(), 6);
   EXPECT_EQ(g_job.m_strTransferError.rfind("the port failed: ", 0), 0u);
-  EXPECT_EQ(g_job.m_transferStop, TransferStop::PortLost);
   EXPECT_EQ(writes().size(), 2u);
   EXPECT_LE(m_port->waitsAfterHangUp(), 1);
   // 1 ms ack, the short-write pause, one verdict cycle, the wait that found the hang-up.
@@ -329,7 +328,6 @@ class DeviceStopsAnswering : public TransferTest {
 TEST_F(DeviceStopsAnswering, DeadDeviceEndsTheTransferWithinAMinute) {
   EXPECT_EQ(transferOf50Lines(), 6);
   EXPECT_EQ(g_job.m_strTransferError, "the device stopped answering for 60 s");
-  EXPECT_EQ(g_job.m_transferStop, TransferStop::DeviceSilent);
   // Twelve 5 s silences with the resend pauses between them, from the last answer.
   EXPECT_EQ(writes().size(), 2u + 12u);
   EXPECT_EQ(elapsedMs(), 2 + 12 * 5000 + 11 * 10);
@@ -343,7 +341,6 @@ TEST_F(DeviceStopsAnswering, ChattyDeviceEndsTheTransferWithinAMinute) {
   }
   EXPECT_EQ(transferOf50Lines(), 6);
   EXPECT_EQ(g_job.m_strTransferError, "the device stopped answering for 60 s");
-  EXPECT_EQ(g_job.m_transferStop, TransferStop::DeviceSilent);
   // Two sends that each end at the 30 s reply limit.
   EXPECT_EQ(writes().size(), 2u + 2u);
   EXPECT_EQ(elapsedMs(), 2 + 30000 + 10 + 30000);
@@ -378,7 +375,6 @@ TEST_F(TransferTest, StopDuringALineEndsTheTransferAsStopped) {
   StopAtClock stopAt(*m_clock, 20s);
   EXPECT_EQ(transfer(image({kL1, kL2, kL1})), 6);
   EXPECT_EQ(g_job.m_strTransferError, "stopped by the user");
-  EXPECT_EQ(g_job.m_transferStop, TransferStop::StoppedByUser);
   EXPECT_EQ(writes().size(), 2u);
   EXPECT_LE(elapsedMs(), 21000);
 }
@@ -391,7 +387,6 @@ TEST_F(TransferTest, StopDuringTheVerdictWaitEndsItAsStopped) {
   StopAtClock stopAt(*m_clock, 100500ms);
   EXPECT_EQ(transfer(image({kL1})), 6);
   EXPECT_EQ(g_job.m_strTransferError, "stopped by the user");
-  EXPECT_EQ(g_job.m_transferStop, TransferStop::StoppedByUser);
   EXPECT_EQ(writes().size(), 1u);
   EXPECT_LE(elapsedMs(), 101500);
 }

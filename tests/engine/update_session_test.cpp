@@ -250,7 +250,6 @@ TEST_F(WorkerTest, StopAskedForDuringTheTransferIsRecorded) {
   EXPECT_EQ(outcome.result, UploadResult::NoVerdict);
   EXPECT_TRUE(outcome.stoppedByUser);
   EXPECT_EQ(outcome.transferError, "stopped by the user");
-  EXPECT_EQ(outcome.transferStop, TransferStop::StoppedByUser);
   EXPECT_EQ(outcome.linesSent, 1);  // the stop is seen before the second line
 }
 
@@ -258,7 +257,6 @@ TEST_F(WorkerTest, WorkerThatCouldNotStartHasAResultOfItsOwn) {
   ASSERT_EQ(start(), StartOutcome::Ready);
   // Left by an earlier update: none of it belongs to this one.
   g_job.m_strTransferError = "stopped by the user";
-  g_job.m_transferStop = TransferStop::StoppedByUser;
   g_job.m_nLineNo = 5;
   std::vector<std::string> shown;
   const UpdateOutcome outcome = finishUpdate(
@@ -267,7 +265,6 @@ TEST_F(WorkerTest, WorkerThatCouldNotStartHasAResultOfItsOwn) {
   EXPECT_EQ(shown, std::vector<std::string>{"転送を開始できません"});
   EXPECT_EQ(outcome.linesSent, 0);
   EXPECT_EQ(outcome.transferError, "");
-  EXPECT_EQ(outcome.transferStop, TransferStop::None);
   EXPECT_FALSE(m_port->isOpen());
   EXPECT_FALSE(g_job.m_logFile.isOpen());
   EXPECT_FALSE(g_job.m_motFile.isOpen());
