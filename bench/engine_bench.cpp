@@ -14,10 +14,10 @@
 #include <string>
 
 #include "engine/update_job.h"
-#include "tests/support/fake_device.h"
-#include "tests/support/scripted_port.h"
-#include "tests/support/test_image.h"
-#include "tests/support/virtual_clock.h"
+#include "testkit/fake_device.h"
+#include "testkit/scripted_port.h"
+#include "testkit/test_image.h"
+#include "testkit/virtual_clock.h"
 
 namespace {
 

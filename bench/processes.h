@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/kvsim_child.h"
+#include "testkit/child_process.h"
+#include "testkit/kvsim_child.h"
 
 namespace kvbench {
 

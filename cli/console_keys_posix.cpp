@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 
 #include "cli/console.h"
+#include "platform/input_thread.h"
 
 namespace kvcli {
 
@@ -94,17 +94,8 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,
                                   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM,
                                   SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 
-void readKeys(const std::function<void(char)>& onKey) {
-  char key;
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, &key, 1);
-    if (n == 1) {
-      onKey(key);
-    } else if (n == 0 || errno != EINTR) {
-      return;
-    }
-  }
-}
+// Joined when the program ends, after main() has returned.
+kv::InputThread g_keyReader;
 
 }  // namespace
 
@@ -129,8 +120,12 @@ bool watchKeys(std::function<void(char key)> onKey) {
   }
   setHandler(SIGCONT, onContinue, SA_RESTART);
   putKeysMode();
-  std::thread([onKey = std::move(onKey)] { readKeys(onKey); }).detach();
-  return true;
+  return g_keyReader.start(STDIN_FILENO,
+                           [onKey = std::move(onKey)](const char* keys, size_t count) {
+                             for (size_t i = 0; i < count; ++i) {
+                               onKey(keys[i]);
+                             }
+                           });
 }
 
 }  // namespace kvcli

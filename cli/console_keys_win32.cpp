@@ -4,10 +4,11 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "cli/console.h"
+#include "platform/input_thread.h"
 
 namespace kvcli {
 
@@ -19,22 +20,8 @@ void putOwnMode() {
   ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), g_ownMode);
 }
 
-void readKeys(HANDLE input, const std::function<void(char)>& onKey) {
-  char keys[16];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(input, keys, sizeof keys, &got, nullptr)) {
-      // A Ctrl-C can end a console read with nothing; it is no end of input.
-      if (::GetLastError() == ERROR_OPERATION_ABORTED) {
-        continue;
-      }
-      return;
-    }
-    for (DWORD i = 0; i < got; ++i) {
-      onKey(keys[i]);
-    }
-  }
-}
+// Joined when the program ends, after main() has returned.
+kv::InputThread g_keyReader;
 
 }  // namespace
 
@@ -51,8 +38,12 @@ bool watchKeys(std::function<void(char key)> onKey) {
     return false;
   }
   std::atexit(putOwnMode);
-  std::thread([input, onKey = std::move(onKey)] { readKeys(input, onKey); }).detach();
-  return true;
+  return g_keyReader.start(_fileno(stdin),
+                           [onKey = std::move(onKey)](const char* keys, size_t count) {
+                             for (size_t i = 0; i < count; ++i) {
+                               onKey(keys[i]);
+                             }
+                           });
 }
 
 }  // namespace kvcli

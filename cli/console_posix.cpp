@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -8,9 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "cli/console.h"
+#include "platform/input_thread.h"
 #include "texts/cli.h"
 
 namespace kvcli {
@@ -35,24 +34,6 @@ void onSignal(int signal) {
   errno = savedErrno;
 }
 
-void watch(int readEnd, const std::function<void(int)>& onInterrupt,
-           const std::function<void(int)>& onTerminate) {
-  char byte;
-  int count = 0;
-  for (;;) {
-    const ssize_t n = ::read(readEnd, &byte, 1);
-    if (n == 1) {
-      if (byte == SIGINT) {
-        onInterrupt(++count);
-      } else {
-        onTerminate(byte);
-      }
-    } else if (n == 0 || errno != EINTR) {
-      return;
-    }
-  }
-}
-
 bool isWatched(int signal) {
   for (const int watched : kWatchedSignals) {
     if (signal == watched) {
@@ -62,35 +43,11 @@ bool isWatched(int signal) {
   return false;
 }
 
-void relay(int fd) {
-  char byte;
-  for (;;) {
-    const ssize_t n = ::read(fd, &byte, 1);
-    if (n == 1) {
-      if (isWatched(byte) && g_wakeWrite >= 0) {
-        [[maybe_unused]] ssize_t written = ::write(g_wakeWrite, &byte, 1);
-      }
-    } else if (n == 0 || errno != EINTR) {
-      return;  // the batch has gone: the update goes on as it would alone
-    }
-  }
-}
-
-// The helper threads must not take the signals themselves: a handler run on
-// the thread that waits in read() for the handler's own byte can leave it
-// waiting. They are started with them blocked (threads inherit the mask),
-// the caller's mask is then put back.
-void startWithSignalsBlocked(std::function<void()> work) {
-  sigset_t watched;
-  sigset_t previous;
-  sigemptyset(&watched);
-  for (const int signal : kWatchedSignals) {
-    sigaddset(&watched, signal);
-  }
-  ::pthread_sigmask(SIG_BLOCK, &watched, &previous);
-  std::thread(std::move(work)).detach();
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
+// The signals' watcher and the relay of the batch's signals: joined when the
+// program ends, after main() has returned (a stop at once ends the process
+// without them).
+kv::InputThread g_watcher;
+kv::InputThread g_relay;
 
 }  // namespace
 
@@ -147,9 +104,21 @@ void watchInterrupts(std::function<void(int count)> onInterrupt,
     return;  // the signals then end the program at once, as they would anyway
   }
   g_wakeWrite = fds[1];
-  startWithSignalsBlocked(
-      [readEnd = fds[0], onInterrupt = std::move(onInterrupt),
-       onTerminate = std::move(onTerminate)] { watch(readEnd, onInterrupt, onTerminate); });
+  // Both ends stay open for the program's life: a handler may write at any time.
+  const bool watching = g_watcher.start(
+      fds[0], [count = 0, onInterrupt = std::move(onInterrupt),
+               onTerminate = std::move(onTerminate)](const char* bytes, size_t size) mutable {
+        for (size_t i = 0; i < size; ++i) {
+          if (bytes[i] == SIGINT) {
+            onInterrupt(++count);
+          } else {
+            onTerminate(bytes[i]);
+          }
+        }
+      });
+  if (!watching) {
+    return;
+  }
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
@@ -159,8 +128,16 @@ void watchInterrupts(std::function<void(int count)> onInterrupt,
   }
 }
 
+// The end of the input ends nothing but the relay: the update goes on as it
+// would alone.
 void watchRelayedSignals(int fd) {
-  startWithSignalsBlocked([fd] { relay(fd); });
+  g_relay.start(fd, [](const char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      if (isWatched(bytes[i]) && g_wakeWrite >= 0) {
+        [[maybe_unused]] ssize_t written = ::write(g_wakeWrite, &bytes[i], 1);
+      }
+    }
+  });
 }
 
 }  // namespace kvcli

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "cli/console.h"
+#include "platform/input_thread.h"
 #include "texts/cli.h"
 
 namespace kvcli {
@@ -44,16 +44,9 @@ void restoreConsoleMode() {
   ::SetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), g_savedMode);
 }
 
-// Only Ctrl-Cs come this way: no Windows program is asked to end by a byte.
-void relay(HANDLE input) {
-  char byte = 0;
-  DWORD got = 0;
-  while (::ReadFile(input, &byte, 1, &got, nullptr) && got == 1) {
-    if (byte == SIGINT) {
-      interrupted();
-    }
-  }
-}
+// The relay of the batch's Ctrl-Cs: joined when the program ends, after
+// main() has returned.
+kv::InputThread g_relay;
 
 }  // namespace
 
@@ -113,12 +106,15 @@ void watchInterrupts(std::function<void(int count)> onInterrupt,
   ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
 
+// Only Ctrl-Cs come this way: no Windows program is asked to end by a byte.
 void watchRelayedSignals(int fd) {
-  const HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (input == INVALID_HANDLE_VALUE || input == nullptr) {
-    return;
-  }
-  std::thread([input] { relay(input); }).detach();
+  g_relay.start(fd, [](const char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (bytes[i] == SIGINT) {
+        interrupted();
+      }
+    }
+  });
 }
 
 }  // namespace kvcli

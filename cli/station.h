@@ -15,6 +15,10 @@
 #include "cli/run.h"
 #include "cli/status_lines.h"
 
+namespace kv {
+class SerialPort;
+}
+
 namespace kvcli {
 
 // What the attention command found on a port.
@@ -105,6 +109,10 @@ std::string stationLogPath(const std::string& folder, const std::string& port, i
 // The attention command on `port` (a name, path or selector): whether it is
 // there and a device answers "at" with "OK". Holds the port only for that.
 Probe probeAttention(const std::string& port);
+// The exchange itself on a port already open: the device's line settings,
+// "at" sent, and "OK" looked for in the replies as an update looks for it,
+// for at most half a second of the clock in force.
+bool answersAttention(kv::SerialPort& port);
 
 // Probes one port on a thread of its own, when asked, so that a port that
 // keeps quiet holds up neither the other slots nor the screen.

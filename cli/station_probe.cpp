@@ -3,10 +3,14 @@
 // update that follows opens it as it would on its own.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "cli/station.h"
+#include "engine/device_line.h"
 #include "engine/protocol.h"
+#include "engine/reply_scanner.h"
+#include "platform/clock.h"
 #include "platform/port_selector.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
@@ -18,42 +22,35 @@ namespace {
 // A device that answers at all answers "at" within a few milliseconds.
 constexpr auto kAnswerWait = std::chrono::milliseconds(500);
 
+}  // namespace
+
 bool answersAttention(kv::SerialPort& port) {
   kv::LineSettings settings;
-  port.getSettings(settings);
-  settings.baudRate = 115200;
-  settings.byteSize = 8;
-  settings.parity = kv::kParityNone;
-  settings.stopBits = kv::kStopBitsOne;
-  if (!port.setSettings(settings) && kv::kLineSettingsRequired) {
-    return false;
-  }
-  if (!port.write(reinterpret_cast<const uint8_t*>(protocol::kAttention),
+  if (!setDeviceLine(port, settings) ||
+      !port.write(reinterpret_cast<const uint8_t*>(protocol::kAttention),
                   sizeof protocol::kAttention - 1)) {
     return false;
   }
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + kAnswerWait;
-  std::string replies;
-  for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-    if (!port.waitReadable(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                           std::chrono::milliseconds(1))) {
+  ReplyScanner scanner(ExchangeKind::Attention);
+  const auto deadline = kv::clock().now() + kAnswerWait;
+  for (auto now = kv::clock().now(); now < deadline; now = kv::clock().now()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    if (!port.waitReadable(left)) {
       if (port.lastError() != kv::PortError::None) {
         return false;
       }
       continue;
     }
-    uint8_t buffer[256];
-    const size_t count = port.read(buffer, sizeof buffer);
-    replies.append(reinterpret_cast<const char*>(buffer), count);
-    if (replies.find(protocol::kTokenAttentionOk) != std::string::npos) {
-      return true;
+    uint8_t buffer[protocol::kReadChunk];
+    scanner.feed(buffer, port.read(buffer, sizeof buffer));
+    while (const auto event = scanner.next()) {
+      if (*event == ReplyEvent::AttentionOk) {
+        return true;
+      }
     }
   }
   return false;
 }
-
-}  // namespace
 
 Probe probeAttention(const std::string& name) {
   std::string device = name;

@@ -9,10 +9,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "cli/batch.h"
 #include "cli/batch_children.h"
@@ -28,6 +26,7 @@
 #include "kv_version.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/input_thread.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/serial_devices.h"
@@ -58,17 +57,25 @@ void actOn(StationKey key) {
 }
 
 // Enter re-arms the slots that show a result; q stops the station. On a
-// terminal each key counts as it is typed; from a pipe, a line at a time.
-// True for the terminal's keys.
-bool readKeys() {
+// terminal each key counts as it is typed; from a pipe, a line at a time,
+// read by `lines`. True for the terminal's keys.
+bool readKeys(kv::InputThread& lines) {
   if (watchKeys([keys = StationKeys()](char key) mutable { actOn(keys.take(key)); })) {
     return true;
   }
-  std::thread([] {
-    for (std::string line; std::getline(std::cin, line);) {
-      actOn(stationLineKey(line));
+  lines.start(0, [line = std::string()](const char* bytes, size_t count) mutable {
+    if (count == 0 && !line.empty()) {
+      actOn(stationLineKey(line));  // the last line, without its line end
     }
-  }).detach();
+    for (size_t i = 0; i < count; ++i) {
+      if (bytes[i] != '\n') {
+        line += bytes[i];
+      } else {
+        actOn(stationLineKey(line));
+        line.clear();
+      }
+    }
+  });
   return false;
 }
 
@@ -539,7 +546,8 @@ int runStation(const Options& given, Console& console) {
   station.screen = std::make_unique<StationScreen>(options, console, station.totals);
   watchInterrupts([](int count) { g_interrupts = count; },
                   [](int signal) { g_endRequests.take(signal); });
-  const bool singleKeys = readKeys();
+  kv::InputThread lines;
+  const bool singleKeys = readKeys(lines);
   station.screen->started(station.name, station.slots.size(), singleKeys);
   runLoop(station);
   station.screen->finished();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/device_line.h"
 #include "engine/log_markers.h"
 #include "texts/en.h"
 
@@ -91,14 +92,7 @@ bool UpdateJob::OpenPort(std::string name) {
   if (!m_hComm) {
     return false;
   }
-  // Only speed and framing change; flow control and the rest stay as the
-  // driver has them.
-  m_hComm->getSettings(m_dcb);
-  m_dcb.baudRate = 115200;
-  m_dcb.byteSize = 8;
-  m_dcb.parity = kv::kParityNone;
-  m_dcb.stopBits = kv::kStopBitsOne;
-  if (!m_hComm->setSettings(m_dcb) && kv::kLineSettingsRequired) {
+  if (!setDeviceLine(*m_hComm, m_dcb)) {
     m_portOpen.error = m_hComm->lastError();
     m_portOpen.message = texts::en::lineSettingsFailed(m_hComm->lastErrorText());
     m_hComm->close();  // the member keeps the closed port, as after ClosePort

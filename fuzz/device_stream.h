@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/update_job.h"
-#include "tests/support/scripted_port.h"
+#include "testkit/scripted_port.h"
 
 namespace kvfuzz {
 

@@ -11,7 +11,7 @@
 
 #include "engine/update_job.h"
 #include "fuzz/scratch_file.h"
-#include "tests/support/scripted_port.h"
+#include "testkit/scripted_port.h"
 
 namespace {
 

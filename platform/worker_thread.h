@@ -15,7 +15,8 @@ ThreadHandle startWorker(WorkerEntry entry, void* parameter, uint32_t* threadId)
 // The 0 ms poll: true once the entry has returned. Everything the worker wrote
 // before returning is visible to the caller after a true result.
 bool workerHasEnded(ThreadHandle handle);
-// Releases the handle. A worker that still runs is left to finish on its own.
+// Releases the handle. A worker that still runs finishes on its own; it is
+// joined once it has ended (POSIX: at the latest when the program ends).
 void closeWorker(ThreadHandle handle);
 
 }  // namespace kv

@@ -25,8 +25,8 @@
 #include "app/qt/drop_down_qt.h"
 #include "app/qt/kvuploader_dlg.h"
 #include "app/qt/ui_support.h"
-#include "tests/support/kvsim_child.h"
-#include "tests/support/test_image.h"
+#include "testkit/kvsim_child.h"
+#include "testkit/test_image.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "app/qt/kvuploader_dlg.h"
 #include "app/qt/qt_translations.h"
+#include "testkit/device_tree.h"
 #include "tests/app/gui_sandbox.h"
-#include "tests/support/device_tree.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "app/qt/drop_down_qt.h"
 #include "app/qt/kvuploader_dlg.h"
+#include "testkit/device_tree.h"
 #include "tests/app/gui_sandbox.h"
 #include "tests/app/gui_test_registry.h"
-#include "tests/support/device_tree.h"
 
 namespace {
 

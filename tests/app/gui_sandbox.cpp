@@ -6,7 +6,7 @@
 
 #include "engine/update_job.h"
 #include "platform/serial_devices.h"
-#include "tests/support/test_image.h"
+#include "testkit/test_image.h"
 
 namespace kvtest {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scripted_port.h"
-#include "tests/support/virtual_clock.h"
+#include "testkit/scripted_port.h"
+#include "testkit/virtual_clock.h"
 
 namespace kvtest {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/qt/session_inhibitor_qt.h"
-#include "tests/support/fake_logind.h"
+#include "testkit/fake_logind.h"
 
 class QtSessionInhibitorTest : public QObject {
   Q_OBJECT

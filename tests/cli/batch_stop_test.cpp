@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/batch_stop.h"
-#include "tests/support/virtual_clock.h"
+#include "testkit/virtual_clock.h"
 
 namespace kvcli {
 namespace {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "image/image_facts.h"
-#include "tests/support/test_image.h"
+#include "testkit/test_image.h"
 
 namespace kvcli {
 namespace {

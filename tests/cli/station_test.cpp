@@ -10,7 +10,7 @@
 #include "cli/station.h"
 #include "cli/station_view.h"
 #include "engine/update_record.h"
-#include "tests/support/virtual_clock.h"
+#include "testkit/virtual_clock.h"
 
 namespace kvcli {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/support/test_image.h"
+#include "testkit/test_image.h"
 
 namespace kve2e {
 

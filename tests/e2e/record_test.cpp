@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "testkit/child_process.h"
+#include "testkit/test_files.h"
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/support/child_process.h"
-#include "tests/support/test_files.h"
 
 namespace kve2e {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/update_job.h"
-#include "tests/support/scripted_port.h"
-#include "tests/support/test_files.h"
-#include "tests/support/virtual_clock.h"
+#include "testkit/scripted_port.h"
+#include "testkit/test_files.h"
+#include "testkit/virtual_clock.h"
 
 namespace kvtest {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/update_session.h"
+#include "testkit/fake_device.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/support/fake_device.h"
 
 namespace kvtest {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/log_markers.h"
+#include "testkit/fake_device.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/support/fake_device.h"
 
 namespace kvtest {
 namespace {

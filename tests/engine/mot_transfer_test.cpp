@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/log_markers.h"
+#include "testkit/fake_device.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/stop_at_clock.h"
-#include "tests/support/fake_device.h"
 
 namespace kvtest {
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "engine/update_job.h"
-#include "tests/support/virtual_clock.h"
+#include "testkit/virtual_clock.h"
 
 namespace kvtest {
 

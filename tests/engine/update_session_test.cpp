@@ -18,8 +18,8 @@
 #include "engine/failure_details.h"
 #include "engine/session_hold.h"
 #include "engine/update_session.h"
+#include "testkit/fake_device.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/support/fake_device.h"
 
 namespace kvtest {
 namespace {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
+#include "testkit/child_process.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/faults/log_reader.h"
-#include "tests/support/child_process.h"
 
 namespace kvfaults {
 namespace {

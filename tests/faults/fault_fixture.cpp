@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "testkit/child_process.h"
 #include "tests/faults/log_reader.h"
-#include "tests/support/child_process.h"
 
 namespace kvfaults {
 

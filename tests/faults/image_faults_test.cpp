@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/test_image.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/support/test_image.h"
 
 namespace kvfaults {
 namespace {

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
+#include "testkit/child_process.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/support/child_process.h"
 #include "texts/ja.h"
 
 namespace kvfaults {

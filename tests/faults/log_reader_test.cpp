@@ -7,8 +7,8 @@
 
 #include "engine/log_markers.h"
 #include "engine/update_log.h"
+#include "testkit/test_files.h"
 #include "tests/faults/log_reader.h"
-#include "tests/support/test_files.h"
 
 namespace kvfaults {
 namespace {

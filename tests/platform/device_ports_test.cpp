@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device_ports.h"
-#include "tests/support/device_tree.h"
+#include "testkit/device_tree.h"
 
 namespace kv {
 namespace {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/session_inhibitor.h"
-#include "tests/support/fake_logind.h"
+#include "testkit/fake_logind.h"
 #include "tests/support/scoped_env.h"
 
 namespace kvtest {

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/serial_port.h"
+#include "testkit/virtual_clock.h"
 #include "tests/platform/stuck_output.h"
 #include "tests/support/pty_master.h"
-#include "tests/support/virtual_clock.h"
 
 namespace kvtest {
 namespace {

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/serial_port.h"
+#include "testkit/virtual_clock.h"
 #include "tests/support/pty_master.h"
-#include "tests/support/virtual_clock.h"
 
 namespace kv {
 namespace {

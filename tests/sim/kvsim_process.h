@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/kvsim_child.h"
+#include "testkit/kvsim_child.h"
 
 namespace kv::simtest {
 

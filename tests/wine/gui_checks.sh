@@ -5,7 +5,7 @@
 # win_ctl.exe through window messages; pictures go to $KV_WINE_SCREENSHOTS.
 
 gui_exe="$cross/app/win32/kvuploader.exe"
-ctl_exe="$cross/wine-checks/win_ctl.exe"
+ctl_exe="$cross/tests/wine/win_ctl.exe"
 main_title="Stellan-KQ F/Wアップローダー"
 about_title="バージョン情報 Stellan-KV F/Wアップローダ"
 box_title="kvuploader" # the program file's name: the application's box

@@ -15,8 +15,8 @@
 
 #include "engine/update_job.h"
 #include "engine/update_session.h"
-#include "tests/support/scripted_port.h"
-#include "tests/support/virtual_clock.h"
+#include "testkit/scripted_port.h"
+#include "testkit/virtual_clock.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 # and the MSI installs, works and uninstalls.
 #
 # Usage: tests/wine/run.sh [MINGW_BUILD_DIR]   (default build-mingw; run
-# tools/build-windows.sh first). The native helpers go to build-wine-native.
+# tools/build-windows.sh first). Both builds are the presets' (mingw, and
+# native in build/ or $KV_WINE_NATIVE_BUILD for kvsim and log_replay).
 # KV_WINE_ONLY=gui runs the window program's checks (and the installers')
 # alone; =station the station's, =msi the installers', =dpi the window
 # program's at 96 and 144 dpi, =cli the command line's.
@@ -14,7 +15,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cross=${1:-"$root/build-mingw"}
-native=${KV_WINE_NATIVE_BUILD:-"$root/build-wine-native"}
+native=${KV_WINE_NATIVE_BUILD:-"$root/build"}
 jobs=${JOBS:-2}
 cli_exe="$cross/cli/kvuploader-cli.exe"
 
@@ -25,13 +26,13 @@ for tool in "$wine" "$wineserver"; do
 done
 [ -f "$cli_exe" ] || { echo "$cli_exe is missing: run tools/build-windows.sh" >&2; exit 1; }
 
-# --- the helper programs: kvsim and log_replay natively, log_replay.exe cross
-cmake -S "$root/tests/wine" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# --- the helper programs: kvsim and log_replay natively, log_replay.exe and
+# win_ctl.exe cross, each in its preset's build (the same flags as CI's)
+cmake -S "$root" --preset native -B "$native" >/dev/null
 cmake --build "$native" -j "$jobs" --target kvsim log_replay
-cmake -S "$root/tests/wine" -B "$cross/wine-checks" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$cross/wine-checks" -j "$jobs" --target log_replay win_ctl
-kvsim="$native/kvuploader/sim/kvsim"
+cmake -S "$root" --preset mingw -B "$cross" >/dev/null
+cmake --build "$cross" -j "$jobs" --target log_replay win_ctl
+kvsim="$native/sim/kvsim"
 
 # --- a throw-away prefix; nothing of the user's ~/.wine is touched
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-wine.XXXXXX")
@@ -205,8 +206,8 @@ batch_checks
 # The same scripted update natively and on Windows: the same log, byte for byte.
 mkdir native windows
 begin=$(now)
-(cd native && "$native/log_replay" replay.log >result) || fail "log_replay failed natively"
-(cd windows && timeout 120 "$wine" "$cross/wine-checks/log_replay.exe" replay.log </dev/null |
+(cd native && "$native/tests/wine/log_replay" replay.log >result) || fail "log_replay failed natively"
+(cd windows && timeout 120 "$wine" "$cross/tests/wine/log_replay.exe" replay.log </dev/null |
   tr -d '\r' >result) || fail "log_replay.exe failed under Wine"
 cmp native/replay.log windows/replay.log || fail "the Windows log differs from the native one"
 cmp native/result windows/result || fail "log_replay: $(cat native/result) vs $(cat windows/result)"

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/child_process.h"
+#include "testkit/child_process.h"
 
 struct sd_bus;
 

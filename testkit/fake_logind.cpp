@@ -1,4 +1,4 @@
-#include "tests/support/fake_logind.h"
+#include "testkit/fake_logind.h"
 
 #include <fcntl.h>
 #include <poll.h>

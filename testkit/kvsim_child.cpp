@@ -1,4 +1,4 @@
-#include "tests/support/kvsim_child.h"
+#include "testkit/kvsim_child.h"
 
 #include <signal.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/scripted_port.h"
+#include "testkit/scripted_port.h"
 
 #include <algorithm>
 

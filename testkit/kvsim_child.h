@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/child_process.h"
+#include "testkit/child_process.h"
 
 namespace kvtest {
 

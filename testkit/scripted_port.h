@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
-#include "tests/support/virtual_clock.h"
+#include "testkit/virtual_clock.h"
 
 namespace kvtest {
 

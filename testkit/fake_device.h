@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "tests/support/scripted_port.h"
+#include "testkit/scripted_port.h"
 
 namespace kvtest {
 

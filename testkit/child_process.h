@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_files.h"
+#include "testkit/test_files.h"
 
 namespace kvtest {
 

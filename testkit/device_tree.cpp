@@ -1,4 +1,4 @@
-#include "tests/support/device_tree.h"
+#include "testkit/device_tree.h"
 
 #include <algorithm>
 #include <fstream>

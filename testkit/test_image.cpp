@@ -1,4 +1,4 @@
-#include "tests/support/test_image.h"
+#include "testkit/test_image.h"
 
 #include <fstream>
 #include <vector>
