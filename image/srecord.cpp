@@ -120,7 +120,7 @@ ParseResult checkContents(int type, const std::vector<uint8_t>& bytes) {
   }
   const uint8_t expected = recordChecksum(type, record.address, record.data);
   if (bytes.back() != expected) {
-    return refuse(Fault::checksum, format("checksum 0x%02llX, the record adds up to 0x%02llX",
+    return refuse(Fault::checksum, format("the record says 0x%02llX, its bytes add up to 0x%02llX",
                                           bytes.back(), expected));
   }
   return result;
