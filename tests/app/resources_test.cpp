@@ -91,11 +91,12 @@ class ResourcesTest : public QObject {
   }
 
   void manifestAsksForWhatTheProgramNeeds() {
-    const QString manifest = QString::fromUtf8(readResource("kvuploader.manifest"));
+    const QString manifest = QString::fromUtf8(readResource("kvuploader.manifest.in"));
     QVERIFY(manifest.contains(QRegularExpression(
         QStringLiteral("\"Microsoft\\.Windows\\.Common-Controls\"\\s+version=\"6\\.0\\.0\\.0\""))));
     QVERIFY(manifest.contains(QStringLiteral("level=\"asInvoker\"")));
-    QVERIFY(manifest.contains(QStringLiteral(">true</dpiAware>")));
+    QVERIFY(manifest.contains(QStringLiteral(">true/pm</dpiAware>")));
+    QVERIFY(manifest.contains(QStringLiteral(">PerMonitorV2, PerMonitor</dpiAwareness>")));
   }
 };
 
