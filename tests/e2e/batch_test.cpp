@@ -225,12 +225,14 @@ TEST_F(Batch, AKilledPortIsNamedWithItsSignalAndItsLog) {
 }
 
 // Out of file descriptors, a port's process cannot even be started: the
-// batch says that, not something about the port.
+// batch says that, not something about the port. Ten descriptors hold the
+// batch's own (its input readers' wake pipes among them) but not a child's
+// pipes, and still leave room for the record's line.
 TEST_F(Batch, APortThatCannotStartForWantOfFileDescriptorsSaysSo) {
   const std::string record = path("record.jsonl");
   const CliRun run = runCli({"--port", path("ports/none1"), "--port", path("ports/none2"), "--json",
                              "--record", record, makeImage(4)},
-                            60, {"/usr/bin/prlimit", "--nofile=8", "--"});
+                            60, {"/usr/bin/prlimit", "--nofile=10", "--"});
   EXPECT_EQ(run.status, 5) << run.err;
   // Refused before it started, each port still has its line.
   const std::vector<nlohmann::json> lines = recordLines(record);
