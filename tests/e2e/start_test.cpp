@@ -8,6 +8,7 @@
 
 #include "engine/messages.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "texts/ja.h"
 
 namespace kve2e {
 namespace {
@@ -21,16 +22,17 @@ TEST_F(E2eTest, MissingImageExits2WithoutALog) {
   const CliRun run = runCli({"--port", "COM1", "missing.mot"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, startMessage(StartOutcome::NoImage) +
-                         "cannot read the image missing.mot: No such file or directory\n");
+  // The headline names the file at fault: a file was chosen, it cannot be read.
+  EXPECT_EQ(run.err, std::string(texts::ja::kImageNotRead) +
+                         "\ncannot read the image missing.mot: No such file or directory\n");
   EXPECT_FALSE(fileExists(logPath()));
 }
 
 TEST_F(E2eTest, LogThatCannotBeCreatedExits2) {
   const CliRun run = runCli({"--port", "COM1", "--log", "no/such/dir/log.txt", makeImage(2)});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, startMessage(StartOutcome::NoImage) +
-                         "cannot create the log no/such/dir/log.txt: No such file or directory\n");
+  EXPECT_EQ(run.err, std::string(texts::ja::kLogNotCreated) +
+                         "\ncannot create the log no/such/dir/log.txt: No such file or directory\n");
 }
 
 TEST_F(E2eTest, PortThatDoesNotExistExits3AndKeepsTheLog) {
