@@ -14,6 +14,7 @@
 #include "engine/messages.h"
 #include "testkit/child_process.h"
 #include "tests/faults/fault_fixture.h"
+#include "texts/ja.h"
 
 namespace kvfaults {
 namespace {
@@ -52,8 +53,11 @@ TEST_P(ImageGone, StartFailsNamingTheImageAndNothingIsSent) {
   const TimedRun run = this->run({"--port", "COM1", "image.mot"}, 60, prefix);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, startMessage(StartOutcome::NoImage) +
-                         "cannot read the image image.mot: " + fault.reason + "\n");
+  // As another user the working folder may not take the log: the warning that
+  // it went to the user's folder may stand before the refusal.
+  const std::string refusal = std::string(texts::ja::kImageNotRead) +
+                              "\ncannot read the image image.mot: " + fault.reason + "\n";
+  EXPECT_TRUE(run.err.ends_with(refusal)) << run.err;
   EXPECT_FALSE(fileExists(logPath()));
   EXPECT_EQ(deviceReceived(), "");
 }
