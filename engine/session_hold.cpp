@@ -1,8 +1,5 @@
 #include "engine/session_hold.h"
 
-#include "engine/update_log.h"
-#include "texts/en.h"
-
 namespace {
 
 struct SessionHold {
@@ -22,17 +19,14 @@ void installSessionHold(std::unique_ptr<kv::SessionInhibitor> inhibitor, HoldRea
   installed() = {std::move(inhibitor), std::move(reason), false};
 }
 
-void holdSession(const std::string& port, UpdateLog& log) {
+std::string holdSession(const std::string& port) {
   SessionHold& hold = installed();
   if (!hold.inhibitor) {
-    return;
+    return {};
   }
   const std::string why = hold.reason ? hold.reason(port) : port;
   hold.asked = true;
-  if (const std::string failure = hold.inhibitor->hold(why); !failure.empty()) {
-    log.write(texts::en::sessionNotHeld(failure));
-    log.flush();
-  }
+  return hold.inhibitor->hold(why);
 }
 
 void releaseSession() {

@@ -202,7 +202,9 @@ StartOutcome openAndGreet(UpdateJob& job, const std::optional<std::string>& port
     return StartOutcome::PortOpenFailed;
   }
   outcome.device = job.m_portOpen.devicePath;
-  holdSession(job.m_strComPort, job.m_logFile);
+  if (const std::string notHeld = holdSession(job.m_strComPort); !notHeld.empty()) {
+    outcome.warnings.push_back(texts::en::sessionNotHeld(notHeld));
+  }
   outcome.identity = kv::readSerialDevice(outcome.device);
   if (!stillTheChosenDevice(chosen, outcome)) {
     return StartOutcome::PortOpenFailed;

@@ -24,6 +24,12 @@ std::string busError(const char* step, int code, const sd_bus_error& error) {
   return std::string(step) + ": " + text;
 }
 
+// A bus without logind on it: nothing there ends the session.
+bool logindAbsent(const sd_bus_error& error) {
+  return sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.ServiceUnknown") ||
+         sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
 class LogindInhibitor final : public SessionInhibitor {
  public:
   ~LogindInhibitor() override { release(); }
@@ -39,11 +45,14 @@ class LogindInhibitor final : public SessionInhibitor {
       sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
     }
     if (code < 0) {
-      failure = busError("no system bus", code, error);
+      // No system bus (a container, a machine without systemd): no logind
+      // that could end the session, so there is nothing to hold off.
     } else if ((code = sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
                                           "org.freedesktop.login1.Manager", "Inhibit", &error,
                                           &reply, "ssss", kWhat, kWho, why.c_str(), kMode)) < 0) {
-      failure = busError("logind refused the inhibitor lock", code, error);
+      if (!logindAbsent(error)) {
+        failure = busError("logind refused the inhibitor lock", code, error);
+      }
     } else {
       failure = keepDescriptor(reply);
     }

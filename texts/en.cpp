@@ -80,9 +80,9 @@ std::string slowAdapter(const std::string& devicePath, int latencyMs, const std:
 }
 
 std::string sessionNotHeld(const std::string& reason) {
-  return "[NO SESSION LOCK] no inhibitor lock could be taken, so logging off or shutting down "
-         "will not wait for this update: " +
-         reason + "\n";
+  return "no inhibitor lock could be taken, so logging off or shutting down will not wait for "
+         "this update: " +
+         reason;
 }
 
 std::string sessionHeldFor(const std::string& port) {

@@ -46,7 +46,7 @@ std::string lineSettingsFailed(const std::string& osText);
 std::string deviceNoLongerChosen(const std::string& device, const std::string& chosen,
                                  const std::string& now);
 std::string slowAdapter(const std::string& devicePath, int latencyMs, const std::string& advice);
-// The log's line when the end of the session could not be held off for an update.
+// The warning when logind refused to hold off the end of the session for an update.
 std::string sessionNotHeld(const std::string& reason);
 // What logind shows to whoever tries to shut down during an update.
 std::string sessionHeldFor(const std::string& port);

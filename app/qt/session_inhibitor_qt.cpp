@@ -20,7 +20,7 @@ class QtLogindInhibitor final : public kv::SessionInhibitor {
     release();
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-      return "no system bus: " + bus.lastError().message().toStdString();
+      return {};  // no system bus, so no logind that could end the session
     }
     QDBusMessage inhibit = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -29,6 +29,9 @@ class QtLogindInhibitor final : public kv::SessionInhibitor {
             << QString::fromStdString(why) << QStringLiteral("block");
     const QDBusReply<QDBusUnixFileDescriptor> reply =
         bus.call(inhibit, QDBus::Block, kCallTimeoutMs);
+    if (!reply.isValid() && reply.error().type() == QDBusError::ServiceUnknown) {
+      return {};  // a bus without logind on it
+    }
     if (!reply.isValid()) {
       return "logind refused the inhibitor lock: " + reply.error().message().toStdString();
     }

@@ -505,17 +505,21 @@ TEST_F(SessionHoldTest, APortThatCannotBeOpenedHoldsNothing) {
   EXPECT_TRUE(m_events.empty());
 }
 
-TEST_F(SessionHoldTest, ALockRefusedLetsTheUpdateGoOnAndTheLogSaysWhy) {
+// The log holds the exchange's entries alone, so a refused lock is a warning
+// of the outcome, shown and recorded as the others are.
+TEST_F(SessionHoldTest, ALockRefusedLetsTheUpdateGoOnWithAWarning) {
   install("no logind on this machine");
   m_device.verdict = "DOWNLOAD ERROR\r\n";  // so that the log stays
-  ASSERT_EQ(start(), StartOutcome::Ready);
+  const UpdateOutcome started = startUpdate({m_image.string(), std::string("COM1"), {}});
+  ASSERT_EQ(started.start, StartOutcome::Ready);
+  EXPECT_EQ(started.warnings,
+            std::vector<std::string>{"no inhibitor lock could be taken, so logging off or "
+                                     "shutting down will not wait for this update: no logind on "
+                                     "this machine"});
   std::vector<std::string> steps;
   EXPECT_EQ(runToEnd(steps).result, 5);
   const std::string log = readFile(g_job.m_strLogPath);
-  EXPECT_EQ(log.rfind("****[LOG START]****\r\n[NO SESSION LOCK] ", 0), 0u) << log;
-  EXPECT_NE(log.find("will not wait for this update: no logind on this machine\r\n****[SEND_DATA]"),
-            std::string::npos)
-      << log;
+  EXPECT_EQ(log.rfind("****[LOG START]****\r\n****[SEND_DATA]****\r\nat\r", 0), 0u) << log;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The system's lock on the session where no logind answers (a container, a
-// build machine): the update must go on, so the lock says why none was taken
-// and never blocks or throws.
+// build machine): the update must go on, so the lock holds nothing and never
+// blocks or throws.
 
 #include <filesystem>
 #include <string>
@@ -13,13 +13,15 @@
 namespace kv {
 namespace {
 
-TEST(SessionInhibitor, WithoutASystemBusSaysWhyNoneWasTaken) {
+// No system bus: no logind that could end the session, so nothing to hold and
+// nothing to warn of.
+TEST(SessionInhibitor, WithoutASystemBusThereIsNothingToHold) {
   const std::string nowhere =
       (std::filesystem::path(::testing::TempDir()) / "kv-no-system-bus").string();
   kvtest::ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + nowhere);
   const std::unique_ptr<SessionInhibitor> inhibitor = makeSystemSessionInhibitor();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_NE(inhibitor->hold("updating the firmware of the device on COM1"), "") << attempt;
+    EXPECT_EQ(inhibitor->hold("updating the firmware of the device on COM1"), "") << attempt;
     inhibitor->release();
   }
   inhibitor->release();
