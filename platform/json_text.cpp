@@ -84,6 +84,9 @@ std::string jsonText(std::string_view bytes) {
 }
 
 std::string jsonBytes(std::string_view text) {
+  if (text.find('\xF4') == std::string_view::npos) {
+    return std::string(text);  // the common case, which --history meets on every field
+  }
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
