@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "cli/batch.h"
 #include "cli/console.h"
@@ -299,15 +298,18 @@ int batchExitStatus(const std::vector<PortRun>& runs) {
 }
 
 std::string batchJson(const std::vector<PortRun>& runs) {
+  using kv::JsonValue;
   const int status = batchExitStatus(runs);
-  std::string first = "null";
-  std::string ports;
+  JsonValue first;
+  JsonValue ports = JsonValue::array();
   for (const PortRun& run : runs) {
-    if (first == "null" && !updated(run)) {
-      first = jsonString(run.port.name);
+    if (first.is_null() && !updated(run)) {
+      first = run.port.name;
     }
-    std::string object = run.rawReport;
-    if (!run.report) {
+    // The process's own object as it printed it, keys added by a newer
+    // process included; one of ours when it printed none.
+    JsonValue object = run.report ? kv::parseJson(run.rawReport) : JsonValue();
+    if (!object.is_object()) {
       UpdateReport lost;
       lost.outcome = "process-failed";
       lost.exitStatus = run.exitStatus;
@@ -317,21 +319,18 @@ std::string batchJson(const std::vector<PortRun>& runs) {
       lost.linesTotal = run.status.linesTotal;
       lost.seconds = run.seconds;
       lost.log = run.leftLog;
-      object = toJson(lost);
+      object = reportJson(lost);
     }
-    while (!object.empty() && object.back() == '\n') {
-      object.pop_back();
+    if (run.stoppedSeconds > 0) {
+      object["stoppedBySignalSeconds"] = run.stoppedSeconds;
     }
-    if (run.stoppedSeconds > 0 && object.ends_with('}')) {
-      // Spliced in, not parsed and dumped again: the object may hold \udcXX names.
-      object.insert(object.size() - 1,
-                    ",\"stoppedBySignalSeconds\":" + nlohmann::json(run.stoppedSeconds).dump());
-    }
-    ports += (ports.empty() ? "" : ",") + object;
+    ports.push_back(std::move(object));
   }
-  return std::string("{\"outcome\":") + (status == 0 ? "\"updated\"" : "\"failed\"") +
-         ",\"exitStatus\":" + std::to_string(status) + ",\"firstFailingPort\":" + first +
-         ",\"ports\":[" + ports + "]}\n";
+  const JsonValue batch = {{"outcome", status == 0 ? "updated" : "failed"},
+                           {"exitStatus", status},
+                           {"firstFailingPort", first},
+                           {"ports", ports}};
+  return kv::dumpJson(batch) + "\n";
 }
 
 }  // namespace kvcli

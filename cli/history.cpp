@@ -9,6 +9,7 @@
 #include "cli/report.h"
 #include "cli/text_width.h"
 #include "platform/files.h"
+#include "platform/json_text.h"
 #include "platform/record_file.h"
 #include "texts/cli.h"
 
@@ -30,7 +31,7 @@ std::string field(const json& entry, const char* name) {
     return {};
   }
   if (it->is_string()) {
-    return it->get<std::string>();
+    return kv::jsonBytes(it->get<std::string>());  // a name's own bytes, to show and to match
   }
   if (it->is_number_float()) {
     char text[32];

@@ -1,8 +1,7 @@
 #include "cli/list_ports.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/files.h"
+#include "platform/json_text.h"
 #include "texts/cli.h"
 
 namespace kvcli {
@@ -65,7 +64,7 @@ std::string formatPortList(const std::vector<SerialDevice>& devices,
 std::string formatPortListJson(const std::vector<SerialDevice>& devices,
                                const std::vector<PortMapping>& mappings) {
   // In the order the fields are documented.
-  using json = nlohmann::ordered_json;
+  using json = kv::JsonValue;
   const auto orNull = [](const std::string& text) { return text.empty() ? json() : json(text); };
   json ports = json::array();
   for (const SerialDevice& device : devices) {
@@ -98,7 +97,7 @@ std::string formatPortListJson(const std::vector<SerialDevice>& devices,
         {{"name", mapping.name}, {"entry", mapping.entry}, {"target", orNull(mapping.target)}});
   }
   const json list = {{"ports", ports}, {"portNames", entries}};
-  return list.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  return kv::dumpJson(list) + "\n";
 }
 
 }  // namespace kvcli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "platform/json_text.h"
 
 namespace kvcli {
 
@@ -53,8 +54,8 @@ using ::outcomeNameForResult;
 // The record of a command line that was refused: outcome "usage-error".
 UpdateReport usageErrorReport(const std::string& error);
 
-// One line of JSON, ending in LF.
+// The --json object, and it on one line ending in LF.
+kv::JsonValue reportJson(const UpdateReport& report);
 std::string toJson(const UpdateReport& report);
-std::string jsonString(std::string_view text);
 
 }  // namespace kvcli

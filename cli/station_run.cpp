@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "cli/batch.h"
 #include "cli/batch_children.h"
@@ -18,6 +17,7 @@
 #include "cli/console.h"
 #include "cli/port_record.h"
 #include "cli/station.h"
+#include "cli/station_lines.h"
 #include "cli/station_profile.h"
 #include "cli/station_view.h"
 #include "engine/file_clash.h"
@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/input_thread.h"
+#include "platform/json_text.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/serial_devices.h"
@@ -39,7 +40,7 @@ namespace kvcli {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using json = kv::JsonValue;
 constexpr int kPollMs = 100;  // the screen's redraw period too
 
 // Set by the Ctrl-C watcher and the key reader, acted on by the loop.
@@ -143,13 +144,12 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
   std::string error;
   const std::string path =
       station.options.recordPath.empty() ? kv::defaultRecordPath() : station.options.recordPath;
-  if (!kv::appendLineDurably(path, line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
-                             error)) {
+  const std::string text = kv::dumpJson(line);
+  if (!kv::appendLineDurably(path, text + "\n", error)) {
     station.screen->warn(texts::en::recordNotWritten(error));
   }
   if (station.options.json) {
-    station.console.out << line.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'
-                        << std::flush;
+    station.console.out << text << '\n' << std::flush;
   }
 }
 
@@ -267,15 +267,10 @@ void tryEnded(Station& station, Slot& slot) {
   }
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {
-    json object = json::parse(slot.rawReport, nullptr, false);
-    if (!object.is_object()) {
-      object = {{"outcome", "process-failed"}, {"exitStatus", status}};
-    }
-    object.update(json{{"station", station.name},
-                       {"slot", slot.number},
-                       {"try", slot.view.tries},
-                       {"port", slot.port.name}});
-    station.console.out << object.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'
+    station.console.out << stationTryJson(
+                               slot.rawReport, status,
+                               {station.name, slot.number, slot.view.tries, slot.port.name})
+                        << '\n'
                         << std::flush;
   }
   if (slot.machine.state() == SlotState::RetryWait) {

@@ -1,15 +1,16 @@
 #include "engine/update_record.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <utility>
 
 #include "kv_version.h"
+#include "platform/json_text.h"
 #include "platform/record_file.h"
 #include "texts/en.h"
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using json = kv::JsonValue;
 
 json orNull(const std::string& text) {
   return text.empty() ? json() : json(text);
@@ -96,8 +97,7 @@ std::string recordLine(const UpdateRecordEntry& entry) {
     line.update(
         json{{"station", entry.stationName}, {"slot", entry.slot}, {"try", entry.tryNumber}});
   }
-  // A name that is not UTF-8 must not cost the line.
-  return line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  return kv::dumpJson(std::move(line)) + "\n";
 }
 
 std::string appendRecord(const std::string& path, const UpdateRecordEntry& entry,

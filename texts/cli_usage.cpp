@@ -52,10 +52,10 @@ std::string usage() {
          "                    outcome, result, exitStatus, message, detail, image, port,\n"
          "                    device, linesSent, linesTotal, seconds, log (null when none),\n"
          "                    warnings (an array, only when there are some); a byte of\n"
-         "                    a name that is not UTF-8 appears as \\udcXX. linesSent\n"
-         "                    counts the lines sent, a line the device never acknowledged\n"
-         "                    (sent 10 times, then passed over) included: a warning\n"
-         "                    gives their number\n"
+         "                    a name that is not UTF-8 appears as U+10FE00 + the byte.\n"
+         "                    linesSent counts the lines sent, a line the device never\n"
+         "                    acknowledged (sent 10 times, then passed over) included: a\n"
+         "                    warning gives their number\n"
          "  --quiet, -q       no progress bar\n"
          "  --record FILE     add the update's line to FILE (one JSON object a line, never\n" +
          kRecordDefault +

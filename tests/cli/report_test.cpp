@@ -31,30 +31,6 @@ TEST(Report, WorkerThatCouldNotStartIsNoTimeOut) {
   }
 }
 
-TEST(Report, JsonStringsAreEscapedAndUtf8Passes) {
-  EXPECT_EQ(jsonString("a\"b\\c\n\r\t\x01"), "\"a\\\"b\\\\c\\n\\r\\t\\u0001\"");
-  EXPECT_EQ(jsonString("更新が完了しました。"), "\"更新が完了しました。\"");
-}
-
-TEST(Report, JsonEscapesEveryByteThatIsNotUtf8) {
-  const struct {
-    std::string_view text;
-    const char* json;
-  } cases[] = {
-      {"caf\xe9.mot", "\"caf\\udce9.mot\""},                     // Latin-1
-      {"\x80", "\"\\udc80\""},                                   // a stray continuation byte
-      {"\xc3", "\"\\udcc3\""},                                   // cut at the end
-      {"\xc3(", "\"\\udcc3(\""},                                 // cut by the next character
-      {"\xc0\xaf", "\"\\udcc0\\udcaf\""},                        // an overlong '/'
-      {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},             // a surrogate
-      {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // beyond U+10FFFF
-      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},              // U+1F600 passes
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(jsonString(c.text), c.json) << c.json;
-  }
-}
-
 TEST(Report, UsageErrorIsAJsonObjectWhenJsonWasAskedFor) {
   std::ostringstream out;
   std::ostringstream err;

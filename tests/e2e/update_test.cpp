@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/messages.h"
+#include "platform/json_text.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace kve2e {
@@ -179,8 +180,11 @@ TEST_F(E2eTest, JsonStaysUtf8ForNamesThatAreNot) {
   const std::string image = makeImage(4, "caf\xe9.mot");
   const CliRun run = runCli({"--port", "COM1", "--json", image});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("caf\\udce9.mot\""), std::string::npos) << run.out;
+  // The stray byte as its private code point, U+10FEE9: valid UTF-8 that
+  // any strict reader takes, and ours reads back as the byte.
+  EXPECT_NE(run.out.find("caf\xf4\x8f\xbb\xa9.mot\""), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\xe9'), std::string::npos) << run.out;
+  EXPECT_EQ(kv::parseJson(run.out).value("image", ""), image);
 }
 
 }  // namespace

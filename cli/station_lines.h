@@ -1,0 +1,21 @@
+#pragma once
+// The station's --json line for one try of a board.
+
+#include <string>
+#include <string_view>
+
+namespace kvcli {
+
+// Where a try ran, added to the process's own object.
+struct TryPlace {
+  std::string station;
+  int slot = 0;
+  int tries = 0;
+  std::string port;
+};
+
+// The process's object (`rawReport`, as it printed it) with `place` added, on
+// one line without LF; a "process-failed" object when it printed none.
+std::string stationTryJson(std::string_view rawReport, int exitStatus, const TryPlace& place);
+
+}  // namespace kvcli
