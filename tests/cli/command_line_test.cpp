@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
+#include "platform/windows_command_line.h"
 
 namespace kvcli {
 namespace {
