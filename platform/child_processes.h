@@ -1,22 +1,28 @@
 #pragma once
-// The batch's processes, one per port, as the system starts and watches them:
-// each gets its standard input from a pipe the batch writes and prints its
-// stdout and stderr into one pipe the batch reads. One implementation per
-// platform.
+// Processes of this program, one per port of a batch or a station, as the
+// system starts and watches them: each gets its standard input from a pipe the
+// parent writes and prints its stdout and stderr into one pipe the parent
+// reads. One implementation per platform.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace kvcli {
+namespace kv {
 
-class BatchChildren {
+// A child ended by a signal exits with this plus the signal's number, as a
+// shell reports it; one that could not be started, with kChildNotStarted.
+// The command line's exit statuses say the same (checked where it uses them).
+inline constexpr int kChildSignalBase = 128;
+inline constexpr int kChildNotStarted = 5;
+
+class ChildProcesses {
  public:
-  BatchChildren();
-  ~BatchChildren();  // closes what is still open; does not wait for anyone
-  BatchChildren(const BatchChildren&) = delete;
-  BatchChildren& operator=(const BatchChildren&) = delete;
+  ChildProcesses();
+  ~ChildProcesses();  // closes what is still open; does not wait for anyone
+  ChildProcesses(const ChildProcesses&) = delete;
+  ChildProcesses& operator=(const ChildProcesses&) = delete;
 
   // Starts this program with `args` as its arguments; the child's number is
   // the count of starts before it, whether they succeeded or not. False when
@@ -52,4 +58,4 @@ class BatchChildren {
   std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace kvcli
+}  // namespace kv

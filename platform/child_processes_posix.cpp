@@ -13,13 +13,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/single/report.h"
 #include "platform/child_processes.h"
 #include "texts/cli.h"
 
 extern char** environ;
 
-namespace kvcli {
+namespace kv {
 
 namespace {
 
@@ -85,20 +84,20 @@ pid_t spawnWith(std::vector<std::string> args, int control, int out, int& error)
 
 }  // namespace
 
-struct BatchChildren::Impl {
+struct ChildProcesses::Impl {
   std::vector<Child> children;
 };
 
-BatchChildren::BatchChildren() : m_impl(std::make_unique<Impl>()) {}
+ChildProcesses::ChildProcesses() : m_impl(std::make_unique<Impl>()) {}
 
-BatchChildren::~BatchChildren() {
+ChildProcesses::~ChildProcesses() {
   for (Child& child : m_impl->children) {
     closeFd(child.fd);
     closeFd(child.control);
   }
 }
 
-bool BatchChildren::start(const std::vector<std::string>& args, std::string& error) {
+bool ChildProcesses::start(const std::vector<std::string>& args, std::string& error) {
   Child& child = m_impl->children.emplace_back();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -131,7 +130,7 @@ bool BatchChildren::start(const std::vector<std::string>& args, std::string& err
   return true;
 }
 
-std::vector<size_t> BatchChildren::wait(int ms) {
+std::vector<size_t> ChildProcesses::wait(int ms) {
   std::vector<pollfd> waits;
   std::vector<size_t> owners;
   for (size_t i = 0; i < m_impl->children.size(); ++i) {
@@ -152,7 +151,7 @@ std::vector<size_t> BatchChildren::wait(int ms) {
   return ready;
 }
 
-bool BatchChildren::read(size_t i, std::string& text) {
+bool ChildProcesses::read(size_t i, std::string& text) {
   Child& child = m_impl->children[i];
   if (child.fd < 0) {
     return false;
@@ -170,14 +169,14 @@ bool BatchChildren::read(size_t i, std::string& text) {
   return false;
 }
 
-void BatchChildren::send(size_t i, char byte) {
+void ChildProcesses::send(size_t i, char byte) {
   const Child& child = m_impl->children[i];
   if (child.control >= 0) {
     ::send(child.control, &byte, 1, MSG_NOSIGNAL);
   }
 }
 
-void BatchChildren::end(size_t i, bool kill) {
+void ChildProcesses::end(size_t i, bool kill) {
   const pid_t pid = m_impl->children[i].pid;
   if (pid > 0) {
     ::kill(pid, SIGCONT);  // a stopped process would take SIGTERM only once it runs again
@@ -185,7 +184,7 @@ void BatchChildren::end(size_t i, bool kill) {
   }
 }
 
-std::optional<bool> BatchChildren::stopChange(size_t i) {
+std::optional<bool> ChildProcesses::stopChange(size_t i) {
   const pid_t pid = m_impl->children[i].pid;
   siginfo_t info{};
   // Without WEXITED: an end stays for exitStatus() to take.
@@ -203,12 +202,12 @@ std::optional<bool> BatchChildren::stopChange(size_t i) {
   return std::nullopt;
 }
 
-int BatchChildren::exitStatus(size_t i) {
+int ChildProcesses::exitStatus(size_t i) {
   Child& child = m_impl->children[i];
   closeFd(child.fd);
   closeFd(child.control);
   if (child.pid < 0) {
-    return exitstatus::kWorkerNotStarted;
+    return kChildNotStarted;
   }
   int status = 0;
   while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
@@ -216,13 +215,13 @@ int BatchChildren::exitStatus(size_t i) {
   child.pid = -1;
   if (WIFSIGNALED(status)) {
     child.signal = WTERMSIG(status);
-    return exitstatus::kSignalBase + child.signal;
+    return kChildSignalBase + child.signal;
   }
   return WEXITSTATUS(status);
 }
 
-int BatchChildren::endSignal(size_t i) const {
+int ChildProcesses::endSignal(size_t i) const {
   return m_impl->children[i].signal;
 }
 
-}  // namespace kvcli
+}  // namespace kv

@@ -16,12 +16,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "cli/single/report.h"
 #include "platform/child_processes.h"
 #include "platform/win32_text.h"
 #include "platform/windows_command_line.h"
 
-namespace kvcli {
+namespace kv {
 
 namespace {
 
@@ -108,7 +107,7 @@ bool readable(const Child& child) {
 
 }  // namespace
 
-struct BatchChildren::Impl {
+struct ChildProcesses::Impl {
   std::vector<Child> children;
 
   std::vector<size_t> readableNow() const {
@@ -122,9 +121,9 @@ struct BatchChildren::Impl {
   }
 };
 
-BatchChildren::BatchChildren() : m_impl(std::make_unique<Impl>()) {}
+ChildProcesses::ChildProcesses() : m_impl(std::make_unique<Impl>()) {}
 
-BatchChildren::~BatchChildren() {
+ChildProcesses::~ChildProcesses() {
   for (Child& child : m_impl->children) {
     closeHandle(child.out);
     closeHandle(child.in);
@@ -132,7 +131,7 @@ BatchChildren::~BatchChildren() {
   }
 }
 
-bool BatchChildren::start(const std::vector<std::string>& args, std::string& error) {
+bool ChildProcesses::start(const std::vector<std::string>& args, std::string& error) {
   Child& child = m_impl->children.emplace_back();
   HANDLE out[2];
   HANDLE in[2];
@@ -164,7 +163,7 @@ bool BatchChildren::start(const std::vector<std::string>& args, std::string& err
 
 // Anonymous pipes cannot be waited on with the processes: they are looked
 // into every `ms`, the display's period anyway.
-std::vector<size_t> BatchChildren::wait(int ms) {
+std::vector<size_t> ChildProcesses::wait(int ms) {
   std::vector<size_t> ready = m_impl->readableNow();
   if (ready.empty()) {
     ::Sleep(static_cast<DWORD>(ms));
@@ -173,7 +172,7 @@ std::vector<size_t> BatchChildren::wait(int ms) {
   return ready;
 }
 
-bool BatchChildren::read(size_t i, std::string& text) {
+bool ChildProcesses::read(size_t i, std::string& text) {
   Child& child = m_impl->children[i];
   DWORD available = 0;
   if (child.out == nullptr ||
@@ -196,7 +195,7 @@ bool BatchChildren::read(size_t i, std::string& text) {
 
 // A write to a child that has ended fails with ERROR_NO_DATA; Windows raises
 // nothing for it.
-void BatchChildren::send(size_t i, char byte) {
+void ChildProcesses::send(size_t i, char byte) {
   const Child& child = m_impl->children[i];
   DWORD written = 0;
   if (child.in != nullptr) {
@@ -204,24 +203,24 @@ void BatchChildren::send(size_t i, char byte) {
   }
 }
 
-void BatchChildren::end(size_t i, bool kill) {
-  constexpr UINT kTerminated = exitstatus::kSignalBase + 15;  // as SIGTERM would leave it
-  constexpr UINT kKilled = exitstatus::kSignalBase + 9;
+void ChildProcesses::end(size_t i, bool kill) {
+  constexpr UINT kTerminated = kChildSignalBase + 15;  // as SIGTERM would leave it
+  constexpr UINT kKilled = kChildSignalBase + 9;
   if (m_impl->children[i].process != nullptr) {
     ::TerminateProcess(m_impl->children[i].process, kill ? kKilled : kTerminated);
   }
 }
 
-std::optional<bool> BatchChildren::stopChange(size_t /*i*/) {
+std::optional<bool> ChildProcesses::stopChange(size_t /*i*/) {
   return std::nullopt;
 }
 
-int BatchChildren::exitStatus(size_t i) {
+int ChildProcesses::exitStatus(size_t i) {
   Child& child = m_impl->children[i];
   closeHandle(child.out);
   closeHandle(child.in);
   if (child.process == nullptr) {
-    return exitstatus::kWorkerNotStarted;
+    return kChildNotStarted;
   }
   ::WaitForSingleObject(child.process, INFINITE);
   DWORD code = 0;
@@ -230,8 +229,8 @@ int BatchChildren::exitStatus(size_t i) {
   return static_cast<int>(code);
 }
 
-int BatchChildren::endSignal(size_t /*i*/) const {
+int ChildProcesses::endSignal(size_t /*i*/) const {
   return 0;
 }
 
-}  // namespace kvcli
+}  // namespace kv

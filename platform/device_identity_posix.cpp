@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "cli/batch/batch.h"
+#include "platform/device_identity.h"
 #include "platform/serial_port.h"
 
-namespace kvcli {
+namespace kv {
 
 std::string deviceIdentity(const std::string& port) {
   const std::string resolved = kv::resolvePortName(port);
@@ -24,4 +24,4 @@ std::string deviceIdentity(const std::string& port) {
   return "path:" + (error ? resolved : real.string());
 }
 
-}  // namespace kvcli
+}  // namespace kv

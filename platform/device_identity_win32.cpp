@@ -4,10 +4,10 @@
 
 #include <windows.h>
 
-#include "cli/batch/batch.h"
+#include "platform/device_identity.h"
 #include "platform/win32_text.h"
 
-namespace kvcli {
+namespace kv {
 
 std::string deviceIdentity(const std::string& port) {
   const std::string identity = windowsPortIdentity(port);
@@ -25,4 +25,4 @@ std::string deviceIdentity(const std::string& port) {
   return windowsPortIdentity(kv::narrow(full));
 }
 
-}  // namespace kvcli
+}  // namespace kv

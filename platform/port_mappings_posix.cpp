@@ -2,11 +2,11 @@
 #include <string>
 #include <system_error>
 
-#include "cli/single/list_ports.h"
+#include "platform/port_mappings.h"
 #include "platform/serial_port.h"
 #include "texts/cli.h"
 
-namespace kvcli {
+namespace kv {
 
 namespace fs = std::filesystem;
 
@@ -56,4 +56,4 @@ std::string mappingHint(const std::string& directory) {
   return head + texts::cli::howToMap(shellQuoted(directory)) + "\n";
 }
 
-}  // namespace kvcli
+}  // namespace kv

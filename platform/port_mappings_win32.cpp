@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/single/list_ports.h"
+#include "platform/port_mappings.h"
 
-namespace kvcli {
+namespace kv {
 
 // Windows names its ports itself: there is no port directory.
 std::vector<PortMapping> listPortMappings() {
@@ -14,4 +14,4 @@ std::string mappingHint() {
   return {};
 }
 
-}  // namespace kvcli
+}  // namespace kv

@@ -1,6 +1,6 @@
 #include "platform/windows_command_line.h"
 
-namespace kvcli {
+namespace kv {
 
 std::string quoteWindowsArgument(std::string_view arg) {
   if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) {
@@ -35,4 +35,4 @@ std::string windowsCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-}  // namespace kvcli
+}  // namespace kv

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kvcli {
+namespace kv {
 
 // `arg` as it must stand in the line: as it is when nothing in it needs
 // quoting, else in quotes, with its quotes and the backslashes before them
@@ -16,4 +16,4 @@ std::string quoteWindowsArgument(std::string_view arg);
 // The arguments quoted and joined by spaces; the first is the program.
 std::string windowsCommandLine(const std::vector<std::string>& args);
 
-}  // namespace kvcli
+}  // namespace kv

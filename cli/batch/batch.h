@@ -13,46 +13,9 @@
 #include "cli/single/report.h"
 #include "cli/single/run.h"
 #include "cli/single/status_lines.h"
+#include "cli/supervision/port_plan.h"
 
 namespace kvcli {
-
-struct BatchPort {
-  std::string name;     // as the user gave it
-  std::string logPath;  // KVuploader_Log.COM3.txt, under --log-dir
-};
-
-struct BatchPlan {
-  std::vector<BatchPort> ports;
-  std::string error;  // why the batch must not start; empty when it may
-};
-
-// The ports of a --ports-from file: one a line, in UTF-8 or, after its byte
-// order mark, UTF-16 (as Notepad saves); blank lines, spaces around a name and
-// comments (from a '#' at the start or after a blank) do not count.
-std::vector<std::string> parsePortList(std::string_view text);
-// The same, refusing a name of blanks only, a name twice and a zero byte:
-// `error` then names the line ("line 4: COM3 again (first on line 2)") and
-// no port is returned.
-std::vector<std::string> parsePortList(std::string_view text, std::string& error);
-// "KVuploader_Log.COM3.txt"; a device path becomes a name without folders
-// ("/dev/ttyUSB2" -> "KVuploader_Log.dev_ttyUSB2.txt").
-std::string batchLogName(const std::string& port);
-// What two names of one device share. POSIX: the device's number for a
-// character device, else the path with every link followed; the name itself
-// when the name leads nowhere. Windows: windowsPortIdentity() of the name, a
-// path made full first.
-std::string deviceIdentity(const std::string& port);
-// Windows' rule for it from the name alone: "COM3", "com3", "\\.\COM3" and
-// "//./com3" are one device; a name with a folder in it is a path, the same
-// in any case.
-std::string windowsPortIdentity(std::string_view port);
-// The ports of --port, or those of the --ports-from file; none, with the
-// reason in `error`, when that file cannot be read or is wrong.
-// A list of ports is a few KiB at most; a larger file is not one.
-inline constexpr size_t kMaxPortListBytes = 1024 * 1024;
-std::optional<std::vector<std::string>> portsOf(const Options& options, std::string& error);
-// Checks the ports (none twice, no device under two names) and names their logs.
-BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir);
 
 // Where one port stands, and how it ended.
 struct PortRun {
@@ -93,8 +56,6 @@ std::string formatSummary(const std::vector<PortRun>& runs);
 // 0 when every port was updated, else the status of the first that was not.
 int batchExitStatus(const std::vector<PortRun>& runs);
 std::string batchJson(const std::vector<PortRun>& runs);
-// The process's --json object back as a record; none when it is not one.
-std::optional<UpdateReport> parseReport(std::string_view json);
 
 int runBatch(const Options& options, Console& console);
 

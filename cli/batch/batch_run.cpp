@@ -1,12 +1,11 @@
 // The batch: a process of this program per port, started with --json
-// --status-lines and watched through one pipe each (batch_children.h starts
-// and reads them on each system). The user's Ctrl-Cs reach them as bytes on
+// --status-lines and watched through one pipe each (platform/child_processes.h
+// starts and reads them on each system). The user's Ctrl-Cs reach them as bytes on
 // their standard input, not as signals: a process that the system has not run
 // for a while would get two signals as one, and a Windows console's Ctrl-C
 // reaches every process attached to it.
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -14,12 +13,11 @@
 #include <sstream>
 
 #include "cli/batch/batch.h"
+#include "cli/supervision/child_lines.h"
 #include "cli/supervision/port_record.h"
-#include "cli/supervision/stop_grace.h"
+#include "cli/supervision/stop_signals.h"
 #include "cli/terminal/live_drawing.h"
-#include "platform/child_processes.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/paths.h"
 #include "texts/cli.h"
 
@@ -28,11 +26,6 @@ namespace kvcli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kPollMs = 100;  // the display's redraw period too
-
-// Counted on the watcher thread, acted on by the loop.
-std::atomic<int> g_interrupts{0};
-EndRequests g_endRequests;
 
 // One line the process printed: a status, its object, or a note.
 bool takeLine(const std::string& line, PortRun& run) {
@@ -41,7 +34,7 @@ bool takeLine(const std::string& line, PortRun& run) {
     run.status = *status;
     return changed;
   }
-  if (!line.empty() && line[0] == '{') {
+  if (isReportLine(line)) {
     run.rawReport = line;
     run.report = parseReport(line);
   } else if (!line.empty()) {
@@ -57,12 +50,8 @@ bool ended(const PortRun& run) {
 // A process that a signal ended before it printed its result wrote no line
 // in the record either: the batch writes it.
 void recordKilled(const Options& options, PortRun& run) {
-  UnreportedEnd end;
-  end.port = run.port.name;
-  end.start = run.startedAt;
-  end.signal = run.signal;
-  end.why = texts::cli::processEndedBy(signalName(run.signal), run.exitStatus);
-  end.linesSent = run.status.linesDone;
+  UnreportedEnd end =
+      killedEnd(run.port.name, run.startedAt, run.signal, run.exitStatus, run.status.linesDone);
   end.keptLog = run.leftLog.value_or(std::string());
   const std::string error = recordUnreported(options, end);
   if (!error.empty()) {
@@ -70,7 +59,7 @@ void recordKilled(const Options& options, PortRun& run) {
   }
 }
 
-void finishRun(const Options& options, BatchChildren& processes, size_t i, PortRun& run,
+void finishRun(const Options& options, ChildProcesses& processes, size_t i, PortRun& run,
                Clock::time_point start) {
   run.exitStatus = processes.exitStatus(i);
   run.signal = processes.endSignal(i);
@@ -79,8 +68,8 @@ void finishRun(const Options& options, BatchChildren& processes, size_t i, PortR
     run.stoppedSince = -1;
   }
   // Killed before it could say so: its log is the trace of a device cut off.
-  if (!run.report && kv::isRegularFile(run.port.logPath)) {
-    run.leftLog = kv::absolutePath(run.port.logPath);
+  if (!run.report) {
+    run.leftLog = keptLogOf(run.port.logPath);
   }
   if (!run.report && run.signal != 0) {
     recordKilled(options, run);
@@ -170,8 +159,8 @@ void BatchScreen::hint(const std::string& text) {
 
 // Each port's process takes them as it would alone: a hang-up stops none
 // (each notes it), a request to end lets it finish its image first.
-void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, PassedOn& passed,
-                   BatchScreen& screen) {
+void passOn(ChildProcesses& processes, const std::vector<PortRun>& runs, PassedOn& passed,
+            BatchScreen& screen) {
   const auto sendAll = [&](int number) {
     const char byte = static_cast<char>(number);
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -181,36 +170,34 @@ void passOnSignals(BatchChildren& processes, const std::vector<PortRun>& runs, P
     }
   };
   // Passed on before the warning: who reads the warning knows it is on its way.
-  for (const int count = g_endRequests.hangUps.load(); passed.hangUps < count; ++passed.hangUps) {
+  SignalSteps steps;
+  steps.hangUp = [&](int nth) {
     sendAll(kHangUp);
-    if (passed.hangUps == 0) {
+    if (nth == 1) {
       screen.warn(texts::cli::batchHungUp(signalName(kHangUp)));
     }
-  }
-  for (const int count = g_endRequests.terminates.load(); passed.terminates < count;) {
-    const int signal = g_endRequests.lastSignal.load();
+  };
+  steps.terminate = [&](int signal, int nth) {
     sendAll(signal);
-    ++passed.terminates;
-    if (passed.terminates <= 2) {
-      screen.warn(passed.terminates == 1
+    if (nth <= 2) {
+      screen.warn(nth == 1
                       ? texts::cli::batchFinishingFirst(signalName(signal), kFinishGrace.count())
                       : texts::cli::batchStoppedBy(signalName(signal)));
     }
-  }
-  for (const int count = g_interrupts.load(); passed.interrupts < count;) {
-    ++passed.interrupts;
+  };
+  steps.interrupt = [&](int nth) {
     sendAll(SIGINT);
-    if (passed.interrupts == 1) {
+    if (nth == 1) {
       screen.hint(texts::cli::kBatchRunning);
     } else {
-      screen.warn(passed.interrupts == 2 ? texts::cli::kBatchStopping
-                                         : texts::cli::kBatchEndingAtOnce);
+      screen.warn(nth == 2 ? texts::cli::kBatchStopping : texts::cli::kBatchEndingAtOnce);
     }
-  }
+  };
+  passOnSignals(passed, steps);
 }
 
 // Ends the ports still running once the deadline says so, and says which.
-void enforce(StopDeadline& deadline, BatchChildren& processes, const std::vector<PortRun>& runs,
+void enforce(StopDeadline& deadline, ChildProcesses& processes, const std::vector<PortRun>& runs,
              BatchScreen& screen) {
   const std::optional<StopStep> step = deadline.due();
   if (!step) {
@@ -232,7 +219,7 @@ void enforce(StopDeadline& deadline, BatchChildren& processes, const std::vector
 
 // A process held stopped by a signal (SIGSTOP) stalls the batch without a
 // word of its own: its line says so, and since when.
-void watchStops(BatchChildren& processes, std::vector<PortRun>& runs, BatchScreen& screen) {
+void watchStops(ChildProcesses& processes, std::vector<PortRun>& runs, BatchScreen& screen) {
   for (size_t i = 0; i < runs.size(); ++i) {
     PortRun& run = runs[i];
     const std::optional<bool> stopped = ended(run) ? std::nullopt : processes.stopChange(i);
@@ -250,18 +237,14 @@ void watchStops(BatchChildren& processes, std::vector<PortRun>& runs, BatchScree
 }
 
 // `pending` holds the start of a line the process has not ended yet.
-void readChild(const Options& options, BatchChildren& processes, size_t i, std::string& pending,
+void readChild(const Options& options, ChildProcesses& processes, size_t i, std::string& pending,
                PortRun& run, BatchScreen& screen, Clock::time_point start) {
-  if (processes.read(i, pending)) {
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      // A Windows process writes its stdout in text mode: each line ends in CR LF.
-      const size_t length = end > 0 && pending[end - 1] == '\r' ? end - 1 : end;
-      const std::string line = pending.substr(0, length);
-      pending.erase(0, end + 1);
-      if (takeLine(line, run)) {
-        screen.changed(run);
-      }
+  const auto onLine = [&](const std::string& line) {
+    if (takeLine(line, run)) {
+      screen.changed(run);
     }
+  };
+  if (readChildLines(processes, i, pending, onLine)) {
     return;
   }
   takeLine(pending, run);
@@ -271,7 +254,7 @@ void readChild(const Options& options, BatchChildren& processes, size_t i, std::
 
 // Until every process has ended: their lines read, the screen redrawn, the
 // user's Ctrl-Cs passed on.
-void watchChildren(const Options& options, BatchChildren& processes, std::vector<PortRun>& runs,
+void watchChildren(const Options& options, ChildProcesses& processes, std::vector<PortRun>& runs,
                    BatchScreen& screen) {
   const auto start = Clock::now();
   std::vector<std::string> pending(runs.size());
@@ -284,7 +267,7 @@ void watchChildren(const Options& options, BatchChildren& processes, std::vector
       return;
     }
     const std::vector<size_t> ready = processes.wait(kPollMs);
-    passOnSignals(processes, runs, passed, screen);
+    passOn(processes, runs, passed, screen);
     deadline.update(passed.interrupts, passed.terminates);
     enforce(deadline, processes, runs, screen);
     for (const size_t i : ready) {
@@ -358,24 +341,16 @@ int runBatch(const Options& options, Console& console) {
   if (!plan.error.empty()) {
     return refuse(options, console, plan.error);
   }
-  watchInterrupts([](int count) { g_interrupts = count; },
-                  [](int signal) { g_endRequests.take(signal); });
+  watchStopSignals();
   std::vector<PortRun> runs;
-  BatchChildren processes;
+  ChildProcesses processes;
   for (size_t i = 0; i < plan.ports.size(); ++i) {
     runs.push_back({plan.ports[i], {}, 0, std::nullopt, {}, -1, {}, 0, std::nullopt});
     const BatchPort& port = plan.ports[i];
-    std::vector<std::string> args{"--port",     port.name, "--log",
-                                  port.logPath, "--json",  "--status-lines"};
-    if (options.noRecord) {
-      args.push_back("--no-record");
-    } else if (!options.recordPath.empty()) {
-      args.insert(args.end(), {"--record", options.recordPath});
-    }
-    if (options.force) {
-      args.push_back("--force");  // each port accepts what a single update would
-    }
-    args.insert(args.end(), {"--", options.image});
+    // With --force each port accepts what a single update would.
+    const std::vector<std::string> args = childArguments(
+        options, port.name, port.logPath,
+        options.force ? std::vector<std::string>{"--force"} : std::vector<std::string>{});
     runs[i].startedAt = std::chrono::system_clock::now();
     if (std::string why; !processes.start(args, why)) {
       notStarted(options, runs[i], why);

@@ -5,28 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/port_mappings.h"
 #include "platform/serial_devices.h"
 
 namespace kvcli {
 
 using kv::DeviceSources;
+using kv::listPortMappings;
 using kv::listSerialDevices;
+using kv::mappingHint;
+using kv::PortMapping;
 using kv::SerialDevice;
-
-struct PortMapping {
-  std::string name;    // COM3
-  std::string entry;   // the port directory's entry
-  std::string target;  // where the entry leads; empty when it leads nowhere
-};
-
-// COM1 to COM256 as far as the port directory names them.
-std::vector<PortMapping> listPortMappings();
-
-// How to map a port, for a machine without any mapping; empty where the
-// system names its ports itself.
-std::string mappingHint();
-// The same for the port directory `directory` (empty: there is none). POSIX only.
-std::string mappingHint(const std::string& directory);
 
 std::string formatPortList(const std::vector<SerialDevice>& devices,
                            const std::vector<PortMapping>& mappings, const std::string& hint);

@@ -56,5 +56,7 @@ UpdateReport usageErrorReport(const std::string& error);
 // One line of JSON, ending in LF.
 std::string toJson(const UpdateReport& report);
 std::string jsonString(std::string_view text);
+// The object toJson() wrote back as a record; none when it is not one.
+std::optional<UpdateReport> parseReport(std::string_view json);
 
 }  // namespace kvcli

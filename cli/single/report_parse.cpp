@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "cli/batch/batch.h"
+#include "cli/single/report.h"
 
 namespace kvcli {
 

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "cli/single/finish_grace.h"
 #include "cli/single/image_gate.h"
 #include "cli/single/progress.h"
 #include "cli/single/report.h"
 #include "cli/single/status_lines.h"
-#include "cli/supervision/stop_grace.h"
 #include "engine/failure_details.h"
 #include "engine/protocol.h"
 #include "engine/update_job.h"

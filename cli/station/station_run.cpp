@@ -12,17 +12,17 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "cli/batch/batch.h"
 #include "cli/station/station.h"
 #include "cli/station/station_profile.h"
 #include "cli/station/station_view.h"
+#include "cli/supervision/child_lines.h"
+#include "cli/supervision/port_plan.h"
 #include "cli/supervision/port_record.h"
-#include "cli/supervision/stop_grace.h"
+#include "cli/supervision/stop_signals.h"
 #include "engine/file_clash.h"
 #include "engine/update_record.h"
 #include "image/image_facts.h"
 #include "kv_version.h"
-#include "platform/child_processes.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -40,11 +40,8 @@ namespace kvcli {
 namespace {
 
 using json = nlohmann::ordered_json;
-constexpr int kPollMs = 100;  // the screen's redraw period too
 
-// Set by the Ctrl-C watcher and the key reader, acted on by the loop.
-std::atomic<int> g_interrupts{0};
-EndRequests g_endRequests;
+// Set by the key reader, acted on by the loop.
 std::atomic<int> g_rearms{0};
 std::atomic<bool> g_quit{false};
 
@@ -104,7 +101,7 @@ struct Station {
   Console& console;
   std::string name;
   std::vector<Slot> slots;
-  BatchChildren processes;
+  ChildProcesses processes;
   std::unique_ptr<StationScreen> screen;
   StationTotals totals;
   size_t starts = 0;  // processes started so far: the next one's number
@@ -184,20 +181,9 @@ bool imageUnchanged(Station& station) {
   return false;
 }
 
-// The line of a try whose process could not write it (not started: `signal`
-// 0, or ended by a signal before it printed its result).
-void recordUnreportedTry(Station& station, Slot& slot, int signal, const std::string& why) {
-  std::string keptLog;
-  if (signal != 0 && kv::isRegularFile(slot.port.logPath)) {
-    keptLog = kv::absolutePath(slot.port.logPath);
-  }
-  UnreportedEnd end;
-  end.port = slot.port.name;
-  end.start = slot.tryStartedAt;
-  end.signal = signal;
-  end.why = why;
-  end.linesSent = slot.view.status.linesDone;
-  end.keptLog = std::move(keptLog);
+// The line of a try whose process could not write it (not started, or
+// ended by a signal before it printed its result).
+void recordUnreportedTry(Station& station, Slot& slot, UnreportedEnd end) {
   end.stationName = station.name;
   end.slot = slot.number;
   end.tryNumber = slot.view.tries;
@@ -221,25 +207,21 @@ void startTry(Station& station, Slot& slot) {
   slot.port.logPath =
       stationLogPath(options.logDir, slot.port.name, slot.number, std::chrono::system_clock::now(),
                      deviceSerial(slot.port.name));
-  std::vector<std::string> args{"--port",         slot.port.name,
-                                "--log",          slot.port.logPath,
-                                "--json",         "--status-lines",
-                                "--station-name", station.name,
-                                "--station-slot", std::to_string(slot.number),
-                                "--station-try",  std::to_string(slot.machine.tryNumber())};
-  if (options.noRecord) {
-    args.push_back("--no-record");
-  } else if (!options.recordPath.empty()) {
-    args.insert(args.end(), {"--record", options.recordPath});
-  }
-  args.insert(args.end(), {"--", options.image});
+  const std::vector<std::string> args =
+      childArguments(options, slot.port.name, slot.port.logPath,
+                     {"--station-name", station.name, "--station-slot", std::to_string(slot.number),
+                      "--station-try", std::to_string(slot.machine.tryNumber())});
   std::string why;
   slot.child = station.starts++;
   station.screen->event(slot.view, slot.number, texts::cli::updatingTry(slot.view.tries));
   if (!station.processes.start(args, why)) {
     slot.child.reset();
     slot.view.reason = texts::cli::processNotStarted(why);
-    recordUnreportedTry(station, slot, 0, slot.view.reason);
+    UnreportedEnd end;
+    end.port = slot.port.name;
+    end.start = slot.tryStartedAt;
+    end.why = slot.view.reason;
+    recordUnreportedTry(station, slot, end);
     slot.machine.ended(false, false, now());
     countBoard(station, slot, false);
     station.screen->event(slot.view, slot.number, texts::cli::kFail);
@@ -253,8 +235,10 @@ void tryEnded(Station& station, Slot& slot) {
   slot.child.reset();
   const std::optional<UpdateReport> report = parseReport(slot.rawReport);
   if (!report && signal != 0) {
-    recordUnreportedTry(station, slot, signal,
-                        texts::cli::processEndedBy(signalName(signal), status));
+    UnreportedEnd end =
+        killedEnd(slot.port.name, slot.tryStartedAt, signal, status, slot.view.status.linesDone);
+    end.keptLog = keptLogOf(slot.port.logPath).value_or(std::string());
+    recordUnreportedTry(station, slot, end);
   }
   const bool passed = status == exitstatus::kUpdated && report.has_value();
   slot.view.reason = report ? report->message : texts::cli::processEndedWithoutResult(status);
@@ -304,24 +288,20 @@ void watchHeld(Station& station, Slot& slot) {
 
 // What the process updating the slot's board printed.
 void readSlot(Station& station, Slot& slot) {
-  if (!station.processes.read(*slot.child, slot.pending)) {
-    if (!slot.pending.empty() && slot.pending[0] == '{') {
-      slot.rawReport = slot.pending;
-    }
-    tryEnded(station, slot);
-    return;
-  }
-  for (size_t end; (end = slot.pending.find('\n')) != std::string::npos;) {
-    // A Windows process writes its stdout in text mode: each line ends in CR LF.
-    const size_t length = end > 0 && slot.pending[end - 1] == '\r' ? end - 1 : end;
-    const std::string line = slot.pending.substr(0, length);
-    slot.pending.erase(0, end + 1);
+  const auto onLine = [&](const std::string& line) {
     if (const auto status = parseStatusLine(line)) {
       slot.view.status = *status;
-    } else if (!line.empty() && line[0] == '{') {
+    } else if (isReportLine(line)) {
       slot.rawReport = line;
     }
+  };
+  if (readChildLines(station.processes, *slot.child, slot.pending, onLine)) {
+    return;
   }
+  if (isReportLine(slot.pending)) {
+    slot.rawReport = slot.pending;
+  }
+  tryEnded(station, slot);
 }
 
 // A signal's number, as the slots' running processes take it.
@@ -336,49 +316,42 @@ void sendToRunning(Station& station, int number) {
 // A hang-up stops the station as `q` does (no one is left to see a new
 // board) and no running update; a request to end also lets the running
 // updates finish their images first, as each process does alone.
-void passOnRequestsToEnd(Station& station, PassedOn& passed) {
-  for (const int count = g_endRequests.hangUps.load(); passed.hangUps < count; ++passed.hangUps) {
+void passOn(Station& station, PassedOn& passed) {
+  SignalSteps steps;
+  steps.hangUp = [&](int nth) {
     sendToRunning(station, kHangUp);
-    if (passed.hangUps == 0 && !station.stopping) {
+    if (nth == 1 && !station.stopping) {
       station.stopping = true;
       station.exitStatus = exitstatus::kSignalBase + kHangUp;
       station.screen->warn(texts::cli::stationHungUp(signalName(kHangUp)));
     }
-  }
-  for (const int count = g_endRequests.terminates.load(); passed.terminates < count;) {
-    const int signal = g_endRequests.lastSignal.load();
+  };
+  steps.terminate = [&](int signal, int nth) {
     sendToRunning(station, signal);
-    ++passed.terminates;
     station.stopping = true;
     station.exitStatus = exitstatus::kSignalBase + signal;
-    if (passed.terminates <= 2) {
+    if (nth <= 2) {
       station.screen->warn(
-          passed.terminates == 1
-              ? texts::cli::stationFinishingFirst(signalName(signal), kFinishGrace.count())
-              : texts::cli::stationStoppedBy(signalName(signal)));
+          nth == 1 ? texts::cli::stationFinishingFirst(signalName(signal), kFinishGrace.count())
+                   : texts::cli::stationStoppedBy(signalName(signal)));
     }
-  }
-}
-
-void passOnSignals(Station& station, PassedOn& passed) {
-  passOnRequestsToEnd(station, passed);
-  int& interrupts = passed.interrupts;
-  for (const int count = g_interrupts.load(); interrupts < count;) {
-    ++interrupts;
-    if (interrupts == 1) {
+  };
+  steps.interrupt = [&](int nth) {
+    if (nth == 1) {
       station.stopping = true;
       station.exitStatus = exitstatus::kStopped;
       station.screen->warn(texts::cli::kStoppingFirstCtrlC);
-    } else {
-      // The update's own rule: its second Ctrl-C stops it, a third ends it at once.
-      sendToRunning(station, SIGINT);
-      if (interrupts == 2) {
-        sendToRunning(station, SIGINT);
-      }
-      station.screen->warn(interrupts == 2 ? texts::cli::kStoppingSecondCtrlC
-                                           : texts::cli::kStoppingThirdCtrlC);
+      return;
     }
-  }
+    // The update's own rule: its second Ctrl-C stops it, a third ends it at once.
+    sendToRunning(station, SIGINT);
+    if (nth == 2) {
+      sendToRunning(station, SIGINT);
+    }
+    station.screen->warn(nth == 2 ? texts::cli::kStoppingSecondCtrlC
+                                  : texts::cli::kStoppingThirdCtrlC);
+  };
+  passOnSignals(passed, steps);
   if (g_quit.exchange(false) && !station.stopping) {
     station.stopping = true;
     station.screen->warn(texts::cli::kStoppingNoNewBoard);
@@ -421,7 +394,7 @@ void runLoop(Station& station) {
   int rearmsSeen = 0;
   for (;;) {
     const std::vector<size_t> ready = station.processes.wait(kPollMs);
-    passOnSignals(station, passed);
+    passOn(station, passed);
     for (Slot& slot : station.slots) {
       if (slot.child && std::find(ready.begin(), ready.end(), *slot.child) != ready.end()) {
         readSlot(station, slot);
@@ -544,8 +517,7 @@ int runStation(const Options& given, Console& console) {
   }
   station.totals.startedAt = now();
   station.screen = std::make_unique<StationScreen>(options, console, station.totals);
-  watchInterrupts([](int count) { g_interrupts = count; },
-                  [](int signal) { g_endRequests.take(signal); });
+  watchStopSignals();
   kv::InputThread lines;
   const bool singleKeys = readKeys(lines);
   station.screen->started(station.name, station.slots.size(), singleKeys);

@@ -5,8 +5,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "cli/batch/batch.h"
+#include "cli/single/report.h"
 #include "cli/station/station.h"
+#include "cli/supervision/port_plan.h"
 #include "engine/results.h"
 #include "engine/update_record.h"
 #include "platform/paths.h"

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/single/options.h"
@@ -22,6 +23,13 @@ struct UnreportedEnd {
   int slot = 0;
   int tryNumber = 0;
 };
+
+// The end of a process that signal `signal` ended, with exit status
+// `status`, before it printed its result; `linesSent` as it last told.
+UnreportedEnd killedEnd(const std::string& port, std::chrono::system_clock::time_point start,
+                        int signal, int status, int32_t linesSent);
+// The log a process left at `logPath`, made absolute; none when it left none.
+std::optional<std::string> keptLogOf(const std::string& logPath);
 
 // Empty when written (or the options record nothing); otherwise why not.
 std::string recordUnreported(const Options& options, const UnreportedEnd& end);

@@ -14,20 +14,6 @@ void EndRequests::take(int signal) {
   ++terminates;
 }
 
-void FinishGrace::asked() {
-  int64_t none = -1;
-  m_askedNs.compare_exchange_strong(none, kv::clock().now().count());
-}
-
-bool FinishGrace::over() {
-  const int64_t asked = m_askedNs.load();
-  if (m_over || asked < 0 || kv::clock().now() - std::chrono::nanoseconds(asked) < kFinishGrace) {
-    return false;
-  }
-  m_over = true;
-  return true;
-}
-
 void StopDeadline::update(int interrupts, int terminates) {
   const std::chrono::nanoseconds now = kv::clock().now();
   std::optional<std::chrono::nanoseconds> from;

@@ -10,15 +10,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/single/finish_grace.h"
+
 namespace kvcli {
 
 enum class StopStep { Terminate, Kill };
-
-// A request to end (SIGTERM, as a service manager sends it) lets a board in
-// the middle of its image finish first, for this long at most; the update
-// then stops after its current exchange, and the board needs a new update.
-// Below the 90 s a service manager waits before SIGKILL by default.
-inline constexpr std::chrono::seconds kFinishGrace{60};
 
 // The requests to end and the hang-ups the console's watcher reports to a
 // batch or a station (take() runs on the watcher's thread), and how many of
@@ -33,18 +29,6 @@ struct PassedOn {
   int interrupts = 0;
   int terminates = 0;
   int hangUps = 0;
-};
-
-// One update's grace after the first request to end. asked() may come from
-// any thread; over() is true once, when the grace has run out.
-class FinishGrace {
- public:
-  void asked();
-  bool over();
-
- private:
-  std::atomic<int64_t> m_askedNs{-1};
-  bool m_over = false;
 };
 
 class StopDeadline {

@@ -1,4 +1,4 @@
-// The batch's checks before anything starts: the port list, each port's log,
+// The checks before a batch or a station starts: the port list, each port's log,
 // and no device twice.
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "cli/batch/batch.h"
+#include "cli/supervision/port_plan.h"
 #include "engine/update_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -178,24 +178,6 @@ std::string batchLogName(const std::string& port) {
     tag.pop_back();
   }
   return logNameWith(tag.empty() ? "port" : tag);
-}
-
-std::string windowsPortIdentity(std::string_view port) {
-  std::string name(port);
-  std::replace(name.begin(), name.end(), '/', '\\');
-  // Device names and paths are the same in any case; upper case for both.
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  for (const std::string_view prefix : {"\\\\.\\", "\\\\?\\"}) {
-    if (name.starts_with(prefix)) {
-      return "device:" + name.substr(prefix.size());
-    }
-  }
-  // A bare name is a device's, as when the port is opened.
-  return (name.find('\\') == std::string::npos ? "device:" : "path:") + name;
 }
 
 BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir) {
