@@ -6,11 +6,11 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "cli/batch.h"
-#include "cli/history.h"
-#include "cli/list_ports.h"
-#include "cli/report.h"
-#include "cli/station_lines.h"
+#include "cli/batch/batch.h"
+#include "cli/single/history.h"
+#include "cli/single/list_ports.h"
+#include "cli/single/report.h"
+#include "cli/station/station_lines.h"
 #include "engine/update_record.h"
 
 namespace kvcli {
