@@ -310,6 +310,7 @@ std::string batchJson(const std::vector<PortRun>& runs) {
     if (!run.report) {
       UpdateReport lost;
       lost.outcome = "process-failed";
+      lost.cause = run.signal != 0 ? UpdateCause::ProcessEnded : UpdateCause::ProcessFailed;
       lost.exitStatus = run.exitStatus;
       lost.message = outcomeText(run);
       lost.port = run.port.name;

@@ -117,6 +117,21 @@ UpdateReport usageErrorReport(const std::string& error) {
 
 namespace {
 
+// Only what is known: a refused command line prints what it always has.
+std::string factsJson(const UpdateReport& report) {
+  std::string facts;
+  if (report.cause) {
+    facts += ",\"cause\":" + jsonString(causeName(*report.cause));
+  }
+  if (report.failingLine) {
+    facts += ",\"failingLine\":" + std::to_string(*report.failingLine);
+  }
+  if (!report.reason.empty()) {
+    facts += ",\"reason\":" + jsonString(report.reason);
+  }
+  return facts;
+}
+
 // Only when there are some: a run without them prints what it always has.
 std::string warningsJson(const std::vector<std::string>& warnings) {
   if (warnings.empty()) {
@@ -148,8 +163,9 @@ std::string toJson(const UpdateReport& report) {
          ",\"result\":" + (report.result ? std::to_string(*report.result) : "null") +
          ",\"exitStatus\":" + std::to_string(report.exitStatus) +
          ",\"message\":" + jsonString(report.message) +
-         ",\"detail\":" + optionalText(report.detail) + ",\"image\":" + jsonString(report.image) +
-         ",\"port\":" + jsonString(report.port) + ",\"device\":" + optionalText(report.device) +
+         ",\"detail\":" + optionalText(report.detail) + factsJson(report) +
+         ",\"image\":" + jsonString(report.image) + ",\"port\":" + jsonString(report.port) +
+         ",\"device\":" + optionalText(report.device) +
          ",\"linesSent\":" + std::to_string(report.linesSent) +
          ",\"linesTotal\":" + std::to_string(report.linesTotal) + ",\"seconds\":" + seconds +
          ",\"log\":" + optionalString(report.log) + warningsJson(report.warnings) + "}\n";

@@ -257,19 +257,14 @@ void tryEnded(Station& station, Slot& slot) {
                         texts::cli::processEndedBy(signalName(signal), status));
   }
   const bool passed = status == exitstatus::kUpdated && report.has_value();
-  slot.view.reason = report ? report->message : texts::cli::processEndedWithoutResult(status);
-  if (report && !report->detail.empty()) {
-    // "COM3 (/dev/ttyUSB2): the device ...": the slot's line names the port already.
-    const std::string& detail = report->detail;
-    const size_t colon = detail.find(": ");
-    const bool named = detail.rfind(slot.port.name, 0) == 0 && colon != std::string::npos;
-    slot.view.reason = named ? detail.substr(colon + 2) : detail;
-  }
+  slot.view.reason = report ? slotReason(*report) : texts::cli::processEndedWithoutResult(status);
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {
     json object = json::parse(slot.rawReport, nullptr, false);
     if (!object.is_object()) {
-      object = {{"outcome", "process-failed"}, {"exitStatus", status}};
+      const UpdateCause cause =
+          signal != 0 ? UpdateCause::ProcessEnded : UpdateCause::ProcessFailed;
+      object = {{"outcome", "process-failed"}, {"cause", causeName(cause)}, {"exitStatus", status}};
     }
     object.update(json{{"station", station.name},
                        {"slot", slot.number},
