@@ -189,34 +189,51 @@ std::string startFailureDetail(const UpdateOutcome& outcome, const std::string& 
   return {};
 }
 
-std::string resultDetail(UploadResult result, const UpdateOutcome& outcome, const std::string& port,
+std::string resultReason(UploadResult result, const UpdateOutcome& outcome,
                          const std::string& image) {
-  const std::string label = portLabel(port, outcome.device);
   const std::string line = texts::en::lineOf(outcome.linesSent, image);
   if (!outcome.transferError.empty()) {
-    return texts::en::transferFailedAt(label, outcome.transferError, line);
+    return texts::en::transferFailedAt(outcome.transferError, line);
   }
   switch (result) {
     case UploadResult::WorkerNotStarted:
       return texts::en::kWorkerNotStarted;
     case UploadResult::NotStored:
-      return texts::en::workerWithoutResult(label);
+      return texts::en::kWorkerWithoutResult;
     case UploadResult::Updated:
       return {};
     case UploadResult::ResetFailed:
-      return texts::en::resetUnanswered(label);
+      return texts::en::kResetUnanswered;
     case UploadResult::SumError:
-      return texts::en::deviceReportedFor(label, protocol::kTokenSumError, line);
+      return texts::en::deviceReportedFor(protocol::kTokenSumError, line);
     case UploadResult::Error:
-      return texts::en::deviceReportedFor(label, protocol::kTokenError, line);
+      return texts::en::deviceReportedFor(protocol::kTokenError, line);
     case UploadResult::DownloadError:
-      return texts::en::downloadErrorAfter(label, line);
+      return texts::en::downloadErrorAfter(line);
     case UploadResult::NoVerdict:
-      return texts::en::noVerdictAfter(label, line);
+      return texts::en::noVerdictAfter(line);
     case UploadResult::EraseTimeout:
-      return texts::en::eraseNotEnded(label, line);
+      return texts::en::eraseNotEnded(line);
   }
   return {};
+}
+
+namespace {
+
+bool reasonNamesPort(UploadResult result, const UpdateOutcome& outcome) {
+  // A worker that never ran had no port to speak of.
+  return result != UploadResult::WorkerNotStarted || !outcome.transferError.empty();
+}
+
+}  // namespace
+
+std::string resultDetail(UploadResult result, const UpdateOutcome& outcome, const std::string& port,
+                         const std::string& image) {
+  std::string reason = resultReason(result, outcome, image);
+  if (reason.empty() || !reasonNamesPort(result, outcome)) {
+    return reason;
+  }
+  return texts::en::onPort(portLabel(port, outcome.device), reason);
 }
 
 }  // namespace en

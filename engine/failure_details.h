@@ -27,4 +27,8 @@ std::string startFailureDetail(const UpdateOutcome& outcome, const std::string& 
 // For an update that ended with `result`; empty after a success.
 std::string resultDetail(UploadResult result, const UpdateOutcome& outcome, const std::string& port,
                          const std::string& image);
+// The same without the port it is told on, for a view that names the port
+// already.
+std::string resultReason(UploadResult result, const UpdateOutcome& outcome,
+                         const std::string& image);
 }  // namespace en

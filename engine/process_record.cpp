@@ -18,6 +18,7 @@ std::string recordProcessEnd(const UpdateRequest& request, const ProcessEnd& end
     entry.facts = kv::image::readImageFacts(*request.image);
   }
   entry.resultName = end.resultName;
+  entry.cause = end.cause;
   entry.error = end.error;
   entry.linesSent = end.linesSent;
   if (end.linesSent > 0) {

@@ -18,6 +18,7 @@ struct ProcessEnd {
   std::string stopSignal;  // the signal that ended the process, when one did
   int32_t linesSent = 0;   // as far as the process told
   std::string keptLog;     // the log it left, when it left one
+  UpdateCause cause = UpdateCause::ProcessFailed;  // the same as resultName, as a fact
 };
 
 // Adds the line for `request` (its record settings, image, port and station

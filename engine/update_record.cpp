@@ -81,6 +81,7 @@ std::string recordLine(const UpdateRecordEntry& entry) {
   line.update(imageOf(entry));
   line.update(json{{"result", entry.result ? json(*entry.result) : json()},
                    {"resultName", entry.resultName},
+                   {"cause", causeName(entry.cause)},
                    {"message", orNull(entry.message)},
                    {"error", orNull(entry.error)},
                    {"linesSent", entry.linesSent},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/update_cause.h"
 #include "image/image_facts.h"
 #include "platform/serial_devices.h"
 
@@ -31,6 +32,7 @@ struct UpdateRecordEntry {
   int linesUnacknowledged = 0;
   int eraseReplies = 0;
   std::optional<int> failingLine;
+  UpdateCause cause = UpdateCause::None;  // why it ended so, as the line's "cause" names it
   bool stoppedByUser = false;
   // The signal whose stop ended the update ("SIGTERM"); empty when it was the
   // user's own stop, or none.

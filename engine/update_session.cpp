@@ -70,19 +70,17 @@ std::string reasonOf(const UpdateOutcome& outcome) {
 }
 
 void nameEnding(const UpdateOutcome& outcome, UpdateRecordEntry& entry) {
+  entry.cause = causeOf(outcome);
+  entry.failingLine = failingLineOf(outcome);
   if (outcome.start != StartOutcome::Ready) {
     entry.resultName = outcome.identityChanged ? "identity-changed" : outcomeName(outcome.start);
     entry.message = startFailureHeadline(outcome);
-    entry.failingLine = outcome.refusedAtLine;
     return;
   }
   const UploadResult result = outcome.result.value_or(UploadResult::NotStored);
   entry.result = static_cast<int>(result);
   entry.resultName = outcomeNameForResult(result, outcome.stoppedByUser);
   entry.message = resultMessage(result);
-  if (result != UploadResult::Updated) {
-    entry.failingLine = outcome.linesSent;
-  }
 }
 
 // The update's line as the outcome tells it. `end` is when the update
@@ -281,6 +279,7 @@ bool refuseClash(const UpdateRequest& request, UpdateOutcome& outcome) {
     outcome.fileAtFault = FileAtFault::Record;
     outcome.recordError = texts::en::cannotUseRecord(*files.record, clash->reason);
   }
+  outcome.cause = causeOf(outcome);
   return true;
 }
 
@@ -325,6 +324,8 @@ UpdateOutcome recordRefusedImage(const UpdateRequest& request, const std::string
   outcome.start = StartOutcome::NoImage;
   outcome.imageError = why;
   outcome.refusedAtLine = faultLine;
+  outcome.imageRefused = true;
+  outcome.cause = causeOf(outcome);
   writeRecord(outcome, "image-refused");
   return outcome;
 }
@@ -375,6 +376,7 @@ UpdateOutcome startUpdate(const UpdateRequest& request) {
     outcome.device = job.m_portOpen.devicePath;
   }
   noteStartFailure(outcome, job);
+  outcome.cause = causeOf(outcome);
   // After OpenFiles failed nothing is open, and nothing is closed.
   if (outcome.start != StartOutcome::Ready && outcome.start != StartOutcome::NoImage) {
     release(outcome, FinishSteps{}, {});
@@ -440,6 +442,7 @@ UpdateOutcome finishUpdate(const FinishSteps& steps, const ClosingNote& closingN
     // What the job holds of a transfer belongs to an earlier one.
     outcome.result = UploadResult::WorkerNotStarted;
   }
+  outcome.cause = causeOf(outcome);
   release(outcome, steps, closingNote);
   return outcome;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/messages.h"
 #include "engine/results.h"
+#include "engine/update_cause.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 
@@ -65,6 +66,7 @@ struct UpdateOutcome {
   std::string transferError;  // why the transfer failed when the device could not say
   // The image's line at which a check before the start refused it.
   std::optional<int> refusedAtLine;
+  bool imageRefused = false;  // the front end's check refused the image before the start
   TransferCut transferCut = TransferCut::None;  // the same, as a fact
   std::optional<std::string> logWriteError;     // set when a write to the log failed
   bool logDeleted = false;
@@ -83,6 +85,9 @@ struct UpdateOutcome {
   // Where this update's line of the record went; a record that could not be
   // written is one of the warnings (the update's result stands).
   std::string recordPath = {};
+  // Why it ended so, from the facts above (causeOf()); set by the engine on
+  // every outcome it hands back.
+  UpdateCause cause = UpdateCause::None;
 };
 
 // Keeps the user's last confirmed image (none after a cancelled dialog) in the

@@ -127,35 +127,28 @@ std::string lineOf(int32_t lineNo, const std::string& image) {
   return "line " + std::to_string(lineNo) + " of " + image;
 }
 
-std::string transferFailedAt(const std::string& portLabel, const std::string& why,
-                             const std::string& line) {
-  return portLabel + ": " + why + " at " + line;
+std::string onPort(const std::string& portLabel, const std::string& what) {
+  return portLabel + ": " + what;
 }
 
-std::string workerWithoutResult(const std::string& portLabel) {
-  return portLabel + ": the upload worker ended without a result";
+std::string transferFailedAt(const std::string& why, const std::string& line) {
+  return why + " at " + line;
 }
 
-std::string resetUnanswered(const std::string& portLabel) {
-  return portLabel +
-         ": the device took the image, but the restart (\"at\", \"!!reset\") got no answer";
+std::string deviceReportedFor(const std::string& reply, const std::string& line) {
+  return "the device reported " + reply + " for " + line;
 }
 
-std::string deviceReportedFor(const std::string& portLabel, const std::string& reply,
-                              const std::string& line) {
-  return portLabel + ": the device reported " + reply + " for " + line;
+std::string downloadErrorAfter(const std::string& line) {
+  return "the device reported DOWNLOAD ERROR after " + line;
 }
 
-std::string downloadErrorAfter(const std::string& portLabel, const std::string& line) {
-  return portLabel + ": the device reported DOWNLOAD ERROR after " + line;
+std::string noVerdictAfter(const std::string& line) {
+  return "no DOWNLOAD SUCCESS or DOWNLOAD ERROR came after " + line;
 }
 
-std::string noVerdictAfter(const std::string& portLabel, const std::string& line) {
-  return portLabel + ": no DOWNLOAD SUCCESS or DOWNLOAD ERROR came after " + line;
-}
-
-std::string eraseNotEnded(const std::string& portLabel, const std::string& line) {
-  return portLabel + ": the device began a sector erase at " + line + " and did not end it";
+std::string eraseNotEnded(const std::string& line) {
+  return "the device began a sector erase at " + line + " and did not end it";
 }
 
 }  // namespace texts::en

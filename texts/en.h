@@ -67,18 +67,19 @@ std::string cannotOpenPort(const std::string& port, const std::string& device,
                            const std::string& osError);
 std::string noOpeningAnswer(const std::string& portLabel);
 
-// An update that failed on `portLabel`; `line` is lineOf().
+// An update that failed: what went wrong, told after the port (onPort());
+// `line` is lineOf().
+std::string onPort(const std::string& portLabel, const std::string& what);
 std::string lineOf(int32_t lineNo, const std::string& image);
-std::string transferFailedAt(const std::string& portLabel, const std::string& why,
-                             const std::string& line);
+std::string transferFailedAt(const std::string& why, const std::string& line);
 inline constexpr char kWorkerNotStarted[] = "the upload worker could not be started";
-std::string workerWithoutResult(const std::string& portLabel);
-std::string resetUnanswered(const std::string& portLabel);
+inline constexpr char kWorkerWithoutResult[] = "the upload worker ended without a result";
+inline constexpr char kResetUnanswered[] =
+    "the device took the image, but the restart (\"at\", \"!!reset\") got no answer";
 // `reply`: "SUM ERROR" or "ERROR".
-std::string deviceReportedFor(const std::string& portLabel, const std::string& reply,
-                              const std::string& line);
-std::string downloadErrorAfter(const std::string& portLabel, const std::string& line);
-std::string noVerdictAfter(const std::string& portLabel, const std::string& line);
-std::string eraseNotEnded(const std::string& portLabel, const std::string& line);
+std::string deviceReportedFor(const std::string& reply, const std::string& line);
+std::string downloadErrorAfter(const std::string& line);
+std::string noVerdictAfter(const std::string& line);
+std::string eraseNotEnded(const std::string& line);
 
 }  // namespace texts::en

@@ -298,6 +298,7 @@ void notStarted(const Options& options, PortRun& run, const std::string& why) {
   run.status.state = PortState::Failed;
   UpdateReport report;
   report.outcome = "process-failed";
+  report.cause = UpdateCause::ProcessFailed;
   report.exitStatus = run.exitStatus;
   report.message = texts::cli::processNotStarted(why);
   report.port = run.port.name;

@@ -312,6 +312,7 @@ std::string batchJson(const std::vector<PortRun>& runs) {
     if (!object.is_object()) {
       UpdateReport lost;
       lost.outcome = "process-failed";
+      lost.cause = run.signal != 0 ? UpdateCause::ProcessEnded : UpdateCause::ProcessFailed;
       lost.exitStatus = run.exitStatus;
       lost.message = outcomeText(run);
       lost.port = run.port.name;

@@ -43,6 +43,9 @@ std::optional<UpdateReport> imageRefusal(const Options& options, std::optional<i
   report.exitStatus = exitstatus::kCheckFaults;
   report.message = texts::cli::kImageFaults;
   report.detail = texts::cli::imageFaultsDetail(faults, end == CheckEnd::Stopped, options.image);
+  report.reason = report.detail;
+  report.cause = UpdateCause::ImageRefused;
+  report.failingLine = faultLine;
   return report;
 }
 

@@ -52,14 +52,24 @@ kv::JsonValue reportJson(const UpdateReport& report) {
                       {"result", report.result ? JsonValue(*report.result) : JsonValue()},
                       {"exitStatus", report.exitStatus},
                       {"message", report.message},
-                      {"detail", optionalText(report.detail)},
-                      {"image", report.image},
-                      {"port", report.port},
-                      {"device", optionalText(report.device)},
-                      {"linesSent", report.linesSent},
-                      {"linesTotal", report.linesTotal},
-                      {"seconds", std::strtod(seconds, nullptr)},
-                      {"log", report.log ? JsonValue(*report.log) : JsonValue()}};
+                      {"detail", optionalText(report.detail)}};
+  // Only what is known: a refused command line prints what it always has.
+  if (report.cause) {
+    object["cause"] = causeName(*report.cause);
+  }
+  if (report.failingLine) {
+    object["failingLine"] = *report.failingLine;
+  }
+  if (!report.reason.empty()) {
+    object["reason"] = report.reason;
+  }
+  object["image"] = report.image;
+  object["port"] = report.port;
+  object["device"] = optionalText(report.device);
+  object["linesSent"] = report.linesSent;
+  object["linesTotal"] = report.linesTotal;
+  object["seconds"] = std::strtod(seconds, nullptr);
+  object["log"] = report.log ? JsonValue(*report.log) : JsonValue();
   // Only when there are some: a run without them prints what it always has.
   if (!report.warnings.empty()) {
     object["warnings"] = report.warnings;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "engine/update_cause.h"
 #include "platform/json_text.h"
 
 namespace kvcli {
@@ -35,6 +36,13 @@ struct UpdateReport {
   int exitStatus = 0;
   std::string message;  // the system's text for the outcome
   std::string detail;   // what failed, naming the file or port; empty on success
+  // The same facts for programs: why (none for a refused command line), the
+  // image's line where it stopped, and the detail without the port it may
+  // begin with, for a view that names the port already (the detail itself
+  // when it names none first).
+  std::optional<UpdateCause> cause;
+  std::optional<int> failingLine;
+  std::string reason;
   std::string image;
   std::string port;
   std::string device;  // what the port name resolved to

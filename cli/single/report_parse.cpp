@@ -34,6 +34,11 @@ std::optional<UpdateReport> parseReport(std::string_view text) {
   report.exitStatus = integerOf(object, "exitStatus");
   report.message = textOf(object, "message");
   report.detail = textOf(object, "detail");
+  report.cause = causeFromName(textOf(object, "cause"));
+  if (object.contains("failingLine") && object["failingLine"].is_number_integer()) {
+    report.failingLine = object["failingLine"].get<int>();
+  }
+  report.reason = textOf(object, "reason");
   report.image = textOf(object, "image");
   report.port = textOf(object, "port");
   report.device = textOf(object, "device");

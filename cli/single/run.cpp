@@ -136,7 +136,9 @@ std::string stopReason(int signal) {
   report.outcome = "stopped";
   report.exitStatus = stoppedStatus(signal);
   report.message = stopReason(signal);
+  report.cause = signal == 0 ? UpdateCause::Stopped : UpdateCause::StoppedBySignal;
   report.linesSent = g_job.m_nLineNo.load();
+  report.failingLine = report.linesSent;
   report.linesTotal = g_job.m_nLineTotal.load();
   report.seconds = secondsSince(g_start);
   report.warnings = recordStoppedAtOnce(report.message, signal == 0 ? "" : signalName(signal));
@@ -385,6 +387,8 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
   report.exitStatus = exitStatusForResult(result, outcome.stoppedByUser);
   report.linesSent = outcome.linesSent;
   report.linesTotal = outcome.linesTotal;
+  report.cause = outcome.cause;
+  report.failingLine = failingLineOf(outcome);
   const int signal = outcome.stoppedByUser && g_stopBySignal.load() ? g_signal.load() : 0;
   if (signal != 0) {
     report.exitStatus = stoppedStatus(signal);
@@ -395,8 +399,10 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
       named.transferError = stopReason(signal);
     }
     report.detail = en::resultDetail(result, named, options.port, options.image);
+    report.reason = en::resultReason(result, named, options.image);
   } else if (!outcome.logDeleted && !outcome.logDeleteError.empty()) {
     report.detail = texts::cli::logNotRemoved(outcome.logDeleteError);
+    report.reason = report.detail;
   }
   report.log = keptLog(options, result == UploadResult::Updated && outcome.logDeleted);
   for (const std::string& warning : outcome.warnings) {
@@ -423,6 +429,9 @@ int concludeStart(const UpdateOutcome& started, Clock::time_point start, UpdateR
   }
   report.message = startFailureHeadline(started);
   report.detail = en::startFailureDetail(started, options.port, options.image, options.logPath);
+  report.reason = report.detail;  // a start's detail names its port inside, if at all
+  report.cause = started.cause;
+  report.failingLine = failingLineOf(started);
   report.linesTotal = started.linesTotal;
   report.seconds = secondsSince(start);
   report.log = keptLog(options, started.start == StartOutcome::NoImage);

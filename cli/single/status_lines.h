@@ -2,7 +2,10 @@
 // How the batch hears from the process that updates one of its ports: with
 // --status-lines that process prints "status STATE DONE TOTAL" on stdout
 // whenever its state or its count of lines changes (at most ten times a
-// second), then its --json object.
+// second), then its --json object. That object carries how it ended as
+// fields (parseReport()): "cause", "failingLine", "port", "device", and
+// "reason", the detail without the port, so the parent never reads a
+// sentence for a fact.
 
 #include <cstdint>
 #include <optional>

@@ -99,6 +99,9 @@ class StationSlot {
 // lost). Never after the device took the image (its restart failed), when it
 // or the check refused the image, nor after a stop.
 bool retryCures(const UpdateReport& report);
+// What a slot's line says of how the update ended: the reason without the
+// port (the line names it already), or the detail, or the message.
+std::string slotReason(const UpdateReport& report);
 
 // "KVuploader_Log.COM3.slot2.20261215T221007Z.A50285BI.txt": a failed
 // board's log, in `folder` under a name no other log has (".2", ".3", ...

@@ -15,7 +15,9 @@ struct TryPlace {
 };
 
 // The process's object (`rawReport`, as it printed it) with `place` added, on
-// one line without LF; a "process-failed" object when it printed none.
-std::string stationTryJson(std::string_view rawReport, int exitStatus, const TryPlace& place);
+// one line without LF; a "process-failed" object when it printed none, its
+// cause saying whether a signal (`endSignal`, 0 for none) ended it.
+std::string stationTryJson(std::string_view rawReport, int exitStatus, int endSignal,
+                           const TryPlace& place);
 
 }  // namespace kvcli

@@ -241,18 +241,11 @@ void tryEnded(Station& station, Slot& slot) {
     recordUnreportedTry(station, slot, end);
   }
   const bool passed = status == exitstatus::kUpdated && report.has_value();
-  slot.view.reason = report ? report->message : texts::cli::processEndedWithoutResult(status);
-  if (report && !report->detail.empty()) {
-    // "COM3 (/dev/ttyUSB2): the device ...": the slot's line names the port already.
-    const std::string& detail = report->detail;
-    const size_t colon = detail.find(": ");
-    const bool named = detail.rfind(slot.port.name, 0) == 0 && colon != std::string::npos;
-    slot.view.reason = named ? detail.substr(colon + 2) : detail;
-  }
+  slot.view.reason = report ? slotReason(*report) : texts::cli::processEndedWithoutResult(status);
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {
     station.console.out << stationTryJson(
-                               slot.rawReport, status,
+                               slot.rawReport, status, signal,
                                {station.name, slot.number, slot.view.tries, slot.port.name})
                         << '\n'
                         << std::flush;

@@ -153,6 +153,13 @@ bool retryCures(const UpdateReport& report) {
   return report.result == static_cast<int>(UploadResult::NoVerdict) && report.outcome != "stopped";
 }
 
+std::string slotReason(const UpdateReport& report) {
+  if (!report.reason.empty()) {
+    return report.reason;
+  }
+  return report.detail.empty() ? report.message : report.detail;
+}
+
 std::string stationLogPath(const std::string& folder, const std::string& port, int slot,
                            std::chrono::system_clock::time_point time, const std::string& serial) {
   // "2026-12-15T22:10:07.315Z" -> "20261215T221007Z": the record's time, fit for a file name.

@@ -38,6 +38,7 @@ std::string recordUnreported(const Options& options, const UnreportedEnd& end) {
   processEnd.start = end.start;
   processEnd.end = std::chrono::system_clock::now();
   processEnd.resultName = end.signal != 0 ? "process-ended" : "process-failed";
+  processEnd.cause = end.signal != 0 ? UpdateCause::ProcessEnded : UpdateCause::ProcessFailed;
   processEnd.error = end.why;
   processEnd.stopSignal = end.signal != 0 ? signalName(end.signal) : std::string();
   processEnd.linesSent = end.linesSent;

@@ -216,6 +216,18 @@ TEST(Batch, ReportComesBackFromItsJson) {
   EXPECT_EQ(again->image, report.image);
   EXPECT_EQ(again->warnings, report.warnings);
   EXPECT_EQ(toJson(*again), toJson(report));
+  // The facts a parent reads instead of the detail's words.
+  report.cause = UpdateCause::DeviceError;
+  report.failingLine = 50;
+  report.reason = "\"ERROR\"\tat line 50 of caf\xe9.mot";
+  const auto facts = parseReport(toJson(report));
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->cause, UpdateCause::DeviceError);
+  EXPECT_EQ(facts->failingLine, 50);
+  EXPECT_EQ(facts->reason, report.reason);
+  EXPECT_NE(toJson(report).find(",\"cause\":\"device-error\",\"failingLine\":50,"),
+            std::string::npos);
+  EXPECT_EQ(toJson(*facts), toJson(report));
   EXPECT_FALSE(parseReport("status sending 1 2"));
   EXPECT_FALSE(parseReport("{\"outcome\":\"x\""));
 }
@@ -269,6 +281,7 @@ TEST(Batch, AProcessThatDiedWithoutItsObjectStillHasOne) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"linesSent\":7,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"cause\":\"process-failed\","), std::string::npos) << json;
   EXPECT_NE(formatSummary({run}).find("ended without a result (exit status 137)"),
             std::string::npos);
 }

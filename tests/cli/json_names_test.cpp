@@ -78,7 +78,7 @@ const Writer kWriters[] = {
      {"firstFailingPort", "port"}},
     {"station",
      [](const std::string& name) {
-       return stationTryJson(toJson(reportFor(name)), 14, {name, 1, 1, name});
+       return stationTryJson(toJson(reportFor(name)), 14, 0, {name, 1, 1, name});
      },
      {"image", "station", "port"}},
     {"record",

@@ -7,8 +7,10 @@
 #include <fstream>
 
 #include "cli/single/history.h"
+#include "cli/single/report.h"
 #include "cli/station/station.h"
 #include "cli/station/station_view.h"
+#include "engine/failure_details.h"
 #include "engine/update_record.h"
 #include "testkit/virtual_clock.h"
 
@@ -186,6 +188,50 @@ TEST(StationSlot, WhatARetryMayCure) {
     report.outcome = c.outcome;
     EXPECT_EQ(retryCures(report), c.cures) << c.outcome << " " << c.exitStatus;
   }
+}
+
+TEST(StationSlot, ItsLineTellsTheReasonAsTheReportCarriesIt) {
+  struct Case {
+    const char* message;
+    const char* detail;
+    const char* reason;
+    const char* shown;
+  };
+  const Case cases[] = {
+      // The detail's words do not matter: the reason is a field of its own.
+      {"MOTデータ送信エラー", "COM3 (/dev/ttyUSB2): the device said no at line 8",
+       "the device reported ERROR for line 8 of a.mot",
+       "the device reported ERROR for line 8 of a.mot"},
+      {"MOTデータ送信エラー", "COM3: a detail from a child that gave no reason", "",
+       "COM3: a detail from a child that gave no reason"},
+      {"ポートが開けません", "", "", "ポートが開けません"},
+  };
+  for (const Case& c : cases) {
+    UpdateReport report;
+    report.port = "COM3";
+    report.message = c.message;
+    report.detail = c.detail;
+    report.reason = c.reason;
+    EXPECT_EQ(slotReason(report), c.shown) << c.detail;
+  }
+}
+
+TEST(StationSlot, ItsLineLeavesOutThePortThatTheChildsReportNames) {
+  // A port name with ": " in it, which no cut of the detail's words could
+  // tell from the reason.
+  const std::string port = "usb:0403: 6001";
+  UpdateOutcome outcome;
+  outcome.result = UploadResult::Error;
+  outcome.device = "/dev/ttyUSB2";
+  outcome.linesSent = 8;
+  UpdateReport report;
+  report.detail = en::resultDetail(UploadResult::Error, outcome, port, "a.mot");
+  report.reason = en::resultReason(UploadResult::Error, outcome, "a.mot");
+  const std::optional<UpdateReport> back = parseReport(toJson(report));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->detail,
+            "usb:0403: 6001 (/dev/ttyUSB2): the device reported ERROR for line 8 of a.mot");
+  EXPECT_EQ(slotReason(*back), "the device reported ERROR for line 8 of a.mot");
 }
 
 TEST(StationLog, NamesNeverDisplaceAnother) {

@@ -212,6 +212,7 @@ TEST_F(Batch, AKilledPortIsNamedWithItsSignalAndItsLog) {
   });
   ASSERT_NE(killed, lines.end());
   EXPECT_EQ((*killed)["resultName"], "process-ended");
+  EXPECT_EQ((*killed)["cause"], "process-ended");
   EXPECT_EQ((*killed)["stopSignal"], "SIGKILL");
   EXPECT_GT((*killed)["linesSent"], 0);
   EXPECT_EQ((*killed)["log"], path("KVuploader_Log.COM1.txt"));
@@ -242,6 +243,7 @@ TEST_F(Batch, APortThatCannotStartForWantOfFileDescriptorsSaysSo) {
   ASSERT_EQ(lines.size(), 2u) << readFile(record) << run.out;
   for (const nlohmann::json& line : lines) {
     EXPECT_EQ(line["resultName"], "process-failed") << line;
+    EXPECT_EQ(line["cause"], "process-failed") << line;
     EXPECT_NE(line["error"].get<std::string>().find("no file descriptor left"), std::string::npos)
         << line;
   }

@@ -69,9 +69,12 @@ TEST_F(E2eTest, EveryEndOfAnUpdateLeavesItsLine) {
   ASSERT_EQ(lines.size(), 4u);
   const std::vector<std::string> names = {"updated", "transfer-failed", "image-refused",
                                           "port-open-failed"};
+  const std::vector<std::string> causes = {"none", "device-error", "image-refused",
+                                           "port-not-found"};
   for (size_t i = 0; i < lines.size(); ++i) {
     const json& line = lines[i];
     EXPECT_EQ(line["resultName"], names[i]) << line;
+    EXPECT_EQ(line["cause"], causes[i]) << line;
     EXPECT_EQ(line["program"], "kvuploader-cli");
     EXPECT_EQ(line["sha256"], sha256sum(i == 2 ? broken : image)) << line;
     EXPECT_LE(line["start"].get<std::string>(), line["end"].get<std::string>());

@@ -83,6 +83,7 @@ TEST_F(E2eTest, JsonForAFailedStart) {
             0u)
       << run.out;
   EXPECT_NE(run.out.find("\"log\":\"" + logPath() + "\"}\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"cause\":\"port-not-found\""), std::string::npos) << run.out;
 }
 
 }  // namespace

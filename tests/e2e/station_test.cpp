@@ -125,6 +125,7 @@ TEST_F(Station, ABoardFailingThenPassingOnItsRetry) {
   ASSERT_EQ(updates.size(), 2u) << readFile(path("record.jsonl"));
   EXPECT_EQ(updates[0]["try"], 1);
   EXPECT_EQ(updates[0]["resultName"], "transfer-failed");
+  EXPECT_EQ(updates[0]["cause"], "port-lost");
   EXPECT_EQ(updates[1]["try"], 2);
   EXPECT_EQ(updates[1]["resultName"], "updated");
   const std::vector<json> ends = cycleEnds();
