@@ -137,6 +137,20 @@ std::string wholeNumber(const std::string& name, int low, int high, const std::s
          std::to_string(high) + ", not " + given;
 }
 
+std::string historyTimeTakes(const std::string& option, const std::string& given) {
+  return option + " takes a date or a time, not " + given +
+         ":\n  2026-12-18, \"2026-12-18 12:37\", 2026-12-18T12:37:05, 12:37 (today), today or\n"
+         "  yesterday; local time unless a zone follows the time (Z, +09:00)";
+}
+
+std::string unknownResult(const std::string& given, const std::string& names) {
+  return "--result takes the name of a result, not " + given + ": " + names;
+}
+
+std::string sha256Takes(const std::string& given) {
+  return "--sha256 takes the beginning of a SHA-256 in hexadecimal (1 to 64 digits), not " + given;
+}
+
 std::string rearmTakes(const std::string& given, int mostSeconds) {
   return "--rearm takes auto or auto=SECONDS (0 to " + std::to_string(mostSeconds) + "), not " +
          given;

@@ -3,26 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 
 #include "engine/history_time.h"
 #include "engine/update_record.h"
-#include "tests/support/scoped_env.h"
+#include "tests/support/local_zone.h"
 
 namespace {
 
-// TZ for one scope, read again by the C library on the way in and out.
-class LocalZone {
- public:
-  explicit LocalZone(const std::string& zone) : m_env("TZ", zone) { tzset(); }
-
- private:
-  struct ReadAgain {
-    ~ReadAgain() { tzset(); }
-  } m_readAgain;  // after m_env is restored
-  kvtest::ScopedEnv m_env;
-};
+using kvtest::kBerlin;
+using kvtest::kNewYork;
+using kvtest::kTokyo;
+using kvtest::LocalZone;
 
 struct SpanCase {
   const char* zone;  // POSIX TZ rules, so that no zone database is needed
@@ -48,10 +40,6 @@ TEST_P(TimeSpans, NameTheirStretchOfTime) {
   EXPECT_EQ(utcTimestamp(span->begin), c.begin) << c.text;
   EXPECT_EQ(utcTimestamp(span->end), c.end) << c.text;
 }
-
-constexpr const char* kTokyo = "JST-9";
-constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
-constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 INSTANTIATE_TEST_SUITE_P(
     Written, TimeSpans,
