@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +172,53 @@ TEST(HistoryQueries, TyposAndNonTimesAreUsageErrorsNamingWhatIsAccepted) {
   EXPECT_NE(parseOptions(update).error.find("belong to --history"), std::string::npos);
   const std::vector<std::string_view> station = {"--station", "--port", "COM1", "a.mot"};
   EXPECT_TRUE(parseOptions(station).options);
+}
+
+// Old scripts read the CSV's first ten columns by their place; what people
+// filter by comes after them, under the record's names.
+TEST(HistoryCsv, KeepsTheOldColumnsFirstAndAddsWhatPeopleFilterBy) {
+  const std::string path = testing::TempDir() + "history_query_test.jsonl";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << fixture();
+  }
+  Options options;
+  options.mode = Mode::History;
+  options.recordPath = path;
+  options.csv = true;
+  options.history.slot = 2;
+  std::ostringstream out, err;
+  Console console{out, err};
+  EXPECT_EQ(runHistory(options, console), 0);
+  std::remove(path.c_str());
+  std::istringstream lines(out.str());
+  std::string headings, row, rest;
+  std::getline(lines, headings);
+  std::getline(lines, row);
+  std::getline(lines, rest);
+  EXPECT_EQ(headings.substr(0, 79),
+            "start,host,port,device,resultName,linesSent,lineCount,seconds,image,sha256,end,");
+  const auto cell = [&](const std::string& line, size_t at) {
+    std::istringstream cells(line);
+    std::string value;
+    for (size_t i = 0; i <= at; ++i) {
+      std::getline(cells, value, ',');
+    }
+    return value;
+  };
+  const std::vector<std::string> names = historyCsvHeadings();
+  const auto column = [&](const char* name) {
+    return cell(row, std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  EXPECT_EQ(column("port"), "P4");
+  EXPECT_EQ(column("station"), "line3-a");
+  EXPECT_EQ(column("slot"), "2");
+  EXPECT_EQ(column("try"), "1");
+  EXPECT_EQ(column("serialNumber"), "A50285BI");
+  EXPECT_EQ(column("vendorId"), "0403");
+  EXPECT_EQ(std::count(row.begin(), row.end(), ','), std::ptrdiff_t(names.size() - 1)) << row;
+  EXPECT_EQ(rest, "");  // the one line of slot 2
+  EXPECT_NE(err.str().find("line 10 of the record is damaged"), std::string::npos) << err.str();
 }
 
 TEST(HistorySummary, CountsBoardsPerStationAndLocalDay) {
