@@ -56,6 +56,7 @@ constexpr Column kColumns[] = {{"start"},
                                {"program"},
                                {"version"}};
 constexpr size_t kColumnCount = std::size(kColumns);
+constexpr size_t kTableColumnCount = std::size(texts::cli::kHistoryHeadings);
 constexpr int kSha256Column = 9;
 
 std::string field(const json& entry, const char* name) {
@@ -74,12 +75,12 @@ std::string field(const json& entry, const char* name) {
   return it->dump();
 }
 
-void fillRow(const json& entry, HistoryRow& row) {
+void fillRow(const json& entry, size_t columns, HistoryRow& row) {
   static const json kNone = json::object();
   const auto identity = entry.find("identity");
   const json& device = identity != entry.end() && identity->is_object() ? *identity : kNone;
-  row.resize(kColumnCount);
-  for (size_t i = 0; i < kColumnCount; ++i) {
+  row.resize(columns);
+  for (size_t i = 0; i < columns; ++i) {
     row[i] = field(kColumns[i].inIdentity ? device : entry, kColumns[i].name);
   }
 }
@@ -98,6 +99,7 @@ enum class LineKind { Damaged, Kept, Other };
 struct LineReader {
   const HistoryQuery& query;
   bool wantsRows;
+  size_t columns;
   bool everything;
   HistoryRow row;
   HistoryEntry entry;
@@ -120,7 +122,7 @@ struct LineReader {
       }
     }
     if (wantsRows) {
-      fillRow(object, row);
+      fillRow(object, columns, row);
     }
     return LineKind::Kept;
   }
@@ -157,7 +159,12 @@ std::string escapedCell(std::string_view text) {
 }
 
 void scanHistory(BoundedLines& lines, const HistoryQuery& query, const HistorySink& sink) {
-  LineReader reader{query, sink.wantsRows, asksForEverything(query), {}, {}};
+  LineReader reader{query,
+                    sink.wantsRows,
+                    sink.tableColumnsOnly ? kTableColumnCount : kColumnCount,
+                    asksForEverything(query),
+                    {},
+                    {}};
   std::string_view line;
   bool tooLong = false;
   while (lines.next(line, tooLong)) {
@@ -184,14 +191,16 @@ HistoryRead readHistory(std::string_view text, const HistoryQuery& query) {
       kMaxRecordLine);
   HistoryRead read;
   HistorySummary summary;
-  scanHistory(
-      lines, query,
-      {false,
-       [&](std::string_view line, const HistoryRow&, const HistoryEntry& entry) {
-         read.lines.emplace_back(line);
-         summary.add(entry);
-       },
-       [&read](size_t number) { read.warnings.push_back(texts::cli::damagedRecordLine(number)); }});
+  HistorySink sink;
+  sink.wantsRows = false;
+  sink.kept = [&](std::string_view line, const HistoryRow&, const HistoryEntry& entry) {
+    read.lines.emplace_back(line);
+    summary.add(entry);
+  };
+  sink.damaged = [&read](size_t number) {
+    read.warnings.push_back(texts::cli::damagedRecordLine(number));
+  };
+  scanHistory(lines, query, sink);
   if (query.summary) {
     read.summary = summary.rows();
   }
@@ -218,6 +227,7 @@ HistorySink printingSink(const Options& options, Console& console, TableWriter& 
       console.out << csvRow(row);
     };
   } else {
+    sink.tableColumnsOnly = true;
     sink.kept = [&table](std::string_view, const HistoryRow& row, const HistoryEntry&) {
       table.add(row);
     };

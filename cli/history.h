@@ -27,7 +27,8 @@ inline constexpr size_t kMaxRecordLine = 64 * 1024;
 std::vector<std::string> historyCsvHeadings();
 
 struct HistorySink {
-  bool wantsRows = true;  // false: the lines alone will do (the JSON form)
+  bool wantsRows = true;          // false: the lines alone will do (the JSON form)
+  bool tableColumnsOnly = false;  // the rows need only the table's columns
   // A kept line; `row` is empty unless rows are wanted, and so is `entry`
   // when the query is for every line.
   std::function<void(std::string_view line, const HistoryRow& row, const HistoryEntry& entry)> kept;
