@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/history.h"
-#include "cli/options.h"
+#include "cli/single/history.h"
+#include "cli/single/options.h"
 #include "testkit/virtual_clock.h"
 #include "tests/support/local_zone.h"
 
