@@ -130,7 +130,13 @@ int main(int argc, char** argv) {
   std::printf("%-28s %9s %9s %12s\n", "", "seconds", "MB/s", "peak memory");
   std::printf("%-28s %9.2f %9.0f %12s\n", "plain read (1 MiB reads)", read, megabytes / read, "-");
   const std::vector<std::pair<const char*, std::vector<std::string>>> forms = {
-      {"--history (table)", {}}, {"--history --json", {"--json"}}, {"--history --csv", {"--csv"}}};
+      {"--history (table)", {}},
+      {"--history --json", {"--json"}},
+      {"--history --csv", {"--csv"}},
+      // the questions of a quality engineer: one adapter, the failures of days, the figures
+      {"--history --serial", {"--serial", "A10K00042"}},
+      {"--history --failed --since", {"--failed", "--since", "2026-12-20"}},
+      {"--history --summary", {"--summary"}}};
   int worst = 0;
   for (const auto& form : forms) {
     std::vector<std::string> args = {KVBENCH_CLI, "--history", "--record", record};

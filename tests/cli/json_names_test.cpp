@@ -86,7 +86,9 @@ const Writer kWriters[] = {
      {"port", "image"}},
     {"--history --json",
      [](const std::string& name) {
-       const HistoryRead read = readHistory(recordLine(entryFor(name)), {"", name, ""});
+       HistoryQuery query;
+       query.port = name;
+       const HistoryRead read = readHistory(recordLine(entryFor(name)), query);
        return read.lines.size() == 1 ? read.lines.front() : std::string();
      },
      {"port", "image"}},
@@ -136,8 +138,13 @@ TEST(JsonNames, ReadersGetTheBytesBack) {
           return n;
         },
         kMaxRecordLine);
-    scanHistory(lines, {"", name.bytes, ""},
-                {true, [&rows](std::string_view, const HistoryRow& row) { rows.push_back(row); },
+    HistoryQuery query;
+    query.port = name.bytes;
+    scanHistory(lines, query,
+                {true, false,
+                 [&rows](std::string_view, const HistoryRow& row, const HistoryEntry&) {
+                   rows.push_back(row);
+                 },
                  [](size_t) {}});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][2], name.bytes);  // the port column
