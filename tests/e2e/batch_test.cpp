@@ -39,10 +39,11 @@ class Batch : public E2eTest {
     startDevice({"--hangup-at", "60"}, "COM3");
     startDevice({}, "COM4");
   }
-  // Waits until `port`'s log (in the scratch folder) shows lines going out.
-  void awaitTransfer(const std::string& port) {
+  // Waits until `port`'s log (in the scratch folder) shows lines going out,
+  // `bytes` of it.
+  void awaitTransfer(const std::string& port, size_t bytes = 2000) {
     const std::string log = path("KVuploader_Log." + port + ".txt");
-    for (int tries = 0; tries < 400 && readFile(log).size() < 2000; ++tries) {
+    for (int tries = 0; tries < 400 && readFile(log).size() < bytes; ++tries) {
       std::this_thread::sleep_for(milliseconds(50));
     }
   }
@@ -198,7 +199,9 @@ TEST_F(Batch, AKilledPortIsNamedWithItsSignalAndItsLog) {
   const std::string record = path("record.jsonl");
   ASSERT_TRUE(cli.start(cliSetup(
       {"--port", "COM1", "--port", "COM2", "--json", "--record", record, makeImage(2000)}, "run")));
-  awaitTransfer("COM1");
+  // The batch hears a port's count of lines at most ten times a second: a
+  // second of lines into the image, it has heard some.
+  awaitTransfer("COM1", 20'000);
   ::kill(portProcess(cli, "COM1"), SIGKILL);
   EXPECT_EQ(cli.wait(milliseconds(30'000)), 137);
   // The killed process wrote no line: the batch wrote it.
