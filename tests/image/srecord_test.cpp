@@ -98,6 +98,14 @@ TEST(SRecordParse, NamesTheFaultOfEveryBadLine) {
   }
 }
 
+// The fault's name comes before its description ("checksum: ..."): the
+// description gives both sums without naming the checksum again.
+TEST(SRecordParse, AChecksumFaultGivesTheRecordsSumAndTheBytesSum) {
+  const kv::srec::ParseResult result = parseSRecord("S9030000FD");
+  ASSERT_EQ(result.fault, Fault::checksum);
+  EXPECT_EQ(result.description, "the record says 0xFD, its bytes add up to 0xFC");
+}
+
 TEST(SRecordParse, LongestPossibleRecordIsAccepted) {
   const std::vector<uint8_t> data(255 - 2 - 1, 0xA5);
   const std::string line = kv::srec::formatSRecord(1, 0x1234, data);

@@ -109,6 +109,26 @@ start_display() {
   export DISPLAY
 }
 
+# "ログを表示" on a prefix that has no program for .txt: Notepad shows the
+# log, and the box stays up. Wine's message box does nothing for its Help
+# button ("not supported yet"), only for F1: the check asks for help by F1,
+# which reaches the same callback as the button does on Windows.
+show_log_without_a_viewer() {
+  "$wine" reg delete 'HKCR\.txt' /f </dev/null >/dev/null 2>&1 || true
+  "$wine" reg delete 'HKCR\txtfile' /f </dev/null >/dev/null 2>&1 || true
+  ctl help "$box_title" 65535
+  # This run's Notepad: its command line holds this run's folder (other
+  # checks on the machine may run their own).
+  local notepad=""
+  for _ in $(seq 100); do
+    notepad=$(pgrep -f -i "notepad.*${work##*/}" | head -n 1) && break
+    sleep 0.1
+  done
+  [ -n "$notepad" ] || fail "ログを表示 opened nothing without a program for .txt"
+  kill "$notepad" 2>/dev/null || true
+  ctl wait "$box_title" 65535 5 || fail "the failure box went with ログを表示"
+}
+
 # --help and --version print where the program was started from and end,
 # without a window; an unknown option ends with status 1 and a usage line.
 gui_command_line() {
@@ -263,6 +283,7 @@ gui_checks() {
   ctl wait "$box_title" 65535 60 || fail "no box after the device's ERROR"
   ctl text "$box_title" 65535 | grep -q '^止まった行: MOTファイルの5行目' ||
     fail "the ERROR box does not name the line: $(ctl text "$box_title" 65535)"
+  show_log_without_a_viewer
   expect_box "$box_title" "MOTデータ送信エラー [ERROR]受信" windows-error
   ctl gone "$main_title" 1006 20 || fail "the progress window stays up"
   grep -q "ERROR" "$gui/KVuploader_Log.txt" || fail "window: the kept log lacks the device's ERROR"

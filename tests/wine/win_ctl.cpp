@@ -7,6 +7,8 @@
 //   win_ctl text TITLE ID             the control's text
 //   win_ctl set-text TITLE ID TEXT    WM_SETTEXT
 //   win_ctl click TITLE ID            the button's command, posted
+//   win_ctl help TITLE ID             F1 on the window, posted: the system makes
+//                                     its WM_HELP of it
 //   win_ctl select TITLE ID INDEX     the list's selection
 //   win_ctl selected TITLE ID         the selected entry's text, "" for none
 //   win_ctl count TITLE ID            the list's entries
@@ -146,6 +148,9 @@ int act(const std::wstring& verb, HWND window, int id, int argc, wchar_t** argv)
     SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg));
   } else if (verb == L"click") {
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+  } else if (verb == L"help") {
+    constexpr UINT kKeyF1 = 0x004D;  // WM_KEYF1, which user32's headers keep to themselves
+    PostMessageW(window, kKeyF1, 0, 0);
   } else if (verb == L"select") {
     SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(_wtoi(arg)), 0);
   } else if (verb == L"selected") {
