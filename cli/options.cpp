@@ -4,6 +4,7 @@
 
 #include "engine/update_log.h"
 #include "texts/cli_usage.h"
+#include "texts/record_db.h"
 
 namespace kvcli {
 
@@ -19,6 +20,7 @@ struct Parser {
   std::vector<std::string_view> operands;
   bool updateOnlyFlag = false;
   bool historyFlag = false;
+  bool recordDbFlag = false;  // --record-db, which --history takes too
   std::string error;
 
   bool fail(std::string message) {
@@ -31,6 +33,7 @@ struct Parser {
   bool finish();
   bool finishPorts();
   bool finishHistory();
+  bool finishSync();
   bool finishStation();
   bool takeStation(std::string_view arg, bool& taken);
   bool number(std::string_view arg, std::string_view name, int low, int high, int& out);
@@ -142,6 +145,18 @@ bool Parser::take(std::string_view arg) {
   if (is("--record")) {
     return value(arg, "--record", options.recordPath);
   }
+  if (is("--record-db") || is("--sync-record")) {
+    const bool sync = is("--sync-record");
+    if (sync) {
+      modes.push_back("--sync-record");
+    }
+    // Also for --history, which it points at the database.
+    const bool update = updateOnlyFlag;
+    const bool ok = value(arg, sync ? "--sync-record" : "--record-db", options.recordDb);
+    updateOnlyFlag = update || !sync;
+    recordDbFlag = recordDbFlag || !sync;
+    return ok;
+  }
   if (arg == "--no-record") {
     options.noRecord = updateOnlyFlag = true;
     return true;
@@ -201,6 +216,12 @@ bool Parser::finish() {
   }
   if (mode == "--history") {
     return finishHistory();
+  }
+  if (mode == "--sync-record") {
+    return finishSync();
+  }
+  if (options.noRecord && !options.recordDb.empty()) {
+    return fail(texts::recorddb::kNotWithNoRecord);
   }
   if (historyFlag) {
     return fail(texts::cli::kHistoryFiltersAlone);
@@ -287,6 +308,17 @@ bool Parser::finishHistory() {
     options.historyPort = options.ports.front();
     options.ports.clear();
     options.port.clear();
+  }
+  return true;
+}
+
+// --sync-record takes the record to forward and nothing else.
+bool Parser::finishSync() {
+  options.mode = Mode::SyncRecord;
+  if (!operands.empty() || recordDbFlag || historyFlag || options.noRecord || options.quiet ||
+      options.force || options.station || !options.ports.empty() || !options.portsFrom.empty() ||
+      !options.logDir.empty() || !options.logPath.empty() || options.statusLines) {
+    return fail(texts::recorddb::kSyncTakes);
   }
   return true;
 }
