@@ -39,6 +39,18 @@ constexpr char kUser[] = "nobody";
 
 }  // namespace
 
+PostgresServer& PostgresServer::shared() {
+  static PostgresServer server;
+  return server;
+}
+
+std::string PostgresServer::freshDatabase(const std::string& name) {
+  query("DROP DATABASE IF EXISTS " + name);
+  query("CREATE DATABASE " + name);
+  std::string info = conninfo();
+  return info.replace(info.find("dbname=postgres"), 15, "dbname=" + name);
+}
+
 PostgresServer::PostgresServer() {
   m_bin = serverPrograms();
   if (m_bin.empty()) {

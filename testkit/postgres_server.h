@@ -13,6 +13,10 @@ namespace kvtest {
 
 class PostgresServer {
  public:
+  // One server for a whole test program, started on first use and stopped
+  // at its exit.
+  static PostgresServer& shared();
+
   PostgresServer();
   ~PostgresServer();
   PostgresServer(const PostgresServer&) = delete;
@@ -23,6 +27,9 @@ class PostgresServer {
   // "host=/tmp/kvpg-... port=5432 user=kv dbname=postgres"
   std::string conninfo() const;
   const std::string& folder() const { return m_dir; }
+
+  // A new empty database of that name (an older one dropped); its conninfo.
+  std::string freshDatabase(const std::string& name);
 
   bool stop();
   bool start();

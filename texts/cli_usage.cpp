@@ -23,6 +23,7 @@ constexpr char kSynopsis[] =
     "  or:  kvuploader-cli --list-ports [--json]\n"
     "  or:  kvuploader-cli --history [--since DATE] [--port NAME] [--result NAME]\n"
     "                      [--record FILE] [--json | --csv]\n"
+    "  or:  kvuploader-cli --sync-record CONNINFO [--record FILE] [--json]\n"
     "  or:  kvuploader-cli --help | --version\n"
     "\n"
     "Updates the firmware of a Stellan-KQ device over a serial port.\n"
@@ -114,13 +115,14 @@ std::string usage() {
          "                    spreadsheet; a damaged line (or one over 64 KiB) is\n"
          "                    skipped with a warning; the record must be a plain file\n"
          "\n" +
-         kInterrupt +
+         kRecordDb + "\n" + kInterrupt +
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
          "3 port cannot be opened; 4 no answer to the opening commands;\n"
          "5 the transfer could not be started; 6 the port leads to another device than\n"
          "the one its selector chose; 10 + result for the failed results\n"
-         "2 to 7; 20 the image has faults (--check, or an update without --force);\n" +
+         "2 to 7; 7 --sync-record could not forward the whole record;\n"
+         "20 the image has faults (--check, or an update without --force);\n" +
          kInterruptExit;
 }
 

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,30 +19,23 @@ using nlohmann::ordered_json;
 
 class RecordDbTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { s_server = std::make_unique<kvtest::PostgresServer>(); }
-  static void TearDownTestSuite() { s_server.reset(); }
-
   void SetUp() override {
-    if (!s_server->missing().empty()) {
-      GTEST_SKIP() << s_server->missing();
+    if (!server().missing().empty()) {
+      GTEST_SKIP() << server().missing();
     }
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     m_database = "t_" + std::string(info->name());
     for (char& c : m_database) {
       c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
     }
-    server().query("DROP DATABASE IF EXISTS " + m_database);
-    server().query("CREATE DATABASE " + m_database);
+    m_conninfo = server().freshDatabase(m_database);
     m_dir = testing::TempDir() + "/" + m_database;
     std::filesystem::remove_all(m_dir);
     std::filesystem::create_directories(m_dir);
   }
 
-  kvtest::PostgresServer& server() { return *s_server; }
-  std::string conninfo() const {
-    std::string info = s_server->conninfo();
-    return info.replace(info.find("dbname=postgres"), 15, "dbname=" + m_database);
-  }
+  static kvtest::PostgresServer& server() { return kvtest::PostgresServer::shared(); }
+  const std::string& conninfo() const { return m_conninfo; }
   // psql's answer in this test's database.
   std::string sql(const std::string& statement) { return server().query(statement, m_database); }
 
@@ -88,8 +80,8 @@ class RecordDbTest : public testing::Test {
   }
 
   std::string m_database;
+  std::string m_conninfo;
   std::string m_dir;
-  static inline std::unique_ptr<kvtest::PostgresServer> s_server;
 };
 
 }  // namespace kvdbtest

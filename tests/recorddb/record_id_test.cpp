@@ -13,6 +13,7 @@
 #include "platform/random_id.h"
 #include "recorddb/forward_position.h"
 #include "recorddb/record_db.h"
+#include "texts/cli_usage.h"
 
 namespace {
 
@@ -102,6 +103,13 @@ TEST(ConnectionString, APasswordIsWrittenOverInTheArgumentsOthersSee) {
     EXPECT_EQ(arg, c.shown);
     EXPECT_EQ(arg.size(), c.arg.size()) << "written over in place";
   }
+}
+
+TEST(ConnectionString, TheHelpStatesHowLongAnUpdateWaitsForTheServer) {
+  const std::string help = texts::cli::usage();
+  EXPECT_NE(help.find("waits at most " + std::to_string(kv::recorddb::kForwardBeforeExitSeconds) +
+                      " s for the server"),
+            std::string::npos);
 }
 
 }  // namespace
