@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/record_forwarding.h"
-#include "cli/run.h"
+#include "cli/single/record_forwarding.h"
+#include "cli/single/run.h"
 #include "engine/session_hold.h"
 #include "platform/broken_pipe.h"
 #include "platform/session_inhibitor.h"

@@ -8,7 +8,7 @@
 #include <regex>
 #include <set>
 
-#include "cli/record_forwarding.h"
+#include "cli/single/record_forwarding.h"
 #include "engine/record_id.h"
 #include "platform/random_id.h"
 #include "recorddb/forward_position.h"
