@@ -74,6 +74,8 @@ std::string howToMap(const std::string& quotedDirectory);
 inline constexpr const char* kHistoryHeadings[] = {"START (UTC)", "HOST",   "PORT",  "DEVICE",
                                                    "RESULT",      "SENT",   "LINES", "SECONDS",
                                                    "IMAGE",       "SHA-256"};
+inline constexpr const char* kHistorySummaryHeadings[] = {"DAY",    "STATION", "BOARDS",
+                                                          "PASSED", "FAILED",  "PASS RATE"};
 std::string damagedRecordLine(size_t line);
 std::string cannotReadRecord(const std::string& path, const std::string& why);
 std::string warningAbout(const std::string& path, const std::string& warning);

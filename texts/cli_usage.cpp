@@ -21,8 +21,10 @@ constexpr char kSynopsis[] =
     "                      [--profile FILE] [--write-profile FILE] IMAGE.mot\n"
     "  or:  kvuploader-cli --check IMAGE.mot\n"
     "  or:  kvuploader-cli --list-ports [--json]\n"
-    "  or:  kvuploader-cli --history [--since DATE] [--port NAME] [--result NAME]\n"
-    "                      [--record FILE] [--json | --csv]\n"
+    "  or:  kvuploader-cli --history [--since TIME] [--until TIME] [--result NAME]...\n"
+    "                      [--failed] [--port NAME] [--station NAME] [--slot N]\n"
+    "                      [--serial SERIAL] [--sha256 PREFIX] [--host HOST]\n"
+    "                      [--summary] [--record FILE] [--json | --csv]\n"
     "  or:  kvuploader-cli --sync-record CONNINFO [--record FILE] [--json]\n"
     "  or:  kvuploader-cli --help | --version\n"
     "\n"
@@ -109,11 +111,35 @@ std::string usage() {
          "\n"
          "  --check           check the image's records without sending anything\n" +
          kListPorts +
-         "  --history         the record as a table, oldest first; --since 2026-12-01,\n"
-         "                    --port COM3, --result updated (or any result name) keep\n"
-         "                    what matches; --json the lines as they are, --csv for a\n"
-         "                    spreadsheet; a damaged line (or one over 64 KiB) is\n"
-         "                    skipped with a warning; the record must be a plain file\n"
+         "  --history         the record as a table, oldest first; --json the lines as\n"
+         "                    they are, --csv for a spreadsheet (the table's columns, then\n"
+         "                    end, station, slot, try, user, the adapter's serialNumber,\n"
+         "                    vendorId, productId and location, header, result,\n"
+         "                    failingLine, message, error, stopSignal, log, cause, id,\n"
+         "                    program, version); a damaged line (or one over 64 KiB) is\n"
+         "                    skipped with a warning; the record must be a plain file.\n"
+         "                    Filters, each narrowing the rest:\n"
+         "  --since TIME       updates started at or after TIME: 2026-12-18,\n"
+         "                    \"2026-12-18 12:37\", 2026-12-18T12:37:05, 12:37 (today),\n"
+         "                    today, yesterday; local time unless a zone follows the time\n"
+         "                    (2026-12-18T12:37Z, 12:37+09:00)\n"
+         "  --until TIME       updates started before the end of TIME, the whole day,\n"
+         "                    minute or second it names (--since X --until X: all of X)\n"
+         "  --result NAME      updates with this result (again: with any of them):\n"
+         "                    updated, transfer-failed, stopped, worker-not-started,\n"
+         "                    image-refused, image-or-log-unavailable, port-open-failed,\n"
+         "                    identity-changed, no-answer, process-failed, process-ended\n"
+         "  --failed           updates with any result but updated\n"
+         "  --port NAME        updates of the port as it was given, or of that device\n"
+         "  --station NAME     tries of this station (its --station-name)\n"
+         "  --slot N           tries of a station's slot N\n"
+         "  --serial SERIAL    updates through the adapter with this USB serial number\n"
+         "  --sha256 PREFIX    updates of an image whose SHA-256 begins so (hexadecimal)\n"
+         "  --host HOST        updates run on this host\n"
+         "  --summary          per station and day (local time): boards, passed, failed\n"
+         "                    and pass rate; a slot's tries in a row are one board, which\n"
+         "                    passed when its last try updated it; an update outside a\n"
+         "                    station counts under its host\n"
          "\n" +
          kRecordDb + "\n" + kInterrupt +
          "\n"
@@ -137,6 +163,20 @@ std::string needsValue(const std::string& name) {
 std::string wholeNumber(const std::string& name, int low, int high, const std::string& given) {
   return name + " takes a whole number from " + std::to_string(low) + " to " +
          std::to_string(high) + ", not " + given;
+}
+
+std::string historyTimeTakes(const std::string& option, const std::string& given) {
+  return option + " takes a date or a time, not " + given +
+         ":\n  2026-12-18, \"2026-12-18 12:37\", 2026-12-18T12:37:05, 12:37 (today), today or\n"
+         "  yesterday; local time unless a zone follows the time (Z, +09:00)";
+}
+
+std::string unknownResult(const std::string& given, const std::string& names) {
+  return "--result takes the name of a result, not " + given + ": " + names;
+}
+
+std::string sha256Takes(const std::string& given) {
+  return "--sha256 takes the beginning of a SHA-256 in hexadecimal (1 to 64 digits), not " + given;
 }
 
 std::string rearmTakes(const std::string& given, int mostSeconds) {

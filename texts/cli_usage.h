@@ -19,7 +19,15 @@ std::string unknownOption(const std::string& option);
 std::string cannotBeCombined(const std::string& first, const std::string& second);
 inline constexpr char kJsonNotWithCheck[] =
     "--json belongs to an update or a listing, not to --check";
-inline constexpr char kHistoryFiltersAlone[] = "--since, --result and --csv belong to --history";
+inline constexpr char kHistoryFiltersAlone[] =
+    "--since, --until, --result, --failed, --station NAME, --slot, --serial, --sha256, --host,\n"
+    "  --summary and --csv belong to --history";
+// --since or --until with a text that is no date or time.
+std::string historyTimeTakes(const std::string& option, const std::string& given);
+// `names`: the known results, in the order they are listed.
+std::string unknownResult(const std::string& given, const std::string& names);
+std::string sha256Takes(const std::string& given);
+inline constexpr char kUntilNotAfterSince[] = "--until names a time before the end of --since";
 std::string updateOptionsNotWith(const std::string& mode);
 inline constexpr char kListPortsTakesNoImage[] = "--list-ports takes no image";
 inline constexpr char kNoImage[] = "no image given (IMAGE.mot)";
@@ -35,7 +43,8 @@ inline constexpr char kNotWithStation[] =
     "--status-lines, --force, --station-slot and --station-try do not go with --station";
 inline constexpr char kHistoryTakesNoImage[] = "--history takes no image";
 inline constexpr char kHistoryTakes[] =
-    "--history takes --since, --port, --result, --record FILE, --json or --csv";
+    "--history takes --since, --until, --port, --result, --failed, --station, --slot, --serial,\n"
+    "  --sha256, --host, --summary, --record FILE, --json or --csv";
 inline constexpr char kPortRequired[] = "--port is required: a name such as COM3 or a device path";
 inline constexpr char kBatchLog[] =
     "--log names the log of one port; with several, --log-dir names their folder";

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "cli/single/history_summary_view.h"
 #include "cli/single/report.h"
-#include "cli/terminal/text_width.h"
 #include "platform/files.h"
 #include "platform/record_file.h"
 #include "texts/cli.h"
@@ -18,11 +18,45 @@ namespace {
 
 using json = nlohmann::json;
 
-// The columns of the table and of the CSV, by the record's field names.
-constexpr const char* kColumns[] = {"start",     "host",      "port",    "device", "resultName",
-                                    "linesSent", "lineCount", "seconds", "image",  "sha256"};
-enum Column { kStart, kHost, kPort, kDevice, kResultName };
+// The columns of the CSV, by the record's field names; the table shows the
+// first ten. Columns came later after them, so that a script that reads the
+// old ones by their place still works.
+struct Column {
+  const char* name;
+  bool inIdentity = false;  // a field of the adapter's "identity"
+};
+constexpr Column kColumns[] = {{"start"},
+                               {"host"},
+                               {"port"},
+                               {"device"},
+                               {"resultName"},
+                               {"linesSent"},
+                               {"lineCount"},
+                               {"seconds"},
+                               {"image"},
+                               {"sha256"},
+                               {"end"},
+                               {"station"},
+                               {"slot"},
+                               {"try"},
+                               {"user"},
+                               {"serialNumber", true},
+                               {"vendorId", true},
+                               {"productId", true},
+                               {"location", true},
+                               {"header"},
+                               {"result"},
+                               {"failingLine"},
+                               {"message"},
+                               {"error"},
+                               {"stopSignal"},
+                               {"log"},
+                               {"cause"},
+                               {"id"},
+                               {"program"},
+                               {"version"}};
 constexpr size_t kColumnCount = std::size(kColumns);
+constexpr int kSha256Column = 9;
 
 std::string field(const json& entry, const char* name) {
   const auto it = entry.find(name);
@@ -40,118 +74,67 @@ std::string field(const json& entry, const char* name) {
   return it->dump();
 }
 
-bool kept(const HistoryRow& row, const HistoryFilter& filter) {
-  return (filter.since.empty() || row[kStart] >= filter.since) &&
-         (filter.port.empty() || row[kPort] == filter.port || row[kDevice] == filter.port) &&
-         (filter.result.empty() || row[kResultName] == filter.result);
+void fillRow(const json& entry, HistoryRow& row) {
+  static const json kNone = json::object();
+  const auto identity = entry.find("identity");
+  const json& device = identity != entry.end() && identity->is_object() ? *identity : kNone;
+  row.resize(kColumnCount);
+  for (size_t i = 0; i < kColumnCount; ++i) {
+    row[i] = field(kColumns[i].inIdentity ? device : entry, kColumns[i].name);
+  }
 }
 
-bool unfiltered(const HistoryFilter& filter) {
-  return filter.since.empty() && filter.port.empty() && filter.result.empty();
+bool asksForEverything(const HistoryQuery& q) {
+  return !q.since && !q.until && q.results.empty() && !q.failedOnly && q.port.empty() &&
+         q.station.empty() && q.slot == 0 && q.serial.empty() && q.sha256Prefix.empty() &&
+         q.host.empty() && !q.summary;
 }
 
-// The JSON form without a filter needs no columns: the line need only be an
+// The JSON form of every line needs no columns: the line need only be an
 // object, which is told without building it, unless it may be a station's
 // line for the end of a board's cycle (not an update).
-enum class LineKind { Damaged, Update, Other };
+enum class LineKind { Damaged, Kept, Other };
 
-LineKind kindOf(std::string_view line, HistoryRow& row, bool wantsRows) {
-  if (!wantsRows && line.find("\"event\"") == std::string_view::npos) {
-    return line.front() == '{' && json::accept(line) ? LineKind::Update : LineKind::Damaged;
-  }
-  const json entry = json::parse(line, nullptr, false);
-  if (!entry.is_object()) {
-    return LineKind::Damaged;
-  }
-  if (entry.contains("event")) {
-    return LineKind::Other;
-  }
-  for (size_t i = 0; i < kColumnCount; ++i) {
-    row[i] = field(entry, kColumns[i]);
-  }
-  return LineKind::Update;
-}
+struct LineReader {
+  const HistoryQuery& query;
+  bool wantsRows;
+  bool everything;
+  HistoryRow row;
+  HistoryEntry entry;
 
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    return text;
-  }
-  std::string quoted = "\"";
-  for (const char c : text) {
-    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  }
-  return quoted + "\"";
-}
-
-std::string csvRow(const HistoryRow& row) {
-  std::string text;
-  for (size_t i = 0; i < row.size(); ++i) {
-    if (i > 0) {
-      text += ',';
+  LineKind read(std::string_view line) {
+    if (everything && !wantsRows && line.find("\"event\"") == std::string_view::npos) {
+      return line.front() == '{' && json::accept(line) ? LineKind::Kept : LineKind::Damaged;
     }
-    text += csvField(row[i]);
-  }
-  return text + "\r\n";  // as RFC 4180 has it
-}
-
-// The table's widths come from its first rows, which are held until they
-// are known; later rows use them, a longer cell pushing the rest along.
-class TableWriter {
- public:
-  explicit TableWriter(std::ostream& out) : m_out(out) {
-    add({std::begin(texts::cli::kHistoryHeadings), std::end(texts::cli::kHistoryHeadings)});
-  }
-  void add(HistoryRow row) {
-    for (std::string& cell : row) {
-      cell = escapedCell(cell);
+    const json object = json::parse(line, nullptr, false);
+    if (!object.is_object()) {
+      return LineKind::Damaged;
     }
-    row.back() = row.back().substr(0, 12);  // enough to tell images apart
-    if (m_widths.empty()) {
-      m_held.push_back(std::move(row));
-      if (m_held.size() > kRowsForWidths) {
-        release();
-      }
-    } else {
-      print(row);
+    if (object.contains("event")) {
+      return LineKind::Other;
     }
-  }
-  void finish() { release(); }
-
- private:
-  static constexpr size_t kRowsForWidths = 1000;
-
-  void release() {
-    if (m_held.empty()) {
-      return;
-    }
-    m_widths.assign(kColumnCount, 0);
-    for (const HistoryRow& row : m_held) {
-      for (size_t i = 0; i < row.size(); ++i) {
-        m_widths[i] = std::max(m_widths[i], columnsOf(row[i]));
+    if (!everything) {
+      entry = historyEntryOf(object);
+      if (!matches(query, entry)) {
+        return LineKind::Other;
       }
     }
-    for (const HistoryRow& row : m_held) {
-      print(row);
+    if (wantsRows) {
+      fillRow(object, row);
     }
-    m_held.clear();
+    return LineKind::Kept;
   }
-  void print(const HistoryRow& row) {
-    std::string out;
-    for (size_t i = 0; i < row.size(); ++i) {
-      out += row[i];
-      if (i + 1 < row.size()) {
-        out += std::string(std::max(m_widths[i], columnsOf(row[i])) - columnsOf(row[i]) + 2, ' ');
-      }
-    }
-    m_out << out << '\n';
-  }
-
-  std::ostream& m_out;
-  std::vector<HistoryRow> m_held;
-  std::vector<size_t> m_widths;
 };
 
 }  // namespace
+
+std::vector<std::string> historyCsvHeadings() {
+  std::vector<std::string> headings;
+  for (const Column& column : kColumns) {
+    headings.emplace_back(column.name);
+  }
+  return headings;
+}
 
 std::string escapedCell(std::string_view text) {
   std::string cell;
@@ -173,25 +156,24 @@ std::string escapedCell(std::string_view text) {
   return cell;
 }
 
-void scanHistory(BoundedLines& lines, const HistoryFilter& filter, const HistorySink& sink) {
-  const bool wantsRows = sink.wantsRows || !unfiltered(filter);
-  HistoryRow row(kColumnCount);
+void scanHistory(BoundedLines& lines, const HistoryQuery& query, const HistorySink& sink) {
+  LineReader reader{query, sink.wantsRows, asksForEverything(query), {}, {}};
   std::string_view line;
   bool tooLong = false;
   while (lines.next(line, tooLong)) {
     if (line.empty() && !tooLong) {
       continue;
     }
-    const LineKind kind = tooLong ? LineKind::Damaged : kindOf(line, row, wantsRows);
+    const LineKind kind = tooLong ? LineKind::Damaged : reader.read(line);
     if (kind == LineKind::Damaged) {
       sink.damaged(lines.number());
-    } else if (kind == LineKind::Update && (!wantsRows || kept(row, filter))) {
-      sink.kept(line, row);
+    } else if (kind == LineKind::Kept) {
+      sink.kept(line, reader.row, reader.entry);
     }
   }
 }
 
-HistoryRead readHistory(std::string_view text, const HistoryFilter& filter) {
+HistoryRead readHistory(std::string_view text, const HistoryQuery& query) {
   BoundedLines lines(
       [&text](char* buffer, size_t size) {
         const size_t n = std::min(size, text.size());
@@ -201,10 +183,18 @@ HistoryRead readHistory(std::string_view text, const HistoryFilter& filter) {
       },
       kMaxRecordLine);
   HistoryRead read;
+  HistorySummary summary;
   scanHistory(
-      lines, filter,
-      {false, [&read](std::string_view line, const HistoryRow&) { read.lines.emplace_back(line); },
+      lines, query,
+      {false,
+       [&](std::string_view line, const HistoryRow&, const HistoryEntry& entry) {
+         read.lines.emplace_back(line);
+         summary.add(entry);
+       },
        [&read](size_t number) { read.warnings.push_back(texts::cli::damagedRecordLine(number)); }});
+  if (query.summary) {
+    read.summary = summary.rows();
+  }
   return read;
 }
 
@@ -219,16 +209,53 @@ HistorySink printingSink(const Options& options, Console& console, TableWriter& 
     console.err << texts::cli::warningAbout(path, texts::cli::damagedRecordLine(number)) << '\n';
   };
   if (options.json) {
-    sink.kept = [&console, &first](std::string_view line, const HistoryRow&) {
+    sink.kept = [&console, &first](std::string_view line, const HistoryRow&, const HistoryEntry&) {
       console.out << (first ? "" : ",\n") << line;
       first = false;
     };
   } else if (options.csv) {
-    sink.kept = [&console](std::string_view, const HistoryRow& row) { console.out << csvRow(row); };
+    sink.kept = [&console](std::string_view, const HistoryRow& row, const HistoryEntry&) {
+      console.out << csvRow(row);
+    };
   } else {
-    sink.kept = [&table](std::string_view, const HistoryRow& row) { table.add(row); };
+    sink.kept = [&table](std::string_view, const HistoryRow& row, const HistoryEntry&) {
+      table.add(row);
+    };
   }
   return sink;
+}
+
+HistorySink summingSink(HistorySummary& summary, Console& console, const std::string& path) {
+  HistorySink sink;
+  sink.wantsRows = false;
+  sink.damaged = [&console, path](size_t number) {
+    console.err << texts::cli::warningAbout(path, texts::cli::damagedRecordLine(number)) << '\n';
+  };
+  sink.kept = [&summary](std::string_view, const HistoryRow&, const HistoryEntry& entry) {
+    summary.add(entry);
+  };
+  return sink;
+}
+
+// The lines in the form asked for, from the first to the last.
+void printLines(BoundedLines& lines, const Options& options, Console& console,
+                const std::string& path) {
+  TableWriter table(
+      console.out,
+      {std::begin(texts::cli::kHistoryHeadings), std::end(texts::cli::kHistoryHeadings)},
+      kSha256Column);
+  bool first = true;
+  if (options.json) {
+    console.out << '[';
+  } else if (options.csv) {
+    console.out << csvRow(historyCsvHeadings());
+  }
+  scanHistory(lines, options.history, printingSink(options, console, table, first, path));
+  if (options.json) {
+    console.out << "]\n";
+  } else if (!options.csv) {
+    table.finish();
+  }
 }
 
 }  // namespace
@@ -246,22 +273,15 @@ int runHistory(const Options& options, Console& console) {
   BoundedLines lines(
       [file](char* buffer, size_t size) { return std::fread(buffer, 1, size, file); },
       kMaxRecordLine);
-  TableWriter table(console.out);
-  bool first = true;
-  if (options.json) {
-    console.out << '[';
-  } else if (options.csv) {
-    console.out << csvRow({std::begin(kColumns), std::end(kColumns)});
+  if (options.history.summary) {
+    HistorySummary summary;
+    scanHistory(lines, options.history, summingSink(summary, console, path));
+    printSummary(summary.rows(), options, console.out);
+  } else {
+    printLines(lines, options, console, path);
   }
-  scanHistory(lines, {options.since, options.historyPort, options.historyResult},
-              printingSink(options, console, table, first, path));
   const bool readFailed = std::ferror(file) != 0;
   std::fclose(file);
-  if (options.json) {
-    console.out << "]\n";
-  } else if (!options.csv) {
-    table.finish();
-  }
   if (readFailed) {
     console.err << texts::cli::cannotReadRecord(path, std::strerror(EIO)) << '\n';
     return exitstatus::kNoImage;

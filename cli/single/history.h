@@ -1,7 +1,7 @@
 #pragma once
-// --history: the update record read back, filtered, as a table, JSON or CSV.
-// The record is read as a stream, one bounded line at a time: a record of any
-// size is printed in the same memory.
+// --history: the update record read back, filtered, as a table, JSON or CSV,
+// or summed up per station and day. The record is read as a stream, one
+// bounded line at a time: a record of any size is printed in the same memory.
 
 #include <cstddef>
 #include <functional>
@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "cli/single/bounded_lines.h"
+#include "cli/single/history_table.h"
 #include "cli/single/options.h"
 #include "cli/single/run.h"
+#include "engine/history_query.h"
+#include "engine/history_summary.h"
 
 namespace kvcli {
 
@@ -19,30 +22,28 @@ namespace kvcli {
 // longer line is damaged.
 inline constexpr size_t kMaxRecordLine = 64 * 1024;
 
-struct HistoryFilter {
-  std::string since;   // kept: lines whose start is not before it
-  std::string port;    // kept: lines whose port or device is this
-  std::string result;  // kept: lines whose resultName is this
-};
-
-// A kept line's columns, as the table and the CSV show them (unescaped).
-using HistoryRow = std::vector<std::string>;
+// The CSV's columns, by the record's field names: the first ten are the
+// table's, in the order they have always had.
+std::vector<std::string> historyCsvHeadings();
 
 struct HistorySink {
   bool wantsRows = true;  // false: the lines alone will do (the JSON form)
-  std::function<void(std::string_view line, const HistoryRow& row)> kept;
+  // A kept line; `row` is empty unless rows are wanted, and so is `entry`
+  // when the query is for every line.
+  std::function<void(std::string_view line, const HistoryRow& row, const HistoryEntry& entry)> kept;
   // A line that is not a JSON object (cut by a power loss, say) or is too long.
   std::function<void(size_t number)> damaged;
 };
 
-void scanHistory(BoundedLines& lines, const HistoryFilter& filter, const HistorySink& sink);
+void scanHistory(BoundedLines& lines, const HistoryQuery& query, const HistorySink& sink);
 
 // The same over a text held whole, for tests and small records.
 struct HistoryRead {
-  std::vector<std::string> lines;     // the kept lines, as they are in the file
-  std::vector<std::string> warnings;  // "line 7 is damaged and was skipped"
+  std::vector<std::string> lines;          // the kept lines, as they are in the file
+  std::vector<std::string> warnings;       // "line 7 is damaged and was skipped"
+  std::vector<HistorySummaryRow> summary;  // with query.summary
 };
-HistoryRead readHistory(std::string_view text, const HistoryFilter& filter);
+HistoryRead readHistory(std::string_view text, const HistoryQuery& query);
 
 // A table cell: control characters (a name may hold any byte) shown as
 // escapes, so that a record cannot move the cursor or clear the terminal.

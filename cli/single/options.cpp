@@ -1,7 +1,9 @@
 #include "cli/single/options.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "cli/single/history_options.h"
 #include "engine/update_log.h"
 #include "texts/cli_usage.h"
 #include "texts/record_db.h"
@@ -21,6 +23,8 @@ struct Parser {
   bool updateOnlyFlag = false;
   bool historyFlag = false;
   bool recordDbFlag = false;  // --record-db, which --history takes too
+  // --history is on the line: --station then names a station to look for.
+  bool historyLine = false;
   std::string error;
 
   bool fail(std::string message) {
@@ -36,6 +40,7 @@ struct Parser {
   bool finishSync();
   bool finishStation();
   bool takeStation(std::string_view arg, bool& taken);
+  bool takeHistory(std::string_view arg, bool& taken);
   bool number(std::string_view arg, std::string_view name, int low, int high, int& out);
 };
 
@@ -54,6 +59,26 @@ bool Parser::number(std::string_view arg, std::string_view name, int low, int hi
   return out >= low && out <= high ? true : bad();
 }
 
+// --history's filters, which belong to it alone; `taken` says whether `arg`
+// was one of them (false with `taken` when it was one but wrong).
+bool Parser::takeHistory(std::string_view arg, bool& taken) {
+  const HistoryOption* option = findHistoryOption(arg, historyLine);
+  taken = option != nullptr;
+  if (!taken) {
+    return true;
+  }
+  historyFlag = true;
+  const bool update = updateOnlyFlag;
+  std::string text;
+  const bool ok = !option->takesValue || value(arg, option->name, text);
+  updateOnlyFlag = update;
+  if (!ok) {
+    return false;
+  }
+  const std::string problem = applyHistoryOption(*option, text, options);
+  return problem.empty() || fail(problem);
+}
+
 // The station's options; `taken` says whether `arg` was one of them.
 bool Parser::takeStation(std::string_view arg, bool& taken) {
   const auto is = [&](std::string_view name) {
@@ -61,7 +86,7 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
            (arg.size() > name.size() && arg.substr(0, name.size() + 1) == std::string(name) + "=");
   };
   taken = true;
-  if (arg == "--station") {
+  if (arg == "--station" && !historyLine) {
     options.station = updateOnlyFlag = true;
     return true;
   }
@@ -161,18 +186,12 @@ bool Parser::take(std::string_view arg) {
     options.noRecord = updateOnlyFlag = true;
     return true;
   }
-  // --history's filters, which belong to it alone.
-  if (is("--since") || is("--result") || arg == "--csv") {
-    historyFlag = true;
-    if (arg == "--csv") {
-      options.csv = true;
-      return true;
-    }
-    const bool update = updateOnlyFlag;
-    const bool ok = is("--since") ? value(arg, "--since", options.since)
-                                  : value(arg, "--result", options.historyResult);
-    updateOnlyFlag = update;
-    return ok;
+  bool history = false;
+  if (!takeHistory(arg, history)) {
+    return false;
+  }
+  if (history) {
+    return true;
   }
   if (arg == "--json") {
     options.json = true;  // also for the listings
@@ -305,11 +324,12 @@ bool Parser::finishHistory() {
     return fail(texts::cli::cannotBeCombined("--json", "--csv"));
   }
   if (!options.ports.empty()) {
-    options.historyPort = options.ports.front();
+    options.history.port = options.ports.front();
     options.ports.clear();
     options.port.clear();
   }
-  return true;
+  const std::string problem = finishHistoryQuery(options);
+  return problem.empty() || fail(problem);
 }
 
 // --sync-record takes the record to forward and nothing else.
@@ -379,6 +399,8 @@ namespace {
 ParsedOptions parseLine(std::span<const std::string_view> args) {
   Parser parser;
   parser.args = args;
+  parser.historyLine =
+      std::find(args.begin(), std::find(args.begin(), args.end(), "--"), "--history") != args.end();
   bool operandsOnly = false;
   while (parser.next < args.size()) {
     const std::string_view arg = args[parser.next++];

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/history_query.h"
+
 namespace kvcli {
 
 enum class Mode { Update, Check, ListPorts, History, SyncRecord, Help, Version };
@@ -28,9 +30,7 @@ struct Options {
   // database of --sync-record): a libpq connection string or URI.
   std::string recordDb;
   // --history's filters and form.
-  std::string since;  // YYYY-MM-DD or a start time's beginning
-  std::string historyPort;
-  std::string historyResult;
+  HistoryQuery history;
   bool csv = false;
 
   // Several devices at once (the batch): every --port in order, or the

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/single/options.h"
+#include "engine/history_time.h"
 
 namespace kvcli {
 namespace {
@@ -90,8 +91,9 @@ TEST(Options, AcceptedCommandLines) {
   }
   const ParsedOptions history = parse({"--history", "--port", "COM3", "--since=2026-12-01"});
   ASSERT_TRUE(history.options) << history.error;
-  EXPECT_EQ(history.options->historyPort, "COM3");
-  EXPECT_EQ(history.options->since, "2026-12-01");
+  EXPECT_EQ(history.options->history.port, "COM3");
+  EXPECT_EQ(history.options->history.since,
+            parseTimeSpan("2026-12-01", std::chrono::system_clock::now())->begin);
 }
 
 TEST(Options, UsageErrorsSayWhatIsWrong) {
