@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/history_query.h"
+
 namespace kv::recorddb {
 
 // False in a build without a PostgreSQL client.
@@ -75,6 +77,17 @@ class Forwarder {
   struct Worker;
   std::unique_ptr<Worker> m_worker;
 };
+
+// The updates of the database that answer `query`, as stored (the whole
+// line), in the order they were written (by their end, then start: a
+// slot's tries stay in a row for the summary). A superset at worst: the caller still puts each
+// through matches(), as it does the file's lines.
+struct HistoryAnswer {
+  std::vector<std::string> lines;
+  std::string error;  // masked
+};
+HistoryAnswer historyLines(const std::string& conninfo, const HistoryQuery& query,
+                           Clock::time_point deadline);
 
 // The time a single update or a batch waits for the server before it exits.
 inline constexpr int kForwardBeforeExitSeconds = 5;

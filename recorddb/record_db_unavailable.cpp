@@ -27,6 +27,10 @@ bool holdsPassword(const std::string&) {
   return false;
 }
 
+HistoryAnswer historyLines(const std::string&, const HistoryQuery&, Clock::time_point) {
+  return {{}, texts::recorddb::kNoDatabaseInThisBuild};
+}
+
 ForwardResult forwardRecord(const std::string&, const std::string&, Clock::time_point, bool) {
   ForwardResult result;
   result.error = texts::recorddb::kNoDatabaseInThisBuild;

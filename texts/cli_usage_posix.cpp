@@ -28,7 +28,9 @@ const char kRecordDb[] =
     "                    over in the process's arguments and shown nowhere\n"
     "  --sync-record CONNINFO  forward what the database lacks of the record\n"
     "                    (--record FILE: one copied from another station); says how\n"
-    "                    many lines went and how many were there already\n";
+    "                    many lines went and how many were there already\n"
+    "  --history --record-db CONNINFO  the history of every station forwarding to\n"
+    "                    the database, with the same filters and forms as the file's\n";
 
 const char kBatchLogNames[] =
     "                    port: KVuploader_Log.COM3.txt, KVuploader_Log.dev_ttyUSB2.txt\n";

@@ -323,6 +323,10 @@ bool Parser::finishHistory() {
   if (options.json && options.csv) {
     return fail(texts::cli::cannotBeCombined("--json", "--csv"));
   }
+  // One record answers: the file or the database.
+  if (!options.recordPath.empty() && !options.recordDb.empty()) {
+    return fail(texts::cli::cannotBeCombined("--record", "--record-db"));
+  }
   if (!options.ports.empty()) {
     options.history.port = options.ports.front();
     options.ports.clear();
