@@ -1,9 +1,12 @@
 // The record forwarded to PostgreSQL: kvuploader-cli --sync-record of a
 // record of N lines (default 100,000) into an empty database of a server of
 // the bench's own (initdb in a temporary folder, a socket there), then the
-// same file again, every line already there. Prints lines per second.
-// Usage: kvbench_recorddb [--lines N]
+// same file again, every line already there; then the record grown to M
+// lines (default 1,000,000) and --history --serial asked of the database and
+// of the file (the best of three each). Prints a row of the table each.
+// Usage: kvbench_recorddb [--lines N] [--rows M]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,23 +55,44 @@ std::string updateLine(long n) {
   return line.dump() + "\n";
 }
 
-double runSync(const std::string& conninfo, const std::string& record) {
-  const std::string command = std::string(KVBENCH_CLI) + " --sync-record '" + conninfo +
-                              "' --record '" + record + "' >/dev/null";
+double timed(const std::string& arguments) {
+  const std::string command = std::string(KVBENCH_CLI) + " " + arguments + " >/dev/null";
   const auto start = Clock::now();
   if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "kvbench_recorddb: --sync-record failed\n");
+    std::fprintf(stderr, "kvbench_recorddb: %s failed\n", arguments.c_str());
     std::exit(2);
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double runSync(const std::string& conninfo, const std::string& record) {
+  return timed("--sync-record '" + conninfo + "' --record '" + record + "'");
+}
+
+double bestOfThree(const std::string& arguments) {
+  double best = timed(arguments);
+  for (int i = 0; i < 2; ++i) {
+    best = std::min(best, timed(arguments));
+  }
+  return best;
+}
+
+bool writeLines(const std::string& record, long from, long to) {
+  std::FILE* file = std::fopen(record.c_str(), "ab");
+  for (long n = from; file && n < to; ++n) {
+    const std::string line = updateLine(n);
+    std::fwrite(line.data(), 1, line.size(), file);
+  }
+  return file && std::fclose(file) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   long lines = 100000;
-  if (argc == 3 && std::strcmp(argv[1], "--lines") == 0) {
-    lines = std::atol(argv[2]);
+  long rows = 1000000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    (std::strcmp(argv[i], "--rows") == 0 ? rows : lines) = std::atol(argv[i + 1]);
   }
   kvtest::PostgresServer server;
   if (!server.missing().empty()) {
@@ -76,12 +100,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string record = server.folder() + "/updates.jsonl";
-  std::FILE* file = std::fopen(record.c_str(), "wb");
-  for (long n = 0; file && n < lines; ++n) {
-    const std::string line = updateLine(n);
-    std::fwrite(line.data(), 1, line.size(), file);
-  }
-  if (!file || std::fclose(file) != 0) {
+  if (!writeLines(record, 0, lines)) {
     std::fprintf(stderr, "kvbench_recorddb: cannot write %s\n", record.c_str());
     return 2;
   }
@@ -92,5 +111,17 @@ int main(int argc, char** argv) {
               first, lines / first);
   std::printf("| the same again (every line there already) | %.2f s | %.0f lines/s |\n", again,
               lines / again);
+  if (!writeLines(record, lines, rows)) {
+    std::fprintf(stderr, "kvbench_recorddb: cannot write %s\n", record.c_str());
+    return 2;
+  }
+  runSync(conninfo, record);
+  // A serial that ten lines of a million carry.
+  const double database = bestOfThree("--history --serial A10K42 --record-db '" + conninfo + "'");
+  const double file = bestOfThree("--history --serial A10K42 --record '" + record + "'");
+  std::printf("| `--history --serial` of %ld rows, from the database | %.0f ms | |\n", rows,
+              database * 1000);
+  std::printf("| `--history --serial` of the same %ld lines, from the file | %.0f ms | |\n", rows,
+              file * 1000);
   return 0;
 }

@@ -113,6 +113,31 @@ TEST_F(Forward, TablesNewerThanTheProgramAreRefusedWithoutWritingToThem) {
   EXPECT_EQ(sql("SELECT count(*) FROM kv_updates"), "1");
 }
 
+// As the README gives each station its rights: insert, and read the version
+// and the ids (which ON CONFLICT (id) looks at), nothing else.
+TEST_F(Forward, AStationThatMayOnlyInsertForwardsIntoTablesAnotherMade) {
+  const std::string record = m_dir + "/updates.jsonl";
+  append(record, updateLine(0));
+  ASSERT_TRUE(forward(conninfo(), record).finished);  // the owner makes the tables
+  sql("DROP ROLE IF EXISTS station; CREATE ROLE station LOGIN; "
+      "GRANT SELECT ON kv_schema_version TO station; "
+      "GRANT INSERT, SELECT (id) ON kv_updates, kv_cycle_ends TO station");
+  append(record, updateLine(1));
+  append(record, cycleEndLine(1));
+  std::string asStation = conninfo();
+  asStation.replace(asStation.find("user=kv"), 7, "user=station");
+  const rdb::ForwardResult result = forward(asStation, record);
+  EXPECT_TRUE(result.finished) << result.error;
+  EXPECT_EQ(result.sent, 2u);
+  // The whole file again: the ids tell what is there; the lines it cannot read.
+  const rdb::ForwardResult again = forward(asStation, record, true);
+  EXPECT_TRUE(again.finished) << again.error;
+  EXPECT_EQ(again.alreadyThere, 3u);
+  EXPECT_EQ(sql("SELECT count(*) FROM kv_updates"), "2");
+  EXPECT_NE(sql("SET ROLE station; SELECT line FROM kv_updates").find("permission denied"),
+            std::string::npos);
+}
+
 TEST_F(Forward, TwoStationsAtOnceIntoAnEmptyDatabase) {
   std::vector<std::string> records;
   for (int station = 0; station < 2; ++station) {
