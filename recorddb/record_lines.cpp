@@ -19,7 +19,7 @@ bool RecordLines::next(RecordLine& line) {
   ++m_position.lines;
   line.after = m_position;
   line.damaged = line.text.size() > kLongestLine;
-  if (!line.damaged) {
+  if (!line.damaged && m_parsing) {
     readLine(line);
   }
   return true;

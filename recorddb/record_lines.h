@@ -26,8 +26,11 @@ class RecordLines {
  public:
   RecordLines(const std::string& record, const ForwardPosition& from);
   bool next(RecordLine& line);
+  // Off: the lines are only counted (their text, none of the rest).
+  void setParsing(bool parsing) { m_parsing = parsing; }
 
  private:
+  bool m_parsing = true;
   std::ifstream m_file;
   ForwardPosition m_position;
 };

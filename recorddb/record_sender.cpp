@@ -16,7 +16,8 @@ namespace {
 // small enough that a batch refused whole is soon sent again line by line.
 constexpr size_t kBatchLines = 500;
 
-// The lines waiting from `from`, and the oldest one's time.
+// The lines waiting from `from`, and the oldest one's time. Counted again
+// at every try while the server is away: only the first is parsed.
 Backlog backlogFrom(const std::string& record, const ForwardPosition& from) {
   Backlog backlog;
   RecordLines lines(record, from);
@@ -24,6 +25,7 @@ Backlog backlogFrom(const std::string& record, const ForwardPosition& from) {
   while (lines.next(line)) {
     if (backlog.lines++ == 0) {
       backlog.since = line.time;
+      lines.setParsing(false);
     }
   }
   return backlog;
