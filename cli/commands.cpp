@@ -6,6 +6,7 @@
 #include "cli/batch/batch.h"
 #include "cli/single/history.h"
 #include "cli/single/list_ports.h"
+#include "cli/single/record_forwarding.h"
 #include "cli/single/report.h"
 #include "cli/single/run.h"
 #include "cli/station/station.h"
@@ -14,6 +15,7 @@
 #include "texts/cli.h"
 #include "texts/cli_usage.h"
 #include "texts/en.h"
+#include "texts/record_db.h"
 
 namespace kvcli {
 
@@ -55,6 +57,18 @@ int runListPorts(const Options& options, Console& console) {
   return 0;
 }
 
+// --record-db that cannot work, told before any board is touched.
+std::string recordDbRefusal(const Options& options) {
+  if (options.recordDb.empty()) {
+    return {};
+  }
+  if (!kv::recorddb::available()) {
+    return texts::recorddb::kNoDatabaseInThisBuild;
+  }
+  return kv::recorddb::serverName(options.recordDb).empty() ? texts::recorddb::kNotAConnectionString
+                                                            : std::string();
+}
+
 int runMain(std::span<const std::string_view> args, Console& console) {
   const ParsedOptions parsed = parseOptions(args);
   if (!parsed.options) {
@@ -79,13 +93,27 @@ int runMain(std::span<const std::string_view> args, Console& console) {
       return runListPorts(options, console);
     case Mode::History:
       return runHistory(options, console);
+    case Mode::SyncRecord:
+      return runSyncRecord(options, console);
     case Mode::Update:
       break;
+  }
+  if (const std::string refusal = recordDbRefusal(options); !refusal.empty()) {
+    console.err << texts::cli::kErrorPrefix << refusal << '\n';
+    if (options.json) {
+      console.out << toJson(usageErrorReport(refusal));
+    }
+    return exitstatus::kUsage;
   }
   if (options.station) {
     return runStation(options, console);
   }
-  return options.batch ? runBatch(options, console) : runUpdate(options, console);
+  const int status = options.batch ? runBatch(options, console) : runUpdate(options, console);
+  // The update's own status, whatever became of its line in the database.
+  for (const std::string& warning : forwardBeforeExit(options)) {
+    console.err << texts::recorddb::warning(warning) << '\n';
+  }
+  return status;
 }
 
 }  // namespace kvcli

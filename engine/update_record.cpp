@@ -5,6 +5,7 @@
 
 #include "kv_version.h"
 #include "platform/json_text.h"
+#include "platform/random_id.h"
 #include "platform/record_file.h"
 #include "texts/en.h"
 
@@ -69,15 +70,11 @@ std::string utcTimestamp(std::chrono::system_clock::time_point time) {
 
 std::string recordLine(const UpdateRecordEntry& entry) {
   using namespace std::chrono;
-  json line = {{"start", utcTimestamp(entry.start)},
-               {"end", utcTimestamp(entry.end)},
-               {"host", orNull(kv::hostName())},
-               {"user", orNull(kv::userName())},
-               {"program", entry.program},
-               {"version", KV_VERSION},
-               {"port", orNull(entry.port)},
-               {"device", orNull(entry.device)},
-               {"identity", identityOf(entry.identity)}};
+  json line = {{"id", orNull(kv::randomUuid())}, {"start", utcTimestamp(entry.start)},
+               {"end", utcTimestamp(entry.end)}, {"host", orNull(kv::hostName())},
+               {"user", orNull(kv::userName())}, {"program", entry.program},
+               {"version", KV_VERSION},          {"port", orNull(entry.port)},
+               {"device", orNull(entry.device)}, {"identity", identityOf(entry.identity)}};
   line.update(imageOf(entry));
   line.update(json{{"result", entry.result ? json(*entry.result) : json()},
                    {"resultName", entry.resultName},

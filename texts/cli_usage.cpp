@@ -24,7 +24,9 @@ constexpr char kSynopsis[] =
     "  or:  kvuploader-cli --history [--since TIME] [--until TIME] [--result NAME]...\n"
     "                      [--failed] [--port NAME] [--station NAME] [--slot N]\n"
     "                      [--serial SERIAL] [--sha256 PREFIX] [--host HOST]\n"
-    "                      [--summary] [--record FILE] [--json | --csv]\n"
+    "                      [--summary] [--record FILE | --record-db CONNINFO]\n"
+    "                      [--json | --csv]\n"
+    "  or:  kvuploader-cli --sync-record CONNINFO [--record FILE] [--json]\n"
     "  or:  kvuploader-cli --help | --version\n"
     "\n"
     "Updates the firmware of a Stellan-KQ device over a serial port.\n"
@@ -140,13 +142,14 @@ std::string usage() {
          "                    passed when its last try updated it; an update outside a\n"
          "                    station counts under its host\n"
          "\n" +
-         kInterrupt +
+         kRecordDb + "\n" + kInterrupt +
          "\n"
          "Exit status: 0 updated; 1 usage error; 2 image or log cannot be opened;\n"
          "3 port cannot be opened; 4 no answer to the opening commands;\n"
          "5 the transfer could not be started; 6 the port leads to another device than\n"
          "the one its selector chose; 10 + result for the failed results\n"
-         "2 to 7; 20 the image has faults (--check, or an update without --force);\n" +
+         "2 to 7; 7 --sync-record could not forward the whole record;\n"
+         "20 the image has faults (--check, or an update without --force);\n" +
          kInterruptExit;
 }
 

@@ -14,6 +14,24 @@ const char kRecordDefault[] =
     "                    rewritten) instead of $XDG_STATE_HOME/kvuploader/updates.jsonl\n"
     "                    (default ~/.local/state/kvuploader/updates.jsonl)\n";
 
+const char kRecordDb[] =
+    "The record in a PostgreSQL database (the record file stays, and holds what\n"
+    "waits while the server is away):\n"
+    "  --record-db CONNINFO  forward every line of the record to the database: a\n"
+    "                    libpq connection string or URI (postgresql://kv@db/records,\n"
+    "                    service=line3; sslmode and certificates pass through). An\n"
+    "                    update or a batch waits at most 5 s for the server before it\n"
+    "                    exits (what is left waits in the record, with a warning; the\n"
+    "                    exit status is the update's own); a station forwards all\n"
+    "                    along and shows how many lines wait. Keep a password in\n"
+    "                    ~/.pgpass or PGPASSFILE; one given in CONNINFO is written\n"
+    "                    over in the process's arguments and shown nowhere\n"
+    "  --sync-record CONNINFO  forward what the database lacks of the record\n"
+    "                    (--record FILE: one copied from another station); says how\n"
+    "                    many lines went and how many were there already\n"
+    "  --history --record-db CONNINFO  the history of every station forwarding to\n"
+    "                    the database, with the same filters and forms as the file's\n";
+
 const char kBatchLogNames[] =
     "                    port: KVuploader_Log.COM3.txt, KVuploader_Log.dev_ttyUSB2.txt\n";
 

@@ -10,6 +10,8 @@ namespace texts::cli::usage_parts {
 extern const char kPortNames[];
 extern const char kLocationExample[];
 extern const char kRecordDefault[];
+// --record-db and --sync-record, which need a PostgreSQL client in the build.
+extern const char kRecordDb[];
 extern const char kBatchLogNames[];
 extern const char kBatchEnded[];
 extern const char kStationStop[];

@@ -15,6 +15,13 @@ const char kLocationExample[] =
 const char kRecordDefault[] =
     "                    rewritten) instead of %LOCALAPPDATA%\\KVuploader\\updates.jsonl\n";
 
+const char kRecordDb[] =
+    "The record in a PostgreSQL database: --record-db CONNINFO and --sync-record\n"
+    "CONNINFO are not in this build (it has no PostgreSQL client). Copy the record\n"
+    "(%LOCALAPPDATA%\\KVuploader\\updates.jsonl, or the --record FILE) to a shared\n"
+    "folder and forward it from a Linux host with\n"
+    "kvuploader-cli --sync-record CONNINFO --record FILE.\n";
+
 const char kBatchLogNames[] =
     "                    port: KVuploader_Log.COM3.txt, KVuploader_Log.COM12.txt\n";
 

@@ -14,6 +14,9 @@
 # Or: tools/bench.sh --history [--mib N] [--keep]
 #   --history over a record of N MiB (1024 by default) written into a scratch
 #   folder and removed after: its time and peak memory beside a plain read
+# Or: tools/bench.sh --record-db [--lines N]
+#   --sync-record of N lines (100,000 by default) into a PostgreSQL server of
+#   its own (needs postgresql and libpq-dev)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +28,9 @@ if [ "${1:-}" = --station ]; then
 elif [ "${1:-}" = --history ]; then
   shift
   target=kvbench_history
+elif [ "${1:-}" = --record-db ]; then
+  shift
+  target=kvbench_recorddb
 fi
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target "$target" >/dev/null

@@ -11,7 +11,9 @@
 #include "platform/files.h"
 #include "platform/json_text.h"
 #include "platform/record_file.h"
+#include "recorddb/record_db.h"
 #include "texts/cli.h"
+#include "texts/record_db.h"
 
 namespace kvcli {
 
@@ -181,15 +183,22 @@ void scanHistory(BoundedLines& lines, const HistoryQuery& query, const HistorySi
   }
 }
 
+namespace {
+
+// The lines of a text held whole; `text` is what is left of it.
+BoundedLines::Source readingFrom(std::string_view& text) {
+  return [&text](char* buffer, size_t size) {
+    const size_t n = std::min(size, text.size());
+    std::memcpy(buffer, text.data(), n);
+    text.remove_prefix(n);
+    return n;
+  };
+}
+
+}  // namespace
+
 HistoryRead readHistory(std::string_view text, const HistoryQuery& query) {
-  BoundedLines lines(
-      [&text](char* buffer, size_t size) {
-        const size_t n = std::min(size, text.size());
-        std::memcpy(buffer, text.data(), n);
-        text.remove_prefix(n);
-        return n;
-      },
-      kMaxRecordLine);
+  BoundedLines lines(readingFrom(text), kMaxRecordLine);
   HistoryRead read;
   HistorySummary summary;
   HistorySink sink;
@@ -271,7 +280,49 @@ void printLines(BoundedLines& lines, const Options& options, Console& console,
 
 }  // namespace
 
+namespace {
+
+// The lines (or their summary) printed; `source` names the record in warnings.
+void answerHistory(BoundedLines& lines, const Options& options, Console& console,
+                   const std::string& source) {
+  if (options.history.summary) {
+    HistorySummary summary;
+    scanHistory(lines, options.history, summingSink(summary, console, source));
+    printSummary(summary.rows(), options, console.out);
+  } else {
+    printLines(lines, options, console, source);
+  }
+}
+
+// The same answer from the database: its lines put through the same scan as
+// the file's, named by the server in any warning.
+int runDatabaseHistory(const Options& options, Console& console) {
+  if (!kv::recorddb::available()) {
+    console.err << texts::cli::kErrorPrefix << texts::recorddb::kNoDatabaseInThisBuild << '\n';
+    return exitstatus::kUsage;
+  }
+  const kv::recorddb::HistoryAnswer answer = kv::recorddb::historyLines(
+      options.recordDb, options.history, kv::recorddb::Clock::time_point::max());
+  if (!answer.error.empty()) {
+    console.err << texts::cli::kErrorPrefix << answer.error << '\n';
+    return exitstatus::kRecordNotForwarded;
+  }
+  std::string text;
+  for (const std::string& line : answer.lines) {
+    text += line + "\n";
+  }
+  std::string_view rest = text;
+  BoundedLines lines(readingFrom(rest), kMaxRecordLine);
+  answerHistory(lines, options, console, kv::recorddb::serverName(options.recordDb));
+  return 0;
+}
+
+}  // namespace
+
 int runHistory(const Options& options, Console& console) {
+  if (!options.recordDb.empty()) {
+    return runDatabaseHistory(options, console);
+  }
   const std::string path =
       options.recordPath.empty() ? kv::defaultRecordPath() : options.recordPath;
   // A plain file only: /dev/zero would never end, a FIFO would wait for ever.
@@ -284,13 +335,7 @@ int runHistory(const Options& options, Console& console) {
   BoundedLines lines(
       [file](char* buffer, size_t size) { return std::fread(buffer, 1, size, file); },
       kMaxRecordLine);
-  if (options.history.summary) {
-    HistorySummary summary;
-    scanHistory(lines, options.history, summingSink(summary, console, path));
-    printSummary(summary.rows(), options, console.out);
-  } else {
-    printLines(lines, options, console, path);
-  }
+  answerHistory(lines, options, console, path);
   const bool readFailed = std::ferror(file) != 0;
   std::fclose(file);
   if (readFailed) {

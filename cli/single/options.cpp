@@ -6,6 +6,7 @@
 #include "cli/single/history_options.h"
 #include "engine/update_log.h"
 #include "texts/cli_usage.h"
+#include "texts/record_db.h"
 
 namespace kvcli {
 
@@ -21,6 +22,7 @@ struct Parser {
   std::vector<std::string_view> operands;
   bool updateOnlyFlag = false;
   bool historyFlag = false;
+  bool recordDbFlag = false;  // --record-db, which --history takes too
   // --history is on the line: --station then names a station to look for.
   bool historyLine = false;
   std::string error;
@@ -35,6 +37,7 @@ struct Parser {
   bool finish();
   bool finishPorts();
   bool finishHistory();
+  bool finishSync();
   bool finishStation();
   bool takeStation(std::string_view arg, bool& taken);
   bool takeHistory(std::string_view arg, bool& taken);
@@ -167,6 +170,18 @@ bool Parser::take(std::string_view arg) {
   if (is("--record")) {
     return value(arg, "--record", options.recordPath);
   }
+  if (is("--record-db") || is("--sync-record")) {
+    const bool sync = is("--sync-record");
+    if (sync) {
+      modes.push_back("--sync-record");
+    }
+    // Also for --history, which it points at the database.
+    const bool update = updateOnlyFlag;
+    const bool ok = value(arg, sync ? "--sync-record" : "--record-db", options.recordDb);
+    updateOnlyFlag = update || !sync;
+    recordDbFlag = recordDbFlag || !sync;
+    return ok;
+  }
   if (arg == "--no-record") {
     options.noRecord = updateOnlyFlag = true;
     return true;
@@ -220,6 +235,12 @@ bool Parser::finish() {
   }
   if (mode == "--history") {
     return finishHistory();
+  }
+  if (mode == "--sync-record") {
+    return finishSync();
+  }
+  if (options.noRecord && !options.recordDb.empty()) {
+    return fail(texts::recorddb::kNotWithNoRecord);
   }
   if (historyFlag) {
     return fail(texts::cli::kHistoryFiltersAlone);
@@ -302,6 +323,10 @@ bool Parser::finishHistory() {
   if (options.json && options.csv) {
     return fail(texts::cli::cannotBeCombined("--json", "--csv"));
   }
+  // One record answers: the file or the database.
+  if (!options.recordPath.empty() && !options.recordDb.empty()) {
+    return fail(texts::cli::cannotBeCombined("--record", "--record-db"));
+  }
   if (!options.ports.empty()) {
     options.history.port = options.ports.front();
     options.ports.clear();
@@ -309,6 +334,17 @@ bool Parser::finishHistory() {
   }
   const std::string problem = finishHistoryQuery(options);
   return problem.empty() || fail(problem);
+}
+
+// --sync-record takes the record to forward and nothing else.
+bool Parser::finishSync() {
+  options.mode = Mode::SyncRecord;
+  if (!operands.empty() || recordDbFlag || historyFlag || options.noRecord || options.quiet ||
+      options.force || options.station || !options.ports.empty() || !options.portsFrom.empty() ||
+      !options.logDir.empty() || !options.logPath.empty() || options.statusLines) {
+    return fail(texts::recorddb::kSyncTakes);
+  }
+  return true;
 }
 
 // The batch's rules: a device from --port or --ports-from, not both; one log

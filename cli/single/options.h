@@ -12,7 +12,7 @@
 
 namespace kvcli {
 
-enum class Mode { Update, Check, ListPorts, History, Help, Version };
+enum class Mode { Update, Check, ListPorts, History, SyncRecord, Help, Version };
 
 struct Options {
   Mode mode = Mode::Update;
@@ -26,6 +26,9 @@ struct Options {
   // The update record: --record FILE, else the per-user default; --no-record: none.
   std::string recordPath;
   bool noRecord = false;
+  // The database the record's lines are forwarded to (--record-db, or the
+  // database of --sync-record): a libpq connection string or URI.
+  std::string recordDb;
   // --history's filters and form.
   HistoryQuery history;
   bool csv = false;

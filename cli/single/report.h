@@ -21,6 +21,8 @@ inline constexpr int kNoAnswer = 4;          // an opening command got no answer
 inline constexpr int kWorkerNotStarted = 5;  // no thread could be made for the transfer
 // The port leads to another device than the one chosen by its identity.
 inline constexpr int kIdentityChanged = 6;
+// --sync-record could not forward the whole record.
+inline constexpr int kRecordNotForwarded = 7;
 inline constexpr int kResultBase = 10;  // + the worker's result, 0 and 2 to 7
 inline constexpr int kCheckFaults = 20;
 inline constexpr int kStopped = 130;     // as a shell reports a program ended by SIGINT

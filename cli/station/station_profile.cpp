@@ -133,6 +133,9 @@ std::optional<std::pair<const char*, const char*>> clash(const Options& line,
       line.stationName != *profile.stationName) {
     return std::pair("--station-name", "stationName");
   }
+  if (profile.recordDb && !line.recordDb.empty() && line.recordDb != *profile.recordDb) {
+    return std::pair("--record-db", "recordDb");
+  }
   return std::nullopt;
 }
 
@@ -151,6 +154,7 @@ void take(const ProfileValues& profile, Options& options) {
   set(profile.retries, options.retries);
   set(profile.rearm, options.rearmAfterSeconds);
   set(profile.stationName, options.stationName);
+  set(profile.recordDb, options.recordDb);
   if (profile.record) {
     options.noRecord = profile.record->empty();
     options.recordPath = *profile.record;

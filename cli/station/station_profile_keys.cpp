@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "platform/paths.h"
+#include "recorddb/record_db.h"
 #include "texts/cli_station.h"
 #include "texts/cli_usage.h"
+#include "texts/record_db.h"
 
 namespace kvcli {
 
@@ -124,6 +126,7 @@ const std::pair<const char*, ReadKey> kKeys[] = {
      [](auto& r, auto& v, auto& k, auto& p) { return r.count(v, k, p.retries, kMostRetries); }},
     {"rearm", [](auto& r, auto& v, auto& k, auto& p) { return r.rearm(v, k, p.rearm); }},
     {"stationName", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.stationName); }},
+    {"recordDb", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.recordDb); }},
 };
 
 std::string knownKeys() {
@@ -190,6 +193,15 @@ bool writeProfileKeys(const Options& options, const std::string& sha256, std::st
       options.rearmAfterSeconds ? Value(*options.rearmAfterSeconds) : Value("unplug");
   if (!options.stationName.empty()) {
     profile["stationName"] = options.stationName;
+  }
+  // A profile is read by whoever runs the bench: the password stays with
+  // libpq's own files (~/.pgpass, a service file).
+  if (kv::recorddb::holdsPassword(options.recordDb)) {
+    error = texts::recorddb::kPasswordNotInProfile;
+    return false;
+  }
+  if (!options.recordDb.empty()) {
+    profile["recordDb"] = options.recordDb;
   }
   try {
     text = profile.dump(2) + "\n";

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "cli/single/record_forwarding.h"
 #include "cli/station/station.h"
 #include "cli/station/station_lines.h"
 #include "cli/station/station_profile.h"
@@ -29,12 +30,14 @@
 #include "platform/input_thread.h"
 #include "platform/json_text.h"
 #include "platform/paths.h"
+#include "platform/random_id.h"
 #include "platform/record_file.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 #include "texts/cli.h"
 #include "texts/cli_station.h"
 #include "texts/en.h"
+#include "texts/record_db.h"
 
 namespace kvcli {
 
@@ -106,6 +109,7 @@ struct Station {
   std::unique_ptr<StationScreen> screen;
   StationTotals totals;
   size_t starts = 0;  // processes started so far: the next one's number
+  std::unique_ptr<kv::recorddb::Forwarder> forwarder;  // with --record-db
   bool stopping = false;
   int exitStatus = 0;
 };
@@ -126,7 +130,8 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
     return;
   }
   const auto time = std::chrono::system_clock::now();
-  const json line = {{"event", "cycle-end"},
+  const json line = {{"id", kv::randomUuid()},
+                     {"event", "cycle-end"},
                      {"time", utcTimestamp(time)},
                      {"host", kv::hostName()},
                      {"user", kv::userName()},
@@ -144,6 +149,8 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
   const std::string text = kv::dumpJson(line);
   if (!kv::appendLineDurably(path, text + "\n", error)) {
     station.screen->warn(texts::en::recordNotWritten(error));
+  } else if (station.forwarder) {
+    station.forwarder->wake();
   }
   if (station.options.json) {
     station.console.out << text << '\n' << std::flush;
@@ -377,6 +384,36 @@ bool anyRunning(const Station& station) {
   return false;
 }
 
+// The worker's news on the screen (and in --json, a line when the number of
+// waiting lines changes); the updates' own lines are looked for by the
+// worker itself.
+void showForwarding(Station& station, bool finishing = false) {
+  if (!station.forwarder) {
+    return;
+  }
+  const kv::recorddb::ForwardNews news =
+      finishing
+          ? station.forwarder->finish(std::chrono::seconds(kv::recorddb::kForwardBeforeExitSeconds))
+          : station.forwarder->news();
+  for (const std::string& warning : news.warnings) {
+    station.screen->warn(warning);
+  }
+  const bool changed = news.backlog.lines != station.totals.recordWaiting;
+  station.totals.recordWaiting = news.backlog.lines;
+  station.totals.recordWaitingSince = news.backlog.since;
+  if (station.options.json && (changed || finishing)) {
+    const json line = {{"event", "record-waiting"},
+                       {"lines", news.backlog.lines},
+                       {"since", news.backlog.since.empty() ? json() : json(news.backlog.since)}};
+    station.console.out << line.dump() << '\n' << std::flush;
+  }
+  if (finishing && news.backlog.lines > 0) {
+    station.screen->warn(texts::recorddb::linesWait(
+        news.backlog.lines, kv::recorddb::serverName(station.options.recordDb),
+        news.backlog.since));
+  }
+}
+
 void runLoop(Station& station) {
   PassedOn passed;
   int rearmsSeen = 0;
@@ -394,6 +431,7 @@ void runLoop(Station& station) {
       stepSlot(station, slot, rearms > rearmsSeen ? 1 : 0);
     }
     rearmsSeen = rearms;
+    showForwarding(station);
     station.screen->draw(station.slots.size(),
                          [&](size_t i) -> const SlotView& { return station.slots[i].view; });
     if (station.stopping && !anyRunning(station)) {
@@ -509,7 +547,9 @@ int runStation(const Options& given, Console& console) {
   kv::InputThread lines;
   const bool singleKeys = readKeys(lines);
   station.screen->started(station.name, station.slots.size(), singleKeys);
+  station.forwarder = stationForwarder(options);
   runLoop(station);
+  showForwarding(station, true);
   station.screen->finished();
   return station.exitStatus;
 }

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "texts/cli.h"
 #include "texts/cli_station.h"
+#include "texts/record_db.h"
 
 namespace kvcli {
 
@@ -71,7 +72,12 @@ std::string formatSlotLine(const SlotView& slot, size_t nameWidth, int width, St
 std::string formatStationFooter(const StationTotals& totals, StationTime now) {
   const int boards = totals.passed + totals.failed;
   const double hours = secondsBetween(totals.startedAt, now) / 3600.0;
-  return texts::cli::stationFooter(totals.passed, totals.failed, hours > 0 ? boards / hours : 0.0);
+  std::string footer =
+      texts::cli::stationFooter(totals.passed, totals.failed, hours > 0 ? boards / hours : 0.0);
+  if (totals.recordWaiting > 0) {
+    footer += "; " + texts::recorddb::backlogNote(totals.recordWaiting, totals.recordWaitingSince);
+  }
+  return footer;
 }
 
 std::string formatStationEvent(const SlotView& slot, int number, const std::string& what) {

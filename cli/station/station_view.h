@@ -34,6 +34,9 @@ struct StationTotals {
   int passed = 0;
   int failed = 0;
   StationTime startedAt{};
+  // The record's lines not yet in the database of --record-db.
+  size_t recordWaiting = 0;
+  std::string recordWaitingSince;
 };
 
 // "COM1  usb ...  updating: sending 45% 12 s (try 1)   3 PASS 1 FAIL"

@@ -15,6 +15,7 @@
 #include "cli/single/history.h"
 #include "cli/single/options.h"
 #include "testkit/virtual_clock.h"
+#include "tests/support/history_fixture.h"
 #include "tests/support/local_zone.h"
 
 namespace kvcli {
@@ -22,58 +23,8 @@ namespace {
 
 using json = nlohmann::json;
 
-// Each line's port names it. Tokyo is UTC+9: P1 to P5 are on 2026-12-18
-// there, P6 on the 19th, P8 at the last millisecond of the 17th.
-json updateLine(const char* port, const char* start, const char* result) {
-  return {{"start", start},
-          {"host", "vm"},
-          {"port", port},
-          {"device", std::string("/dev/pts/") + (port + 1)},
-          {"identity", nullptr},
-          {"sha256", "2ba534f5c3a6273128cb43b15f4ac7c72e19cc0e48509c5f76aa0a7257451691"},
-          {"resultName", result}};
-}
-
-json onStation(json line, const char* host, const char* station, int slot, int tryNumber,
-               const char* serial) {
-  line["host"] = host;
-  line["station"] = station;
-  line["slot"] = slot;
-  line["try"] = tryNumber;
-  line["identity"] = {{"vendorId", "0403"}, {"productId", "6001"}, {"serialNumber", serial}};
-  return line;
-}
-
-std::string fixture() {
-  json p4 = onStation(updateLine("P4", "2026-12-18T03:40:00.000Z", "no-answer"), "pc-3", "line3-a",
-                      2, 1, "A50285BI");
-  p4["sha256"] = "740ae552f53b704d72575a30fbbc05876d35f4a1d3f5e4ad16389c71801f7e2a";
-  const json lines[] = {
-      updateLine("P1", "2026-12-18T03:35:10.000Z", "updated"),
-      onStation(updateLine("P2", "2026-12-18T03:37:00.000Z", "transfer-failed"), "pc-3", "line3-a",
-                1, 1, "FT4XKQ2C"),
-      onStation(updateLine("P3", "2026-12-18T03:38:30.000Z", "updated"), "pc-3", "line3-a", 1, 2,
-                "FT4XKQ2C"),
-      p4,
-      onStation(updateLine("P5", "2026-12-18T03:41:00.000Z", "updated"), "pc-3", "line3-a", 1, 1,
-                "FT4XKQ2C"),
-      {{"event", "cycle-end"}, {"time", "2026-12-18T03:42:00.000Z"}, {"port", "P2"}},
-      onStation(updateLine("P6", "2026-12-18T15:30:00.000Z", "updated"), "pc-4", "line3-b", 1, 1,
-                "A50285BI"),
-      updateLine("P8", "2026-12-17T14:59:59.999Z", "port-open-failed"),
-      updateLine("P9", "not a time", "stopped"),
-  };
-  std::string text;
-  for (const json& line : lines) {
-    text += line.dump() + "\n";
-  }
-  return text + "{\"start\":\"2026-12-18T0\n";  // cut by a power loss
-}
-
-struct QueryCase {
-  std::vector<std::string_view> args;  // after --history
-  std::string kept;                    // the ports of the kept lines, in order
-};
+using kvtest::history::fixture;
+using kvtest::history::QueryCase;
 
 class HistoryQueries : public testing::TestWithParam<QueryCase> {};
 
@@ -99,34 +50,7 @@ TEST_P(HistoryQueries, KeepTheLinesThatAnswerThem) {
             std::vector<std::string>({"line 10 of the record is damaged and was skipped"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, HistoryQueries,
-    testing::Values(
-        QueryCase{{}, "P1 P2 P3 P4 P5 P6 P8 P9"},
-        // times are instants, not texts: 12:37 local is 03:37 UTC
-        QueryCase{{"--since", "2026-12-18 12:37"}, "P2 P3 P4 P5 P6"},
-        QueryCase{{"--since", "12:37"}, "P2 P3 P4 P5 P6"},
-        // --until takes in the whole of the minute, second or day it names
-        QueryCase{{"--since", "12:37", "--until", "12:37"}, "P2"},
-        QueryCase{{"--since", "12:37", "--until", "12:38"}, "P2 P3"},
-        QueryCase{{"--since=2026-12-18T03:38:30Z", "--until=2026-12-18T03:40:00Z"}, "P3 P4"},
-        QueryCase{{"--until", "2026-12-18T12:37+09:00"}, "P1 P2 P8"},
-        QueryCase{{"--since", "today"}, "P1 P2 P3 P4 P5 P6"},
-        QueryCase{{"--since", "today", "--until", "today"}, "P1 P2 P3 P4 P5"},
-        QueryCase{{"--since", "yesterday", "--until", "yesterday"}, "P8"},
-        QueryCase{{"--since", "2026-12-19"}, "P6"}, QueryCase{{"--until", "2026-12-17"}, "P8"},
-        QueryCase{{"--result", "updated"}, "P1 P3 P5 P6"},
-        QueryCase{{"--result", "no-answer", "--result", "stopped"}, "P4 P9"},
-        QueryCase{{"--failed"}, "P2 P4 P8 P9"},
-        QueryCase{{"--failed", "--since", "today"}, "P2 P4"}, QueryCase{{"--port", "P4"}, "P4"},
-        QueryCase{{"--port", "/dev/pts/5"}, "P5"},
-        QueryCase{{"--station", "line3-a"}, "P2 P3 P4 P5"}, QueryCase{{"--station=line3-b"}, "P6"},
-        QueryCase{{"--station", "line3-a", "--slot", "1"}, "P2 P3 P5"},
-        QueryCase{{"--slot", "2"}, "P4"}, QueryCase{{"--serial", "A50285BI"}, "P4 P6"},
-        QueryCase{{"--serial", "A50285B"}, ""}, QueryCase{{"--sha256", "740AE5"}, "P4"},
-        QueryCase{{"--sha256", "2ba534f5c3a6"}, "P1 P2 P3 P5 P6 P8 P9"},
-        QueryCase{{"--host", "pc-4"}, "P6"},
-        QueryCase{{"--host", "vm", "--result", "port-open-failed"}, "P8"}));
+INSTANTIATE_TEST_SUITE_P(Filters, HistoryQueries, testing::ValuesIn(kvtest::history::queryCases()));
 
 TEST(HistoryQueries, ReadInAnotherZoneTheSameWordsAreOtherInstants) {
   const kvtest::LocalZone zone(kvtest::kNewYork);

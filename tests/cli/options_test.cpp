@@ -77,6 +77,18 @@ TEST(Options, AcceptedCommandLines) {
     EXPECT_EQ(parsed.options->json, c.json);
     EXPECT_EQ(parsed.options->quiet, c.quiet);
   }
+  // The database: forwarded to by an update, a batch or a station; --sync-record a mode.
+  const std::pair<std::vector<std::string_view>, Mode> database[] = {
+      {{"--record-db=service=l3", "--port", "COM1", "a.mot"}, Mode::Update},
+      {{"--station", "--record-db", "service=l3", "--port", "COM1", "a.mot"}, Mode::Update},
+      {{"--sync-record", "service=l3", "--record", "copied.jsonl", "--json"}, Mode::SyncRecord},
+  };
+  for (const auto& [args, mode] : database) {
+    const ParsedOptions parsed = parse(args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->mode, mode);
+    EXPECT_EQ(parsed.options->recordDb, "service=l3");
+  }
   const ParsedOptions history = parse({"--history", "--port", "COM3", "--since=2026-12-01"});
   ASSERT_TRUE(history.options) << history.error;
   EXPECT_EQ(history.options->history.port, "COM3");
@@ -117,6 +129,16 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--port", "COM1", "--rearm", "auto", "a.mot"}, "belong to --station"},
       {{"--port", "COM1", "--station-name", "x", "a.mot"}, "belongs to --station"},
       {{"--station", "--check", "a.mot"}, "not to --check"},
+      // The record's database.
+      {{"--record-db", "service=l3", "--no-record", "--port", "COM1", "a.mot"},
+       "cannot be combined with --no-record"},
+      {{"--record-db", "service=l3", "--check", "a.mot"}, "not to --check"},
+      {{"--sync-record", "service=l3", "a.mot"}, "--sync-record CONNINFO takes"},
+      {{"--sync-record", "service=l3", "--port", "COM1"}, "--sync-record CONNINFO takes"},
+      {{"--sync-record", "service=l3", "--record-db", "service=l4"},
+       "--sync-record CONNINFO takes"},
+      {{"--sync-record", "service=l3", "--history"}, "cannot be combined"},
+      {{"--sync-record"}, "--sync-record needs a value"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));

@@ -274,7 +274,7 @@ TEST(StationView, SlotLinesAndFooter) {
   EXPECT_EQ(narrow.substr(narrow.size() - 13), "3 PASS 0 FAIL");
   EXPECT_EQ(formatSlotLine(slot, 4, 30, 12s).size(), 30u);
 
-  StationTotals totals{3, 1, 0s};
+  StationTotals totals{3, 1, 0s, 0, {}};
   EXPECT_EQ(formatStationFooter(totals, 3600s),
             "4 boards: 3 PASS, 1 FAIL (75.0% pass), 4 boards/h");
 }
