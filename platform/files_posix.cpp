@@ -117,14 +117,17 @@ std::FILE* createExclusive(const std::string& path, std::string& error) {
     error = errno == ELOOP ? texts::en::kIsASymbolicLink : std::strerror(errno);
     return nullptr;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Only a regular file can have two instances' lines interleaved in it, and
+  // only it has contents to drop: a log sent to a device (/dev/null, a
+  // terminal) is shared by whoever writes there and is left unlocked.
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = errno == EWOULDBLOCK ? heldReason(fd) : std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
-  // Only a regular file has contents to drop (the log may also be a device).
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+  if (regular && ::ftruncate(fd, 0) != 0) {
     error = std::strerror(errno);
     ::close(fd);
     return nullptr;

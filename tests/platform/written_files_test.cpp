@@ -129,6 +129,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkInPlace,
                          testing::Values(LinkCase{"ToAFile", false}, LinkCase{"Dangling", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The lock keeps two updates from interleaving in one log file; a device such
+// as /dev/null takes every writer's bytes, so two updates may both log there.
+TEST_F(WrittenFiles, ALogFileHasOneWriterADeviceAny) {
+  std::string error;
+  std::FILE* first = kv::createExclusive(path("KVuploader_Log.txt"), error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(kv::createExclusive(path("KVuploader_Log.txt"), error), nullptr);
+  EXPECT_FALSE(error.empty());
+  std::fclose(first);
+  error.clear();
+  std::FILE* one = kv::createExclusive("/dev/null", error);
+  std::FILE* other = kv::createExclusive("/dev/null", error);
+  EXPECT_NE(one, nullptr) << error;
+  EXPECT_NE(other, nullptr) << error;
+  for (std::FILE* file : {one, other}) {
+    if (file) {
+      std::fclose(file);
+    }
+  }
+}
+
 TEST_F(WrittenFiles, OneNameWhereNothingIsYetIsOnePlace) {
   EXPECT_TRUE(kv::sameFile(path("new.jsonl"), m_dir + "/./sub/../new.jsonl"));
   EXPECT_FALSE(kv::sameFile(path("new.jsonl"), path("other.jsonl")));
