@@ -2,21 +2,22 @@
 # Installs the Debian packages that building and testing need, when missing.
 # Usage: tools/install-deps.sh [base|full]
 #   base: compiler, CMake, GoogleTest, srecord, nlohmann-json, OpenSSL's libcrypto,
-#         libsystemd (logind's lock while a board is written)
-#         (enough for the demo)
+#         libsystemd (logind's lock while a board is written), Boost's headers (the
+#         station's dashboard: Asio and Beast) (enough for the demo)
 #   full: everything the whole test suite uses (Qt, cross compiler, Wine, clang,
 #         the desktop files' checkers, the Debian package's tools, the Windows
 #         installer's and signature's tools, a window manager, a D-Bus daemon for
-#         the stand-in logind)
+#         the stand-in logind, headless Chromium and Selenium for the dashboard's
+#         browser test)
 set -euo pipefail
 
 base=(build-essential cmake libgtest-dev libgmock-dev srecord nlohmann-json3-dev libssl-dev
-      pkgconf libsystemd-dev)
+      pkgconf libsystemd-dev libboost-dev)
 full=("${base[@]}" libbenchmark-dev qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth
       g++-mingw-w64-x86-64 wine64 fonts-wine fonts-ipafont-gothic clang libclang-rt-14-dev
       socat imagemagick librsvg2-bin qt6-translations-l10n qt6-qpa-plugins desktop-file-utils
       appstream shared-mime-info dpkg-dev file man-db lintian wixl msitools osslsigncode openssl openbox
-      tmux jq dbus-daemon x11-utils)
+      tmux jq dbus-daemon x11-utils chromium chromium-driver python3-selenium)
 
 case "${1:-full}" in
   base) wanted=("${base[@]}") ;;

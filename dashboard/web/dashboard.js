@@ -1,0 +1,167 @@
+// The station's page: the state comes as server-sent events and is drawn
+// with textContent only, so that no port, image or log name can become
+// markup. The only timer redraws the running times between events.
+"use strict";
+
+const words = JSON.parse(document.getElementById("kv-texts").textContent);
+let current = null;
+let receivedAt = 0;
+
+function word(key) {
+  return Object.prototype.hasOwnProperty.call(words, key) ? words[key] : key;
+}
+
+function element(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined && text !== null) node.textContent = String(text);
+  return node;
+}
+
+function duration(seconds) {
+  const s = Math.max(0, Math.floor(seconds));
+  const h = Math.floor(s / 3600);
+  const m = Math.floor((s % 3600) / 60);
+  const pad = (n) => String(n).padStart(2, "0");
+  return h > 0 ? `${h}:${pad(m)}:${pad(s % 60)}` : `${m}:${pad(s % 60)}`;
+}
+
+function baseName(path) {
+  const text = String(path || "");
+  return text.split(/[\\/]/).pop();
+}
+
+function localTime(iso) {
+  const time = new Date(iso);
+  return isNaN(time) ? String(iso || "") : time.toLocaleTimeString();
+}
+
+function secondsSince(iso) {
+  const start = Date.parse(iso);
+  if (isNaN(start)) return null;
+  const stationNow = current && Date.parse(current.now);
+  const now = isNaN(stationNow) ? Date.now() : stationNow + (Date.now() - receivedAt);
+  return (now - start) / 1000;
+}
+
+function total(label, value, className) {
+  const box = element("div", className || "");
+  box.append(element("b", "", value), element("span", "", label));
+  return box;
+}
+
+function drawHeader(state) {
+  document.getElementById("station-name").textContent = state.station || word("title");
+  const image = document.getElementById("image");
+  const facts = state.image || {};
+  const parts = [`${word("image")}: ${baseName(facts.path)}`];
+  if (facts.header) parts.push(`${word("header")}: ${facts.header}`);
+  if (facts.sha256) parts.push(`SHA-256 ${String(facts.sha256).slice(0, 12)}`);
+  image.replaceChildren(...parts.map((part) => element("span", "", part)));
+  const totals = state.totals || {};
+  const rate = typeof totals.passRate === "number" ? `${(totals.passRate * 100).toFixed(1)}%` : "-";
+  const perHour = typeof totals.boardsPerHour === "number" ? Math.round(totals.boardsPerHour) : "-";
+  const running = secondsSince(state.startedAt);
+  document.getElementById("totals").replaceChildren(
+    total(word("passed"), totals.passed ?? 0, "pass"),
+    total(word("failed"), totals.failed ?? 0, "fail"),
+    total(word("passRate"), rate),
+    total(word("boardsPerHour"), perHour),
+    total(word("running"), running === null ? "-" : duration(running), "running"));
+}
+
+function failText(last) {
+  const cause = last.cause ? words[`cause.${last.cause}`] : undefined;
+  let text = cause || last.message || "";
+  if (typeof last.failingLine === "number") text += ` (${word("line")} ${last.failingLine})`;
+  return text;
+}
+
+function stateOf(slot) {
+  const last = slot.last || {};
+  if (slot.state === "result") {
+    const passed = last.result === "pass";
+    return { className: passed ? "pass" : "fail", big: last.resultName || word(passed ? "pass" : "fail"),
+             detail: passed ? word("unplug") : `${failText(last)} · ${word("unplug")}` };
+  }
+  if (slot.state === "updating") {
+    const seconds = typeof slot.seconds === "number" ? ` ${duration(slot.seconds)}` : "";
+    return { className: "updating", big: `${slot.percent ?? 0}%`,
+             detail: `${word("updating")}${seconds} · ${word("try")} ${slot.try ?? 1}`, bar: slot.percent ?? 0 };
+  }
+  if (slot.state === "retry-wait") {
+    return { className: "retry-wait", big: word("retryWait"), detail: failText(last) };
+  }
+  if (slot.state === "settling") {
+    return { className: "settling", big: word("settling"), detail: "" };
+  }
+  return { className: "waiting", big: word("waiting"), detail: "" };
+}
+
+function drawTile(slot) {
+  const look = stateOf(slot);
+  const tile = element("section", `tile ${look.className}`);
+  tile.dataset.slot = String(slot.slot);
+  tile.dataset.state = look.className;
+  const port = element("div", "port");
+  port.append(element("span", "number", `${word("slot")} ${slot.slot}`), element("span", "name", slot.port));
+  tile.append(port, element("div", "identity", slot.identity || ""));
+  tile.append(element("div", "state", look.big));
+  if (look.bar !== undefined) {
+    const bar = element("div", "bar");
+    const fill = element("div");
+    fill.style.width = `${Math.max(0, Math.min(100, Number(look.bar) || 0))}%`;
+    bar.append(fill);
+    tile.append(bar);
+  }
+  tile.append(element("div", "detail", look.detail));
+  const counts = word("counts").replace("{p}", slot.passed ?? 0).replace("{f}", slot.failed ?? 0);
+  tile.append(element("div", "counts", counts));
+  return tile;
+}
+
+function drawRecent(recent) {
+  const body = document.querySelector("#recent tbody");
+  const rows = (recent || []).slice(0, 20).map((entry) => {
+    const row = element("tr");
+    const passed = entry.result === "pass";
+    row.append(element("td", "", localTime(entry.time)),
+               element("td", "", `${entry.slot} ${entry.port || ""}`),
+               element("td", passed ? "pass" : "fail", entry.resultName || word(passed ? "pass" : "fail")),
+               element("td", "log", baseName(entry.log)));
+    return row;
+  });
+  if (rows.length === 0) {
+    const row = element("tr");
+    const cell = element("td", "", word("noResults"));
+    cell.colSpan = 4;
+    row.append(cell);
+    rows.push(row);
+  }
+  body.replaceChildren(...rows);
+}
+
+function draw(state) {
+  current = state;
+  receivedAt = Date.now();
+  drawHeader(state);
+  document.getElementById("slots").replaceChildren(...(state.slots || []).map(drawTile));
+  drawRecent(state.recent);
+}
+
+function start() {
+  document.title = word("title");
+  document.getElementById("recent-title").textContent = word("recent");
+  for (const cell of document.querySelectorAll("[data-text]")) cell.textContent = word(cell.dataset.text);
+  const offline = document.getElementById("offline");
+  offline.textContent = word("offline");
+  const events = new EventSource("/api/events");
+  events.addEventListener("state", (event) => {
+    offline.hidden = true;
+    draw(JSON.parse(event.data));
+  });
+  events.addEventListener("error", () => { offline.hidden = false; });
+  setInterval(() => { if (current) drawHeader(current); }, 1000);
+}
+
+start();

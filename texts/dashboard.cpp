@@ -1,0 +1,51 @@
+#include "texts/dashboard.h"
+
+namespace texts::dashboard {
+
+const std::vector<PageText>& pageTexts() {
+  static const std::vector<PageText> texts = {
+      {"title", "書き込みステーション", "Update station"},
+      {"image", "イメージ", "Image"},
+      {"header", "ヘッダ", "Header"},
+      {"passed", "合格", "passed"},
+      {"failed", "不合格", "failed"},
+      {"passRate", "合格率", "pass rate"},
+      {"boardsPerHour", "枚/時", "boards/h"},
+      {"running", "稼働時間", "running for"},
+      {"slot", "スロット", "Slot"},
+      {"waiting", "ボード待ち", "waiting for a board"},
+      {"settling", "ボードを確認中", "board found, starting"},
+      {"updating", "書き込み中", "updating"},
+      {"retryWait", "再試行を待っています", "waiting to try again"},
+      {"try", "試行", "try"},
+      {"unplug", "ボードを外してください", "remove the board"},
+      {"pass", "PASS", "PASS"},
+      {"fail", "FAIL", "FAIL"},
+      {"line", "行", "line"},
+      {"counts", "合格 {p} / 不合格 {f}", "{p} PASS / {f} FAIL"},
+      {"recent", "最近の結果", "Recent results"},
+      {"time", "時刻", "Time"},
+      {"result", "結果", "Result"},
+      {"log", "ログ", "Log"},
+      {"noResults", "まだ結果はありません", "no results yet"},
+      {"offline", "ステーションとの接続が切れました。再接続しています…",
+       "lost the station; connecting again..."},
+      {"cause.device-silent", "デバイスが応答しません", "the device stopped answering"},
+      {"cause.device-error", "デバイスがエラーを返しました", "the device reported an error"},
+      {"cause.sum-error", "チェックサムエラー", "checksum error"},
+      {"cause.port-lost", "ポートが失われました", "the port went away"},
+      {"cause.no-verdict", "結果が得られませんでした", "no verdict"},
+      {"cause.refused-image", "イメージが拒否されました", "the image was refused"},
+  };
+  return texts;
+}
+
+std::string notServed(const std::string& address, const std::string& why) {
+  return "cannot serve the dashboard on " + address + ": " + why;
+}
+
+std::string badAddress(const std::string& given) {
+  return "--dashboard takes [ADDRESS:]PORT (a port from 1 to 65535), not " + given;
+}
+
+}  // namespace texts::dashboard
