@@ -133,6 +133,9 @@ std::optional<std::pair<const char*, const char*>> clash(const Options& line,
       line.stationName != *profile.stationName) {
     return std::pair("--station-name", "stationName");
   }
+  if (profile.dashboard && !line.dashboard.empty() && line.dashboard != *profile.dashboard) {
+    return std::pair("--dashboard", "dashboard");
+  }
   return std::nullopt;
 }
 
@@ -151,6 +154,7 @@ void take(const ProfileValues& profile, Options& options) {
   set(profile.retries, options.retries);
   set(profile.rearm, options.rearmAfterSeconds);
   set(profile.stationName, options.stationName);
+  set(profile.dashboard, options.dashboard);
   if (profile.record) {
     options.noRecord = profile.record->empty();
     options.recordPath = *profile.record;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "cli/console.h"
 #include "cli/port_record.h"
 #include "cli/station.h"
+#include "cli/station_dashboard.h"
 #include "cli/station_profile.h"
 #include "cli/station_view.h"
 #include "engine/file_clash.h"
@@ -95,6 +97,11 @@ struct Slot {
   std::string rawReport;
   std::chrono::system_clock::time_point tryStartedAt;
   bool boardOpen = false;  // a board's first try started and its verdict is not counted
+  // What ended its last try, for the dashboard: the outcome, the line, the kept log.
+  std::string cause;
+  std::optional<int> failingLine;
+  std::string keptLog;
+  std::optional<StationResult> last;
 };
 
 struct Station {
@@ -107,16 +114,58 @@ struct Station {
   BatchChildren processes;
   std::unique_ptr<StationScreen> screen;
   StationTotals totals;
-  size_t starts = 0;  // processes started so far: the next one's number
+  std::unique_ptr<StationDashboard> dashboard;  // none without --dashboard
+  std::string imageHeader;
+  std::chrono::system_clock::time_point startedAt;
+  std::deque<StationResult> recent;  // newest first
+  size_t starts = 0;                 // processes started so far: the next one's number
   bool stopping = false;
   int exitStatus = 0;
 };
+
+void noteResult(Station& station, Slot& slot, bool passed) {
+  StationResult result;
+  result.time = std::chrono::system_clock::now();
+  result.slot = slot.number;
+  result.port = slot.port.name;
+  result.passed = passed;
+  if (!passed) {
+    result.cause = slot.cause.empty() ? "no-verdict" : slot.cause;
+    result.failingLine = slot.failingLine;
+    result.message = slot.view.reason;
+  }
+  result.log = slot.keptLog;
+  slot.last = result;
+  station.recent.push_front(std::move(result));
+  if (station.recent.size() > kRecentResults) {
+    station.recent.pop_back();
+  }
+}
 
 void countBoard(Station& station, Slot& slot, bool passed) {
   slot.boardOpen = false;
   slot.view.lastPassed = passed;
   ++(passed ? station.totals.passed : station.totals.failed);
   ++(passed ? slot.view.passed : slot.view.failed);
+  noteResult(station, slot, passed);
+}
+
+void showOnDashboard(Station& station) {
+  if (!station.dashboard) {
+    return;
+  }
+  StationPicture picture{station.name,
+                         station.options.image,
+                         station.options.imageSha256,
+                         station.imageHeader,
+                         station.startedAt,
+                         &station.totals,
+                         {},
+                         &station.recent};
+  for (const Slot& slot : station.slots) {
+    picture.slots.push_back({slot.number, &slot.view, &slot.last});
+  }
+  station.dashboard->show(stationStateJson(picture, kv::clock().now()));
 }
 
 StationTime now() {
@@ -217,6 +266,9 @@ void startTry(Station& station, Slot& slot) {
   slot.view.reason.clear();
   slot.pending.clear();
   slot.rawReport.clear();
+  slot.cause.clear();
+  slot.failingLine.reset();
+  slot.keptLog.clear();
   slot.tryStartedAt = std::chrono::system_clock::now();
   slot.port.logPath =
       stationLogPath(options.logDir, slot.port.name, slot.number, std::chrono::system_clock::now(),
@@ -239,6 +291,7 @@ void startTry(Station& station, Slot& slot) {
   if (!station.processes.start(args, why)) {
     slot.child.reset();
     slot.view.reason = texts::cli::processNotStarted(why);
+    slot.cause = "process-failed";
     recordUnreportedTry(station, slot, 0, slot.view.reason);
     slot.machine.ended(false, false, now());
     countBoard(station, slot, false);
@@ -265,6 +318,12 @@ void tryEnded(Station& station, Slot& slot) {
     const bool named = detail.rfind(slot.port.name, 0) == 0 && colon != std::string::npos;
     slot.view.reason = named ? detail.substr(colon + 2) : detail;
   }
+  slot.cause = report ? report->outcome : "process-failed";
+  // The last line sent is the one the device refused or left unanswered.
+  slot.failingLine = report && !passed && report->linesSent > 0
+                         ? std::optional<int>(report->linesSent)
+                         : std::nullopt;
+  slot.keptLog = report ? report->log.value_or("") : "";
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {
     json object = json::parse(slot.rawReport, nullptr, false);
@@ -435,11 +494,14 @@ void runLoop(Station& station) {
     rearmsSeen = rearms;
     station.screen->draw(station.slots.size(),
                          [&](size_t i) -> const SlotView& { return station.slots[i].view; });
+    showOnDashboard(station);
     if (station.stopping && !anyRunning(station)) {
       for (Slot& slot : station.slots) {
         slot.machine.stop();
         closeCycles(station, slot);
+        slot.view.state = slot.machine.state();
       }
+      showOnDashboard(station);
       return;
     }
   }
@@ -525,16 +587,29 @@ int runStation(const Options& given, Console& console) {
   if (!plan.error.empty()) {
     return refuse(options, console, exitstatus::kUsage, plan.error);
   }
-  if (options.imageSha256.empty()) {
+  std::string header = options.expectedHeader;
+  if (options.imageSha256.empty() || !options.dashboard.empty()) {
     const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);
-    if (!facts.error.empty()) {
+    if (!facts.error.empty() && options.imageSha256.empty()) {
       return refuse(options, console, exitstatus::kNoImage,
                     texts::en::cannotReadImage(options.image, facts.error));
     }
-    options.imageSha256 = facts.sha256;
+    if (facts.error.empty()) {
+      options.imageSha256 = options.imageSha256.empty() ? facts.sha256 : options.imageSha256;
+      header = facts.header;
+    }
   }
   Station station(options, console,
                   options.stationName.empty() ? kv::hostName() : options.stationName);
+  station.imageHeader = header;
+  // Before any slot starts: a port that is taken stops the station here.
+  if (!options.dashboard.empty()) {
+    station.dashboard = StationDashboard::start(options.dashboard, error);
+    if (!station.dashboard) {
+      return refuse(options, console, exitstatus::kUsage, error);
+    }
+    console.err << texts::cli::dashboardAt(station.dashboard->url()) << '\n' << std::flush;
+  }
   for (size_t i = 0; i < plan.ports.size(); ++i) {
     Slot slot(static_cast<int>(i + 1), plan.ports[i], options);
     slot.view.name = slot.port.name;
@@ -543,6 +618,7 @@ int runStation(const Options& given, Console& console) {
     station.slots.push_back(std::move(slot));
   }
   station.totals.startedAt = now();
+  station.startedAt = std::chrono::system_clock::now();
   station.screen = std::make_unique<StationScreen>(options, console, station.totals);
   watchInterrupts([](int count) { g_interrupts = count; },
                   [](int signal) { g_endRequests.take(signal); });

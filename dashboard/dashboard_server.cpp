@@ -95,6 +95,10 @@ void DashboardServer::publish(const nlohmann::json& state) {
   m_impl->hub.publish(state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+void DashboardServer::publishText(std::string state) {
+  m_impl->hub.publish(std::move(state));
+}
+
 uint16_t DashboardServer::port() const {
   return m_impl->port;
 }

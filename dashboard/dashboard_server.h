@@ -39,6 +39,8 @@ class DashboardServer {
   // The state that /api/state answers and /api/events sends from now on.
   // Any thread; returns without waiting for a client.
   void publish(const nlohmann::json& state);
+  // The same with the state's JSON text, on one line.
+  void publishText(std::string state);
   uint16_t port() const;
 
   struct Impl;

@@ -20,7 +20,7 @@ std::optional<ServerAddress> parseListenAddress(const std::string& given) {
   unsigned port = 0;
   const char* end = portText.data() + portText.size();
   const auto [stop, error] = std::from_chars(portText.data(), end, port);
-  if (portText.empty() || error != std::errc() || stop != end || port < 1 || port > 65535) {
+  if (portText.empty() || error != std::errc() || stop != end || port > 65535) {
     return std::nullopt;
   }
   address.port = static_cast<uint16_t>(port);

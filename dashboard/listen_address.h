@@ -8,7 +8,8 @@
 
 namespace kvdash {
 
-// "8080", "0.0.0.0:8080", "[::1]:8080"; none for anything else.
+// "8080", "0.0.0.0:8080", "[::1]:8080" ("0": any free port); none for
+// anything else.
 std::optional<ServerAddress> parseListenAddress(const std::string& given);
 // "127.0.0.1:8080", "[::1]:8080": as a browser's address bar takes it.
 std::string addressText(const std::string& host, unsigned port);

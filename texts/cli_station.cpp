@@ -150,4 +150,8 @@ std::string profileWritten(const std::string& path) {
   return "profile written to " + path;
 }
 
+std::string dashboardAt(const std::string& url) {
+  return "dashboard: " + url;
+}
+
 }  // namespace texts::cli

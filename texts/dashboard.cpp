@@ -30,12 +30,16 @@ const std::vector<PageText>& pageTexts() {
       {"noResults", "まだ結果はありません", "no results yet"},
       {"offline", "ステーションとの接続が切れました。再接続しています…",
        "lost the station; connecting again..."},
-      {"cause.device-silent", "デバイスが応答しません", "the device stopped answering"},
-      {"cause.device-error", "デバイスがエラーを返しました", "the device reported an error"},
-      {"cause.sum-error", "チェックサムエラー", "checksum error"},
-      {"cause.port-lost", "ポートが失われました", "the port went away"},
+      {"cause.no-answer", "デバイスが応答しません", "the device did not answer"},
+      {"cause.port-open-failed", "ポートを開けません", "the port could not be opened"},
+      {"cause.transfer-failed", "書き込みに失敗しました", "the update failed"},
+      {"cause.image-or-log-unavailable", "イメージまたはログを開けません",
+       "the image or the log could not be opened"},
+      {"cause.identity-changed", "別のデバイスに変わりました", "another device on the port"},
+      {"cause.stopped", "中止されました", "stopped"},
+      {"cause.process-failed", "書き込みプロセスが異常終了しました",
+       "the update's process ended without a result"},
       {"cause.no-verdict", "結果が得られませんでした", "no verdict"},
-      {"cause.refused-image", "イメージが拒否されました", "the image was refused"},
   };
   return texts;
 }
@@ -45,7 +49,7 @@ std::string notServed(const std::string& address, const std::string& why) {
 }
 
 std::string badAddress(const std::string& given) {
-  return "--dashboard takes [ADDRESS:]PORT (a port from 1 to 65535), not " + given;
+  return "--dashboard takes [ADDRESS:]PORT (a port up to 65535; 0: any free one), not " + given;
 }
 
 }  // namespace texts::dashboard

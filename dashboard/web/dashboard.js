@@ -33,7 +33,7 @@ function baseName(path) {
 
 function localTime(iso) {
   const time = new Date(iso);
-  return isNaN(time) ? String(iso || "") : time.toLocaleTimeString();
+  return isNaN(time) ? String(iso || "") : time.toLocaleTimeString(document.documentElement.lang);
 }
 
 function secondsSince(iso) {
