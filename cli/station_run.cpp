@@ -625,6 +625,7 @@ int runStation(const Options& given, Console& console) {
   kv::InputThread lines;
   const bool singleKeys = readKeys(lines);
   station.screen->started(station.name, station.slots.size(), singleKeys);
+  showOnDashboard(station);
   runLoop(station);
   station.screen->finished();
   return station.exitStatus;

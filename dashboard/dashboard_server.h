@@ -14,10 +14,10 @@
 namespace kvdash {
 
 struct ServerLimits {
-  size_t clients = 16;             // connections at once; more are turned away
-  size_t requestBytes = 8 * 1024;  // a request's line and headers
-  std::chrono::seconds idle{30};   // for a request to come in whole
-  std::chrono::seconds write{10};  // for a client to take one reply or event
+  size_t clients = 16;                      // connections at once; more are turned away
+  size_t requestBytes = 8 * 1024;           // a request's line and headers
+  std::chrono::milliseconds idle{30'000};   // for a request to come in whole
+  std::chrono::milliseconds write{10'000};  // for a client to take one reply or event
   std::chrono::milliseconds eventSpacing{200};
 };
 

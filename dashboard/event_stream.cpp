@@ -10,10 +10,13 @@
 
 namespace kvdash {
 
+// The read starts first, without a limit: the stream's one timer then
+// limits only the writes, each set anew while the read waits.
 void EventClient::begin(std::string firstBytes) {
+  m_stream.expires_never();
+  watchForClose();
   m_pending = std::move(firstBytes);
   writeNext();
-  watchForClose();
 }
 
 void EventClient::offer(std::string event) {

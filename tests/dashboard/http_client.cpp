@@ -17,8 +17,9 @@ void HttpClient::send(const std::string& bytes) {
   net::write(m_socket, net::buffer(bytes), error);
 }
 
-std::string HttpClient::readUntil(const std::function<bool(const std::string&)>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+std::string HttpClient::readUntil(const std::function<bool(const std::string&)>& done,
+                                  std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   char chunk[4096];
   while (!m_closed && !done(m_received) && std::chrono::steady_clock::now() < deadline) {
     bool finished = false;

@@ -19,8 +19,9 @@ class HttpClient {
   // Connects to host:port; false when refused.
   bool connect(uint16_t port, const std::string& host = "127.0.0.1");
   void send(const std::string& bytes);
-  // What came until `done` holds of it, the server closed, or 5 s passed.
-  std::string readUntil(const std::function<bool(const std::string&)>& done);
+  // What came until `done` holds of it, the server closed, or `limit` passed.
+  std::string readUntil(const std::function<bool(const std::string&)>& done,
+                        std::chrono::seconds limit = std::chrono::seconds(5));
   std::string readAll() {
     return readUntil([](const std::string&) { return false; });
   }

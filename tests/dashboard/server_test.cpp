@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "dashboard/dashboard_server.h"
 #include "tests/dashboard/http_client.h"
@@ -130,6 +131,23 @@ TEST(DashboardServer, EventsFollowEveryChangeInOrderAndCatchUpToTheNewest) {
   }
   // Paced: the burst came as a few events, not one per change.
   EXPECT_LT(events.size(), 20u);
+}
+
+// A quiet station: its stream stays open past the limit that each write has.
+TEST(DashboardServer, AQuietEventStreamOutlivesTheWriteLimit) {
+  ServerLimits limits;
+  limits.write = std::chrono::milliseconds(50);
+  auto server = startServer(limits);
+  server->publish({{"n", 1}});
+  HttpClient client;
+  ASSERT_TRUE(client.connect(server->port()));
+  client.send(request("GET", "/api/events"));
+  client.readUntil([](const std::string& s) { return hasEvents(s, 1); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  server->publish({{"n", 2}});
+  const std::string stream = client.readUntil([](const std::string& s) { return hasEvents(s, 2); });
+  EXPECT_FALSE(client.closedByServer());
+  EXPECT_EQ(test::stateEvents(stream).back(), R"({"n":2})");
 }
 
 // One client that reads nothing of a stream of large states: the station's
