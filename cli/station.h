@@ -13,6 +13,7 @@
 
 #include "cli/report.h"
 #include "cli/run.h"
+#include "cli/station_model.h"
 #include "cli/status_lines.h"
 
 namespace kv {
@@ -35,9 +36,6 @@ enum class SlotState {
 // What ended a board's cycle, as the record names it.
 enum class CycleEnd { Unplug, Rearm, AutoRearm, Stopped };
 const char* cycleEndName(CycleEnd end);
-
-// Time as the clock seam gives it (kv::clock().now()).
-using StationTime = std::chrono::nanoseconds;
 
 // At most one probe a second, and a board must answer for a second before
 // anything is sent: a seated board whose contacts flicker gets one update.

@@ -89,7 +89,6 @@ struct Slot {
   BatchPort port;
   StationSlot machine;
   std::unique_ptr<Prober> prober;
-  SlotView view;
   std::optional<size_t> child;  // the process updating its board
   std::string pending;          // the start of a line that process has not ended
   std::string rawReport;
@@ -106,21 +105,60 @@ struct Station {
   std::vector<Slot> slots;
   BatchChildren processes;
   std::unique_ptr<StationScreen> screen;
-  StationTotals totals;
-  size_t starts = 0;  // processes started so far: the next one's number
+  // The loop's own state, published to the model's views after each change.
+  StationSnapshot state;
+  StationModel model;
+  bool changed = false;  // since it was last published
+  size_t starts = 0;     // processes started so far: the next one's number
   bool stopping = false;
   int exitStatus = 0;
 };
 
-void countBoard(Station& station, Slot& slot, bool passed) {
-  slot.boardOpen = false;
-  slot.view.lastPassed = passed;
-  ++(passed ? station.totals.passed : station.totals.failed);
-  ++(passed ? slot.view.passed : slot.view.failed);
-}
-
 StationTime now() {
   return kv::clock().now();
+}
+
+SlotModel& shown(Station& station, const Slot& slot) {
+  return station.state.slots[static_cast<size_t>(slot.number - 1)];
+}
+
+SlotPhase phaseOf(const Slot& slot, const SlotModel& model) {
+  switch (slot.machine.state()) {
+    case SlotState::Waiting:
+      return SlotPhase::Waiting;
+    case SlotState::Settling:
+      return SlotPhase::Settling;
+    case SlotState::Updating:
+      return SlotPhase::Updating;
+    case SlotState::RetryWait:
+      return SlotPhase::RetryWait;
+    case SlotState::Result:
+      return model.last && model.last->passed ? SlotPhase::Passed : SlotPhase::Failed;
+  }
+  return SlotPhase::Waiting;
+}
+
+// Tells the views what happened to the slot, with the state after it.
+void publish(Station& station, const Slot& slot, SlotEventKind kind, std::string cycleEnd = {}) {
+  SlotModel& model = shown(station, slot);
+  model.phase = phaseOf(slot, model);
+  const SlotEvent event{static_cast<size_t>(slot.number - 1), kind, std::move(cycleEnd)};
+  station.model.publish(station.state, &event);
+  station.changed = false;
+}
+
+void countBoard(Station& station, Slot& slot, bool passed) {
+  slot.boardOpen = false;
+  SlotModel& model = shown(station, slot);
+  if (!model.last) {
+    model.last = SlotResult{};
+    model.last->end = std::chrono::system_clock::now();
+  }
+  model.last->passed = passed;
+  ++(passed ? station.state.passed : station.state.failed);
+  ++(passed ? model.passed : model.failed);
+  model.failsInARow = passed ? 0 : model.failsInARow + 1;
+  addRecentResult(station.state, {model.slot, model.port, *model.last});
 }
 
 void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
@@ -128,6 +166,7 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
     return;
   }
   const auto time = std::chrono::system_clock::now();
+  const std::optional<SlotResult>& last = shown(station, slot).last;
   const json line = {{"event", "cycle-end"},
                      {"time", utcTimestamp(time)},
                      {"host", kv::hostName()},
@@ -137,8 +176,8 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
                      {"station", station.name},
                      {"slot", slot.number},
                      {"port", slot.port.name},
-                     {"tries", slot.view.tries},
-                     {"passed", slot.view.lastPassed ? json(*slot.view.lastPassed) : json()},
+                     {"tries", shown(station, slot).tryNumber},
+                     {"passed", last ? json(last->passed) : json()},
                      {"endedBy", cycleEndName(end)}};
   std::string error;
   const std::string path =
@@ -160,9 +199,10 @@ void closeCycles(Station& station, Slot& slot) {
     if (slot.boardOpen) {
       countBoard(station, slot, false);
     }
-    station.screen->event(slot.view, slot.number, texts::cli::cycleEnded(cycleEndName(*end)));
+    publish(station, slot, SlotEventKind::CycleEnded, cycleEndName(*end));
     recordCycleEnd(station, slot, *end);
-    slot.view.tries = 0;
+    shown(station, slot).tryNumber = 0;
+    station.changed = true;
   }
 }
 
@@ -196,11 +236,11 @@ void recordUnreportedTry(Station& station, Slot& slot, int signal, const std::st
   end.start = slot.tryStartedAt;
   end.signal = signal;
   end.why = why;
-  end.linesSent = slot.view.status.linesDone;
+  end.linesSent = shown(station, slot).progress.linesDone;
   end.keptLog = std::move(keptLog);
   end.stationName = station.name;
   end.slot = slot.number;
-  end.tryNumber = slot.view.tries;
+  end.tryNumber = shown(station, slot).tryNumber;
   const std::string error = recordUnreported(station.options, end);
   if (!error.empty()) {
     station.screen->warn(error);
@@ -209,12 +249,16 @@ void recordUnreportedTry(Station& station, Slot& slot, int signal, const std::st
 
 void startTry(Station& station, Slot& slot) {
   const Options& options = station.options;
+  SlotModel& model = shown(station, slot);
   slot.machine.started();
   slot.boardOpen = true;
-  slot.view.tries = slot.machine.tryNumber();
-  slot.view.status = {};
-  slot.view.startedAt = now();
-  slot.view.reason.clear();
+  model.tryNumber = slot.machine.tryNumber();
+  if (model.tryNumber == 1) {
+    model.last.reset();  // a new board: the last one's result goes
+  }
+  model.progress = {};
+  model.tryStartedAt = now();
+  station.state.firstBoardAt = station.state.firstBoardAt.value_or(model.tryStartedAt);
   slot.pending.clear();
   slot.rawReport.clear();
   slot.tryStartedAt = std::chrono::system_clock::now();
@@ -235,15 +279,51 @@ void startTry(Station& station, Slot& slot) {
   args.insert(args.end(), {"--", options.image});
   std::string why;
   slot.child = station.starts++;
-  station.screen->event(slot.view, slot.number, texts::cli::updatingTry(slot.view.tries));
+  publish(station, slot, SlotEventKind::TryStarted);
   if (!station.processes.start(args, why)) {
     slot.child.reset();
-    slot.view.reason = texts::cli::processNotStarted(why);
-    recordUnreportedTry(station, slot, 0, slot.view.reason);
+    SlotResult result;
+    result.resultName = "process-failed";
+    result.message = texts::cli::processNotStarted(why);
+    result.end = std::chrono::system_clock::now();
+    model.last = result;
+    recordUnreportedTry(station, slot, 0, result.message);
     slot.machine.ended(false, false, now());
     countBoard(station, slot, false);
-    station.screen->event(slot.view, slot.number, texts::cli::kFail);
+    publish(station, slot, SlotEventKind::Failed);
   }
+}
+
+// What the slot keeps of a try's end. `object`: the try's JSON object, when
+// it printed one.
+SlotResult tryResult(const Slot& slot, const std::optional<UpdateReport>& report,
+                     const json& object, int status) {
+  SlotResult result;
+  result.passed = status == exitstatus::kUpdated && report.has_value();
+  result.end = std::chrono::system_clock::now();
+  result.resultName = report ? report->outcome : std::string("process-failed");
+  result.message = report ? report->message : texts::cli::processEndedWithoutResult(status);
+  if (report) {
+    result.result = report->result;
+    result.log = report->log.value_or(std::string());
+  }
+  if (report && !report->detail.empty()) {
+    // "COM3 (/dev/ttyUSB2): the device ...": the slot's line names the port already.
+    const std::string& detail = report->detail;
+    const size_t colon = detail.find(": ");
+    const bool named = detail.rfind(slot.port.name, 0) == 0 && colon != std::string::npos;
+    result.message = named ? detail.substr(colon + 2) : detail;
+  }
+  if (object.is_object()) {
+    if (const auto cause = object.find("cause"); cause != object.end() && cause->is_string()) {
+      result.cause = cause->get<std::string>();
+    }
+    if (const auto line = object.find("failingLine");
+        line != object.end() && line->is_number_integer()) {
+      result.failingLine = line->get<int>();
+    }
+  }
+  return result;
 }
 
 // The end of a board's try: PASS, FAIL, or another try to come.
@@ -256,36 +336,28 @@ void tryEnded(Station& station, Slot& slot) {
     recordUnreportedTry(station, slot, signal,
                         texts::cli::processEndedBy(signalName(signal), status));
   }
-  const bool passed = status == exitstatus::kUpdated && report.has_value();
-  slot.view.reason = report ? report->message : texts::cli::processEndedWithoutResult(status);
-  if (report && !report->detail.empty()) {
-    // "COM3 (/dev/ttyUSB2): the device ...": the slot's line names the port already.
-    const std::string& detail = report->detail;
-    const size_t colon = detail.find(": ");
-    const bool named = detail.rfind(slot.port.name, 0) == 0 && colon != std::string::npos;
-    slot.view.reason = named ? detail.substr(colon + 2) : detail;
-  }
+  json object = json::parse(slot.rawReport, nullptr, false);
+  SlotModel& model = shown(station, slot);
+  model.last = tryResult(slot, report, object, status);
+  const bool passed = model.last->passed;
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {
-    json object = json::parse(slot.rawReport, nullptr, false);
     if (!object.is_object()) {
       object = {{"outcome", "process-failed"}, {"exitStatus", status}};
     }
     object.update(json{{"station", station.name},
                        {"slot", slot.number},
-                       {"try", slot.view.tries},
+                       {"try", model.tryNumber},
                        {"port", slot.port.name}});
     station.console.out << object.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'
                         << std::flush;
   }
   if (slot.machine.state() == SlotState::RetryWait) {
-    station.screen->event(slot.view, slot.number, texts::cli::triesAgain(slot.view.reason));
+    publish(station, slot, SlotEventKind::RetryComing);
     return;
   }
   countBoard(station, slot, passed);
-  station.screen->event(
-      slot.view, slot.number,
-      passed ? std::string(texts::cli::kPass) : texts::cli::failBecause(slot.view.reason));
+  publish(station, slot, passed ? SlotEventKind::Passed : SlotEventKind::Failed);
 }
 
 // A process held stopped by a signal (SIGSTOP) holds its board without a
@@ -293,12 +365,15 @@ void tryEnded(Station& station, Slot& slot) {
 void watchHeld(Station& station, Slot& slot) {
   const std::optional<bool> held =
       slot.child ? station.processes.stopChange(*slot.child) : std::optional<bool>(false);
-  if (!held || *held == slot.view.heldSince.has_value()) {
+  SlotModel& model = shown(station, slot);
+  if (!held || *held == model.heldBySignalSince.has_value()) {
     return;
   }
-  slot.view.heldSince = *held ? std::optional<StationTime>(now()) : std::nullopt;
+  model.heldBySignalSince = *held ? std::optional<StationTime>(now()) : std::nullopt;
   if (*held) {
-    station.screen->event(slot.view, slot.number, texts::cli::kStoppedBySignal);
+    publish(station, slot, SlotEventKind::HeldBySignal);
+  } else {
+    station.changed = true;
   }
 }
 
@@ -317,7 +392,8 @@ void readSlot(Station& station, Slot& slot) {
     const std::string line = slot.pending.substr(0, length);
     slot.pending.erase(0, end + 1);
     if (const auto status = parseStatusLine(line)) {
-      slot.view.status = *status;
+      shown(station, slot).progress = *status;
+      station.changed = true;
     } else if (!line.empty() && line[0] == '{') {
       slot.rawReport = line;
     }
@@ -404,7 +480,11 @@ void stepSlot(Station& station, Slot& slot, int rearms) {
     slot.machine.probeStarted(time);
     slot.prober->start();
   }
-  slot.view.state = slot.machine.state();
+  SlotModel& model = shown(station, slot);
+  if (const SlotPhase phase = phaseOf(slot, model); phase != model.phase) {
+    model.phase = phase;
+    station.changed = true;
+  }
 }
 
 bool anyRunning(const Station& station) {
@@ -433,8 +513,12 @@ void runLoop(Station& station) {
       stepSlot(station, slot, rearms > rearmsSeen ? 1 : 0);
     }
     rearmsSeen = rearms;
-    station.screen->draw(station.slots.size(),
-                         [&](size_t i) -> const SlotView& { return station.slots[i].view; });
+    if (station.changed || station.state.stopping != station.stopping) {
+      station.state.stopping = station.stopping;
+      station.model.publish(station.state);
+      station.changed = false;
+    }
+    station.screen->draw(station.model.snapshot());
     if (station.stopping && !anyRunning(station)) {
       for (Slot& slot : station.slots) {
         slot.machine.stop();
@@ -525,8 +609,8 @@ int runStation(const Options& given, Console& console) {
   if (!plan.error.empty()) {
     return refuse(options, console, exitstatus::kUsage, plan.error);
   }
+  const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);
   if (options.imageSha256.empty()) {
-    const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);
     if (!facts.error.empty()) {
       return refuse(options, console, exitstatus::kNoImage,
                     texts::en::cannotReadImage(options.image, facts.error));
@@ -535,22 +619,31 @@ int runStation(const Options& given, Console& console) {
   }
   Station station(options, console,
                   options.stationName.empty() ? kv::hostName() : options.stationName);
+  station.state.station = station.name;
+  station.state.image = {options.image, options.imageSha256, facts.header};
+  station.state.startedAt = std::chrono::system_clock::now();
   for (size_t i = 0; i < plan.ports.size(); ++i) {
     Slot slot(static_cast<int>(i + 1), plan.ports[i], options);
-    slot.view.name = slot.port.name;
-    slot.view.identity =
-        kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
+    SlotModel model;
+    model.slot = slot.number;
+    model.port = slot.port.name;
+    model.identity = kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
+    station.state.slots.push_back(std::move(model));
     station.slots.push_back(std::move(slot));
   }
-  station.totals.startedAt = now();
-  station.screen = std::make_unique<StationScreen>(options, console, station.totals);
+  station.screen = std::make_unique<StationScreen>(options, console);
+  station.model.subscribe(
+      [&screen = *station.screen](const StationSnapshot& state, const SlotEvent* event) {
+        screen.changed(state, event);
+      });
+  station.model.publish(station.state);
   watchInterrupts([](int count) { g_interrupts = count; },
                   [](int signal) { g_endRequests.take(signal); });
   kv::InputThread lines;
   const bool singleKeys = readKeys(lines);
   station.screen->started(station.name, station.slots.size(), singleKeys);
   runLoop(station);
-  station.screen->finished();
+  station.screen->finished(station.model.snapshot());
   return station.exitStatus;
 }
 
