@@ -56,6 +56,9 @@ class StationSlot {
   bool probeDue(StationTime now) const;
   void probeStarted(StationTime now) { m_lastProbe = now; }
   void probed(Probe probe, StationTime now);
+  // The watch over a slot showing a result saw its port hang up or go: the
+  // board has left, whatever is seated next.
+  void left();
   // Whether the board's next try may start now.
   bool startDue() const { return m_ready; }
   void started();

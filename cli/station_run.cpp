@@ -20,6 +20,7 @@
 #include "cli/station.h"
 #include "cli/station_profile.h"
 #include "cli/station_view.h"
+#include "cli/station_watch.h"
 #include "engine/file_clash.h"
 #include "engine/update_record.h"
 #include "image/image_facts.h"
@@ -84,13 +85,15 @@ struct Slot {
       : number(slotNumber),
         port(std::move(batchPort)),
         machine(options.retries, options.rearmAfterSeconds),
-        prober(std::make_unique<Prober>(port.name)) {}
+        prober(std::make_unique<Prober>(port.name)),
+        watch(std::make_unique<BoardWatch>(port.name)) {}
   int number = 0;  // from 1
   BatchPort port;
   StationSlot machine;
   std::unique_ptr<Prober> prober;
-  std::optional<size_t> child;  // the process updating its board
-  std::string pending;          // the start of a line that process has not ended
+  std::unique_ptr<BoardWatch> watch;  // while it shows a result
+  std::optional<size_t> child;        // the process updating its board
+  std::string pending;                // the start of a line that process has not ended
   std::string rawReport;
   std::chrono::system_clock::time_point tryStartedAt;
   bool boardOpen = false;  // a board's first try started and its verdict is not counted
@@ -461,11 +464,32 @@ void passOnSignals(Station& station, PassedOn& passed) {
   }
 }
 
-void stepSlot(Station& station, Slot& slot, int rearms) {
-  const StationTime time = now();
+// What the port's probe or watch saw of the board.
+void hearPort(Slot& slot, StationTime time) {
   if (const std::optional<Probe> probe = slot.prober->take()) {
     slot.machine.probed(*probe, time);
   }
+  if (slot.watch->takeLeft()) {
+    slot.machine.left();
+  } else if (const std::optional<Probe> answer = slot.watch->takeAnswer()) {
+    slot.machine.probed(*answer, time);
+  }
+}
+
+// A slot showing a result holds its port, so that the board's leaving is
+// seen at once; any other lets go of it for the probes and the update.
+void watchResult(Station& station, Slot& slot) {
+  const bool showing = slot.machine.state() == SlotState::Result && !station.stopping;
+  if (showing && !slot.watch->busy()) {
+    slot.watch->start();
+  } else if (!showing && slot.watch->watching()) {
+    slot.watch->stop();
+  }
+}
+
+void stepSlot(Station& station, Slot& slot, int rearms) {
+  const StationTime time = now();
+  hearPort(slot, time);
   for (int i = 0; i < rearms; ++i) {
     slot.machine.rearm();
   }
@@ -474,9 +498,13 @@ void stepSlot(Station& station, Slot& slot, int rearms) {
     slot.machine.stop();
   }
   closeCycles(station, slot);
-  if (slot.machine.startDue() && !station.stopping && !slot.child && imageUnchanged(station)) {
+  watchResult(station, slot);
+  const bool portFree = !slot.prober->busy() && !slot.watch->busy();
+  if (slot.machine.startDue() && !station.stopping && !slot.child && portFree &&
+      imageUnchanged(station)) {
     startTry(station, slot);
-  } else if (!station.stopping && !slot.prober->busy() && slot.machine.probeDue(time)) {
+  } else if (!station.stopping && portFree && slot.machine.state() != SlotState::Result &&
+             slot.machine.probeDue(time)) {
     slot.machine.probeStarted(time);
     slot.prober->start();
   }
@@ -489,7 +517,7 @@ void stepSlot(Station& station, Slot& slot, int rearms) {
 
 bool anyRunning(const Station& station) {
   for (const Slot& slot : station.slots) {
-    if (slot.child || slot.prober->busy()) {
+    if (slot.child || slot.prober->busy() || slot.watch->busy()) {
       return true;
     }
   }

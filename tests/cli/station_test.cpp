@@ -102,6 +102,26 @@ TEST(StationSlot, UnplugAfterAResultEndsTheCycle) {
   EXPECT_EQ(driver.slot.tryNumber(), 1);
 }
 
+// The watch over a result saw the port hang up: the board has left at once,
+// even with the next one already answering; in no other state does it count.
+TEST(StationSlot, APortThatHungUpEndsAResultAtOnce) {
+  SlotDriver driver(1, std::nullopt);
+  driver.slot.left();
+  EXPECT_EQ(driver.slot.state(), SlotState::Waiting);
+  driver.run(3s, [](StationTime) { return Probe::Answering; });
+  driver.slot.left();
+  EXPECT_EQ(driver.slot.state(), SlotState::Updating);
+  driver.slot.ended(false, true, driver.clock->now());
+  driver.slot.left();
+  EXPECT_EQ(driver.slot.state(), SlotState::RetryWait);  // its retry's wait has its own rules
+  driver.run(3s, [](StationTime) { return Probe::Answering; });
+  driver.slot.ended(true, false, driver.clock->now());
+  driver.slot.left();
+  EXPECT_EQ(driver.slot.takeCycleEnd(), CycleEnd::Unplug);
+  EXPECT_EQ(driver.slot.state(), SlotState::Waiting);
+  EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
+}
+
 TEST(StationSlot, OperatorAndTimerReArm) {
   SlotDriver driver(0, std::nullopt);
   EXPECT_FALSE(driver.slot.rearm());  // nothing to re-arm while waiting
