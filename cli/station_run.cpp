@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "cli/station_dashboard.h"
 #include "cli/station_profile.h"
 #include "cli/station_view.h"
+#include "cli/station_watch.h"
 #include "engine/file_clash.h"
 #include "engine/update_record.h"
 #include "image/image_facts.h"
@@ -86,22 +86,18 @@ struct Slot {
       : number(slotNumber),
         port(std::move(batchPort)),
         machine(options.retries, options.rearmAfterSeconds),
-        prober(std::make_unique<Prober>(port.name)) {}
+        prober(std::make_unique<Prober>(port.name)),
+        watch(std::make_unique<BoardWatch>(port.name)) {}
   int number = 0;  // from 1
   BatchPort port;
   StationSlot machine;
   std::unique_ptr<Prober> prober;
-  SlotView view;
-  std::optional<size_t> child;  // the process updating its board
-  std::string pending;          // the start of a line that process has not ended
+  std::unique_ptr<BoardWatch> watch;  // while it shows a result
+  std::optional<size_t> child;        // the process updating its board
+  std::string pending;                // the start of a line that process has not ended
   std::string rawReport;
   std::chrono::system_clock::time_point tryStartedAt;
   bool boardOpen = false;  // a board's first try started and its verdict is not counted
-  // What ended its last try, for the dashboard: the outcome, the line, the kept log.
-  std::string cause;
-  std::optional<int> failingLine;
-  std::string keptLog;
-  std::optional<StationResult> last;
 };
 
 struct Station {
@@ -113,63 +109,62 @@ struct Station {
   std::vector<Slot> slots;
   BatchChildren processes;
   std::unique_ptr<StationScreen> screen;
-  StationTotals totals;
-  std::unique_ptr<StationDashboard> dashboard;  // none without --dashboard
-  std::string imageHeader;
-  std::chrono::system_clock::time_point startedAt;
-  std::deque<StationResult> recent;  // newest first
-  size_t starts = 0;                 // processes started so far: the next one's number
+  // The loop's own state, published to the model's views after each change.
+  StationSnapshot state;
+  StationModel model;
+  // Declared after the model, so gone before it: none without --dashboard.
+  std::unique_ptr<StationDashboard> dashboard;
+  bool changed = false;  // since it was last published
+  size_t starts = 0;     // processes started so far: the next one's number
   bool stopping = false;
   int exitStatus = 0;
 };
 
-void noteResult(Station& station, Slot& slot, bool passed) {
-  StationResult result;
-  result.time = std::chrono::system_clock::now();
-  result.slot = slot.number;
-  result.port = slot.port.name;
-  result.passed = passed;
-  if (!passed) {
-    result.cause = slot.cause.empty() ? "no-verdict" : slot.cause;
-    result.failingLine = slot.failingLine;
-    result.message = slot.view.reason;
+StationTime now() {
+  return kv::clock().now();
+}
+
+SlotModel& shown(Station& station, const Slot& slot) {
+  return station.state.slots[static_cast<size_t>(slot.number - 1)];
+}
+
+SlotPhase phaseOf(const Slot& slot, const SlotModel& model) {
+  switch (slot.machine.state()) {
+    case SlotState::Waiting:
+      return SlotPhase::Waiting;
+    case SlotState::Settling:
+      return SlotPhase::Settling;
+    case SlotState::Updating:
+      return SlotPhase::Updating;
+    case SlotState::RetryWait:
+      return SlotPhase::RetryWait;
+    case SlotState::Result:
+      return model.last && model.last->passed ? SlotPhase::Passed : SlotPhase::Failed;
   }
-  result.log = slot.keptLog;
-  slot.last = result;
-  station.recent.push_front(std::move(result));
-  if (station.recent.size() > kRecentResults) {
-    station.recent.pop_back();
-  }
+  return SlotPhase::Waiting;
+}
+
+// Tells the views what happened to the slot, with the state after it.
+void publish(Station& station, const Slot& slot, SlotEventKind kind, std::string cycleEnd = {}) {
+  SlotModel& model = shown(station, slot);
+  model.phase = phaseOf(slot, model);
+  const SlotEvent event{static_cast<size_t>(slot.number - 1), kind, std::move(cycleEnd)};
+  station.model.publish(station.state, &event);
+  station.changed = false;
 }
 
 void countBoard(Station& station, Slot& slot, bool passed) {
   slot.boardOpen = false;
-  slot.view.lastPassed = passed;
-  ++(passed ? station.totals.passed : station.totals.failed);
-  ++(passed ? slot.view.passed : slot.view.failed);
-  noteResult(station, slot, passed);
-}
-
-void showOnDashboard(Station& station) {
-  if (!station.dashboard) {
-    return;
+  SlotModel& model = shown(station, slot);
+  if (!model.last) {
+    model.last = SlotResult{};
+    model.last->end = std::chrono::system_clock::now();
   }
-  StationPicture picture{station.name,
-                         station.options.image,
-                         station.options.imageSha256,
-                         station.imageHeader,
-                         station.startedAt,
-                         &station.totals,
-                         {},
-                         &station.recent};
-  for (const Slot& slot : station.slots) {
-    picture.slots.push_back({slot.number, &slot.view, &slot.last});
-  }
-  station.dashboard->show(stationStateJson(picture, kv::clock().now()));
-}
-
-StationTime now() {
-  return kv::clock().now();
+  model.last->passed = passed;
+  ++(passed ? station.state.passed : station.state.failed);
+  ++(passed ? model.passed : model.failed);
+  model.failsInARow = passed ? 0 : model.failsInARow + 1;
+  addRecentResult(station.state, {model.slot, model.port, *model.last});
 }
 
 void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
@@ -177,6 +172,7 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
     return;
   }
   const auto time = std::chrono::system_clock::now();
+  const std::optional<SlotResult>& last = shown(station, slot).last;
   const json line = {{"event", "cycle-end"},
                      {"time", utcTimestamp(time)},
                      {"host", kv::hostName()},
@@ -186,8 +182,8 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
                      {"station", station.name},
                      {"slot", slot.number},
                      {"port", slot.port.name},
-                     {"tries", slot.view.tries},
-                     {"passed", slot.view.lastPassed ? json(*slot.view.lastPassed) : json()},
+                     {"tries", shown(station, slot).tryNumber},
+                     {"passed", last ? json(last->passed) : json()},
                      {"endedBy", cycleEndName(end)}};
   std::string error;
   const std::string path =
@@ -209,9 +205,10 @@ void closeCycles(Station& station, Slot& slot) {
     if (slot.boardOpen) {
       countBoard(station, slot, false);
     }
-    station.screen->event(slot.view, slot.number, texts::cli::cycleEnded(cycleEndName(*end)));
+    publish(station, slot, SlotEventKind::CycleEnded, cycleEndName(*end));
     recordCycleEnd(station, slot, *end);
-    slot.view.tries = 0;
+    shown(station, slot).tryNumber = 0;
+    station.changed = true;
   }
 }
 
@@ -245,11 +242,11 @@ void recordUnreportedTry(Station& station, Slot& slot, int signal, const std::st
   end.start = slot.tryStartedAt;
   end.signal = signal;
   end.why = why;
-  end.linesSent = slot.view.status.linesDone;
+  end.linesSent = shown(station, slot).progress.linesDone;
   end.keptLog = std::move(keptLog);
   end.stationName = station.name;
   end.slot = slot.number;
-  end.tryNumber = slot.view.tries;
+  end.tryNumber = shown(station, slot).tryNumber;
   const std::string error = recordUnreported(station.options, end);
   if (!error.empty()) {
     station.screen->warn(error);
@@ -258,17 +255,18 @@ void recordUnreportedTry(Station& station, Slot& slot, int signal, const std::st
 
 void startTry(Station& station, Slot& slot) {
   const Options& options = station.options;
+  SlotModel& model = shown(station, slot);
   slot.machine.started();
   slot.boardOpen = true;
-  slot.view.tries = slot.machine.tryNumber();
-  slot.view.status = {};
-  slot.view.startedAt = now();
-  slot.view.reason.clear();
+  model.tryNumber = slot.machine.tryNumber();
+  if (model.tryNumber == 1) {
+    model.last.reset();  // a new board: the last one's result goes
+  }
+  model.progress = {};
+  model.tryStartedAt = now();
+  station.state.firstBoardAt = station.state.firstBoardAt.value_or(model.tryStartedAt);
   slot.pending.clear();
   slot.rawReport.clear();
-  slot.cause.clear();
-  slot.failingLine.reset();
-  slot.keptLog.clear();
   slot.tryStartedAt = std::chrono::system_clock::now();
   slot.port.logPath =
       stationLogPath(options.logDir, slot.port.name, slot.number, std::chrono::system_clock::now(),
@@ -287,16 +285,51 @@ void startTry(Station& station, Slot& slot) {
   args.insert(args.end(), {"--", options.image});
   std::string why;
   slot.child = station.starts++;
-  station.screen->event(slot.view, slot.number, texts::cli::updatingTry(slot.view.tries));
+  publish(station, slot, SlotEventKind::TryStarted);
   if (!station.processes.start(args, why)) {
     slot.child.reset();
-    slot.view.reason = texts::cli::processNotStarted(why);
-    slot.cause = "process-failed";
-    recordUnreportedTry(station, slot, 0, slot.view.reason);
+    SlotResult result;
+    result.resultName = "process-failed";
+    result.message = texts::cli::processNotStarted(why);
+    result.end = std::chrono::system_clock::now();
+    model.last = result;
+    recordUnreportedTry(station, slot, 0, result.message);
     slot.machine.ended(false, false, now());
     countBoard(station, slot, false);
-    station.screen->event(slot.view, slot.number, texts::cli::kFail);
+    publish(station, slot, SlotEventKind::Failed);
   }
+}
+
+// What the slot keeps of a try's end. `object`: the try's JSON object, when
+// it printed one.
+SlotResult tryResult(const Slot& slot, const std::optional<UpdateReport>& report,
+                     const json& object, int status) {
+  SlotResult result;
+  result.passed = status == exitstatus::kUpdated && report.has_value();
+  result.end = std::chrono::system_clock::now();
+  result.resultName = report ? report->outcome : std::string("process-failed");
+  result.message = report ? report->message : texts::cli::processEndedWithoutResult(status);
+  if (report) {
+    result.result = report->result;
+    result.log = report->log.value_or(std::string());
+  }
+  if (report && !report->detail.empty()) {
+    // "COM3 (/dev/ttyUSB2): the device ...": the slot's line names the port already.
+    const std::string& detail = report->detail;
+    const size_t colon = detail.find(": ");
+    const bool named = detail.rfind(slot.port.name, 0) == 0 && colon != std::string::npos;
+    result.message = named ? detail.substr(colon + 2) : detail;
+  }
+  if (object.is_object()) {
+    if (const auto cause = object.find("cause"); cause != object.end() && cause->is_string()) {
+      result.cause = cause->get<std::string>();
+    }
+    if (const auto line = object.find("failingLine");
+        line != object.end() && line->is_number_integer()) {
+      result.failingLine = line->get<int>();
+    }
+  }
+  return result;
 }
 
 // The end of a board's try: PASS, FAIL, or another try to come.
@@ -309,42 +342,28 @@ void tryEnded(Station& station, Slot& slot) {
     recordUnreportedTry(station, slot, signal,
                         texts::cli::processEndedBy(signalName(signal), status));
   }
-  const bool passed = status == exitstatus::kUpdated && report.has_value();
-  slot.view.reason = report ? report->message : texts::cli::processEndedWithoutResult(status);
-  if (report && !report->detail.empty()) {
-    // "COM3 (/dev/ttyUSB2): the device ...": the slot's line names the port already.
-    const std::string& detail = report->detail;
-    const size_t colon = detail.find(": ");
-    const bool named = detail.rfind(slot.port.name, 0) == 0 && colon != std::string::npos;
-    slot.view.reason = named ? detail.substr(colon + 2) : detail;
-  }
-  slot.cause = report ? report->outcome : "process-failed";
-  // The last line sent is the one the device refused or left unanswered.
-  slot.failingLine = report && !passed && report->linesSent > 0
-                         ? std::optional<int>(report->linesSent)
-                         : std::nullopt;
-  slot.keptLog = report ? report->log.value_or("") : "";
+  json object = json::parse(slot.rawReport, nullptr, false);
+  SlotModel& model = shown(station, slot);
+  model.last = tryResult(slot, report, object, status);
+  const bool passed = model.last->passed;
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {
-    json object = json::parse(slot.rawReport, nullptr, false);
     if (!object.is_object()) {
       object = {{"outcome", "process-failed"}, {"exitStatus", status}};
     }
     object.update(json{{"station", station.name},
                        {"slot", slot.number},
-                       {"try", slot.view.tries},
+                       {"try", model.tryNumber},
                        {"port", slot.port.name}});
     station.console.out << object.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'
                         << std::flush;
   }
   if (slot.machine.state() == SlotState::RetryWait) {
-    station.screen->event(slot.view, slot.number, texts::cli::triesAgain(slot.view.reason));
+    publish(station, slot, SlotEventKind::RetryComing);
     return;
   }
   countBoard(station, slot, passed);
-  station.screen->event(
-      slot.view, slot.number,
-      passed ? std::string(texts::cli::kPass) : texts::cli::failBecause(slot.view.reason));
+  publish(station, slot, passed ? SlotEventKind::Passed : SlotEventKind::Failed);
 }
 
 // A process held stopped by a signal (SIGSTOP) holds its board without a
@@ -352,12 +371,15 @@ void tryEnded(Station& station, Slot& slot) {
 void watchHeld(Station& station, Slot& slot) {
   const std::optional<bool> held =
       slot.child ? station.processes.stopChange(*slot.child) : std::optional<bool>(false);
-  if (!held || *held == slot.view.heldSince.has_value()) {
+  SlotModel& model = shown(station, slot);
+  if (!held || *held == model.heldBySignalSince.has_value()) {
     return;
   }
-  slot.view.heldSince = *held ? std::optional<StationTime>(now()) : std::nullopt;
+  model.heldBySignalSince = *held ? std::optional<StationTime>(now()) : std::nullopt;
   if (*held) {
-    station.screen->event(slot.view, slot.number, texts::cli::kStoppedBySignal);
+    publish(station, slot, SlotEventKind::HeldBySignal);
+  } else {
+    station.changed = true;
   }
 }
 
@@ -376,7 +398,8 @@ void readSlot(Station& station, Slot& slot) {
     const std::string line = slot.pending.substr(0, length);
     slot.pending.erase(0, end + 1);
     if (const auto status = parseStatusLine(line)) {
-      slot.view.status = *status;
+      shown(station, slot).progress = *status;
+      station.changed = true;
     } else if (!line.empty() && line[0] == '{') {
       slot.rawReport = line;
     }
@@ -444,11 +467,32 @@ void passOnSignals(Station& station, PassedOn& passed) {
   }
 }
 
-void stepSlot(Station& station, Slot& slot, int rearms) {
-  const StationTime time = now();
+// What the port's probe or watch saw of the board.
+void hearPort(Slot& slot, StationTime time) {
   if (const std::optional<Probe> probe = slot.prober->take()) {
     slot.machine.probed(*probe, time);
   }
+  if (slot.watch->takeLeft()) {
+    slot.machine.left();
+  } else if (const std::optional<Probe> answer = slot.watch->takeAnswer()) {
+    slot.machine.probed(*answer, time);
+  }
+}
+
+// A slot showing a result holds its port, so that the board's leaving is
+// seen at once; any other lets go of it for the probes and the update.
+void watchResult(Station& station, Slot& slot) {
+  const bool showing = slot.machine.state() == SlotState::Result && !station.stopping;
+  if (showing && !slot.watch->busy()) {
+    slot.watch->start();
+  } else if (!showing && slot.watch->watching()) {
+    slot.watch->stop();
+  }
+}
+
+void stepSlot(Station& station, Slot& slot, int rearms) {
+  const StationTime time = now();
+  hearPort(slot, time);
   for (int i = 0; i < rearms; ++i) {
     slot.machine.rearm();
   }
@@ -457,18 +501,26 @@ void stepSlot(Station& station, Slot& slot, int rearms) {
     slot.machine.stop();
   }
   closeCycles(station, slot);
-  if (slot.machine.startDue() && !station.stopping && !slot.child && imageUnchanged(station)) {
+  watchResult(station, slot);
+  const bool portFree = !slot.prober->busy() && !slot.watch->busy();
+  if (slot.machine.startDue() && !station.stopping && !slot.child && portFree &&
+      imageUnchanged(station)) {
     startTry(station, slot);
-  } else if (!station.stopping && !slot.prober->busy() && slot.machine.probeDue(time)) {
+  } else if (!station.stopping && portFree && slot.machine.state() != SlotState::Result &&
+             slot.machine.probeDue(time)) {
     slot.machine.probeStarted(time);
     slot.prober->start();
   }
-  slot.view.state = slot.machine.state();
+  SlotModel& model = shown(station, slot);
+  if (const SlotPhase phase = phaseOf(slot, model); phase != model.phase) {
+    model.phase = phase;
+    station.changed = true;
+  }
 }
 
 bool anyRunning(const Station& station) {
   for (const Slot& slot : station.slots) {
-    if (slot.child || slot.prober->busy()) {
+    if (slot.child || slot.prober->busy() || slot.watch->busy()) {
       return true;
     }
   }
@@ -492,16 +544,17 @@ void runLoop(Station& station) {
       stepSlot(station, slot, rearms > rearmsSeen ? 1 : 0);
     }
     rearmsSeen = rearms;
-    station.screen->draw(station.slots.size(),
-                         [&](size_t i) -> const SlotView& { return station.slots[i].view; });
-    showOnDashboard(station);
+    if (station.changed || station.state.stopping != station.stopping) {
+      station.state.stopping = station.stopping;
+      station.model.publish(station.state);
+      station.changed = false;
+    }
+    station.screen->draw(station.model.snapshot());
     if (station.stopping && !anyRunning(station)) {
       for (Slot& slot : station.slots) {
         slot.machine.stop();
         closeCycles(station, slot);
-        slot.view.state = slot.machine.state();
       }
-      showOnDashboard(station);
       return;
     }
   }
@@ -587,21 +640,28 @@ int runStation(const Options& given, Console& console) {
   if (!plan.error.empty()) {
     return refuse(options, console, exitstatus::kUsage, plan.error);
   }
-  std::string header = options.expectedHeader;
-  if (options.imageSha256.empty() || !options.dashboard.empty()) {
-    const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);
-    if (!facts.error.empty() && options.imageSha256.empty()) {
+  const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);
+  if (options.imageSha256.empty()) {
+    if (!facts.error.empty()) {
       return refuse(options, console, exitstatus::kNoImage,
                     texts::en::cannotReadImage(options.image, facts.error));
     }
-    if (facts.error.empty()) {
-      options.imageSha256 = options.imageSha256.empty() ? facts.sha256 : options.imageSha256;
-      header = facts.header;
-    }
+    options.imageSha256 = facts.sha256;
   }
   Station station(options, console,
                   options.stationName.empty() ? kv::hostName() : options.stationName);
-  station.imageHeader = header;
+  station.state.station = station.name;
+  station.state.image = {options.image, options.imageSha256, facts.header};
+  station.state.startedAt = std::chrono::system_clock::now();
+  for (size_t i = 0; i < plan.ports.size(); ++i) {
+    Slot slot(static_cast<int>(i + 1), plan.ports[i], options);
+    SlotModel model;
+    model.slot = slot.number;
+    model.port = slot.port.name;
+    model.identity = kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
+    station.state.slots.push_back(std::move(model));
+    station.slots.push_back(std::move(slot));
+  }
   // Before any slot starts: a port that is taken stops the station here.
   if (!options.dashboard.empty()) {
     station.dashboard = StationDashboard::start(options.dashboard, error);
@@ -609,25 +669,24 @@ int runStation(const Options& given, Console& console) {
       return refuse(options, console, exitstatus::kUsage, error);
     }
     console.err << texts::cli::dashboardAt(station.dashboard->url()) << '\n' << std::flush;
+    station.model.subscribe(
+        [&dashboard = *station.dashboard](const StationSnapshot& state, const SlotEvent*) {
+          dashboard.show(state);
+        });
   }
-  for (size_t i = 0; i < plan.ports.size(); ++i) {
-    Slot slot(static_cast<int>(i + 1), plan.ports[i], options);
-    slot.view.name = slot.port.name;
-    slot.view.identity =
-        kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
-    station.slots.push_back(std::move(slot));
-  }
-  station.totals.startedAt = now();
-  station.startedAt = std::chrono::system_clock::now();
-  station.screen = std::make_unique<StationScreen>(options, console, station.totals);
+  station.screen = std::make_unique<StationScreen>(options, console);
+  station.model.subscribe(
+      [&screen = *station.screen](const StationSnapshot& state, const SlotEvent* event) {
+        screen.changed(state, event);
+      });
+  station.model.publish(station.state);
   watchInterrupts([](int count) { g_interrupts = count; },
                   [](int signal) { g_endRequests.take(signal); });
   kv::InputThread lines;
   const bool singleKeys = readKeys(lines);
   station.screen->started(station.name, station.slots.size(), singleKeys);
-  showOnDashboard(station);
   runLoop(station);
-  station.screen->finished();
+  station.screen->finished(station.model.snapshot());
   return station.exitStatus;
 }
 

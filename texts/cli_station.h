@@ -54,6 +54,9 @@ std::string stationStarted(const std::string& name, size_t slots, const std::str
 inline constexpr char kStationStopped[] = "station stopped: ";
 inline constexpr char kWaitingForBoard[] = "waiting for a board";
 inline constexpr char kBoardFound[] = "board found, starting";
+inline constexpr char kWaitingForAdapter[] = "waiting for its adapter";
+// A slot held after `fails` FAILs in a row.
+std::string heldAfterFails(int fails);
 // A slot's update: its state ("sending"), percent, seconds and try.
 std::string slotUpdating(const char* state, int percent, double seconds, int tryNumber);
 std::string slotRetryWait(int nextTry, const std::string& reason);

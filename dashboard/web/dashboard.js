@@ -59,8 +59,8 @@ function drawHeader(state) {
   if (facts.sha256) parts.push(`SHA-256 ${String(facts.sha256).slice(0, 12)}`);
   image.replaceChildren(...parts.map((part) => element("span", "", part)));
   const totals = state.totals || {};
-  const rate = typeof totals.passRate === "number" ? `${(totals.passRate * 100).toFixed(1)}%` : "-";
-  const perHour = typeof totals.boardsPerHour === "number" ? Math.round(totals.boardsPerHour) : "-";
+  const rate = typeof totals.passRate === "number" ? `${totals.passRate.toFixed(1)}%` : "-";
+  const perHour = totals.boardsPerHour ? Math.round(totals.boardsPerHour) : "-";
   const running = secondsSince(state.startedAt);
   document.getElementById("totals").replaceChildren(
     total(word("passed"), totals.passed ?? 0, "pass"),
@@ -70,30 +70,42 @@ function drawHeader(state) {
     total(word("running"), running === null ? "-" : duration(running), "running"));
 }
 
+// The cause in the page's language when it has words for it, else what the
+// station said.
 function failText(last) {
-  const cause = last.cause ? words[`cause.${last.cause}`] : undefined;
-  let text = cause || last.message || "";
+  const known = (name) => (name ? words[`cause.${name}`] : undefined);
+  let text = known(last.cause) || known(last.resultName) || last.message || "";
   if (typeof last.failingLine === "number") text += ` (${word("line")} ${last.failingLine})`;
   return text;
 }
 
 function stateOf(slot) {
   const last = slot.last || {};
-  if (slot.state === "result") {
-    const passed = last.result === "pass";
-    return { className: passed ? "pass" : "fail", big: last.resultName || word(passed ? "pass" : "fail"),
-             detail: passed ? word("unplug") : `${failText(last)} · ${word("unplug")}` };
+  if (slot.state === "pass") {
+    return { className: "pass", big: word("pass"), detail: word("unplug") };
+  }
+  if (slot.state === "fail") {
+    const note = failText(last) !== last.message ? last.message : "";
+    return { className: "fail", big: word("fail"), detail: `${failText(last)} · ${word("unplug")}`, note };
+  }
+  if (slot.state === "held") {
+    return { className: "fail", big: word("fail"), detail: word("held") };
   }
   if (slot.state === "updating") {
-    const seconds = typeof slot.seconds === "number" ? ` ${duration(slot.seconds)}` : "";
+    // The station tells a change, not each second: the time runs on here.
+    const since = (Date.now() - receivedAt) / 1000;
+    const seconds = typeof slot.seconds === "number" ? ` ${duration(slot.seconds + since)}` : "";
     return { className: "updating", big: `${slot.percent ?? 0}%`,
-             detail: `${word("updating")}${seconds} · ${word("try")} ${slot.try ?? 1}`, bar: slot.percent ?? 0 };
+             detail: `${word("updating")}${seconds} · ${word("try")} ${slot.try || 1}`, bar: slot.percent ?? 0 };
   }
   if (slot.state === "retry-wait") {
     return { className: "retry-wait", big: word("retryWait"), detail: failText(last) };
   }
   if (slot.state === "settling") {
     return { className: "settling", big: word("settling"), detail: "" };
+  }
+  if (slot.state === "waiting-for-adapter") {
+    return { className: "waiting", big: word("waitingForAdapter"), detail: "" };
   }
   return { className: "waiting", big: word("waiting"), detail: "" };
 }
@@ -115,6 +127,7 @@ function drawTile(slot) {
     tile.append(bar);
   }
   tile.append(element("div", "detail", look.detail));
+  if (look.note) tile.append(element("div", "note", look.note));
   const counts = word("counts").replace("{p}", slot.passed ?? 0).replace("{f}", slot.failed ?? 0);
   tile.append(element("div", "counts", counts));
   return tile;
@@ -124,10 +137,10 @@ function drawRecent(recent) {
   const body = document.querySelector("#recent tbody");
   const rows = (recent || []).slice(0, 20).map((entry) => {
     const row = element("tr");
-    const passed = entry.result === "pass";
-    row.append(element("td", "", localTime(entry.time)),
+    const passed = entry.result === "PASS";
+    row.append(element("td", "", localTime(entry.end)),
                element("td", "", `${entry.slot} ${entry.port || ""}`),
-               element("td", passed ? "pass" : "fail", entry.resultName || word(passed ? "pass" : "fail")),
+               element("td", passed ? "pass" : "fail", word(passed ? "pass" : "fail")),
                element("td", "log", baseName(entry.log)));
     return row;
   });
@@ -142,8 +155,6 @@ function drawRecent(recent) {
 }
 
 function draw(state) {
-  current = state;
-  receivedAt = Date.now();
   drawHeader(state);
   document.getElementById("slots").replaceChildren(...(state.slots || []).map(drawTile));
   drawRecent(state.recent);
@@ -158,10 +169,12 @@ function start() {
   const events = new EventSource("/api/events");
   events.addEventListener("state", (event) => {
     offline.hidden = true;
-    draw(JSON.parse(event.data));
+    current = JSON.parse(event.data);
+    receivedAt = Date.now();
+    draw(current);
   });
   events.addEventListener("error", () => { offline.hidden = false; });
-  setInterval(() => { if (current) drawHeader(current); }, 1000);
+  setInterval(() => { if (current) draw(current); }, 1000);
 }
 
 start();

@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 SKIP = 77
 CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
@@ -54,10 +55,25 @@ def wait_for(what, check, seconds=60):
     fail("timed out waiting for " + what)
 
 
+def first_line(path):
+    """The first line written to the file at `path`, once it is whole."""
+    with open(path) as text:
+        line = text.readline()
+    return line if line.endswith("\n") else None
+
+
+def start_program(args, output, **options):
+    """`args` with its stderr (and stdout, unless given) in the file `output`:
+    a pipe that no one reads would fill and hold the program up."""
+    with open(output, "w") as out:
+        options.setdefault("stdout", out)
+        return subprocess.Popen(args, stderr=out, **options)
+
+
 def start_board(kvsim, link, *faults):
-    board = subprocess.Popen([kvsim, "--link", link, *faults], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL)
-    board.stdout.readline()  # the terminal's path: the link is there
+    output = link + ".kvsim"
+    board = start_program([kvsim, "--link", link, *faults], output, stdin=subprocess.DEVNULL)
+    wait_for("kvsim's terminal", lambda: first_line(output), 10)
     return board
 
 
@@ -66,9 +82,10 @@ def start_station(cli, folder, ports, image):
             HOSTILE_STATION, "--dashboard", "0"]
     for port in ports:
         args += ["--port", port]
-    station = subprocess.Popen(args + [image], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE, text=True, cwd=folder)
-    line = station.stderr.readline()
+    shown = os.path.join(folder, "station.err")
+    station = start_program(args + [image], shown, stdin=subprocess.PIPE,
+                            stdout=subprocess.DEVNULL, cwd=folder)
+    line = wait_for("the station's first line", lambda: first_line(shown), 10)
     if not line.startswith("dashboard: http://127.0.0.1:"):
         fail("the station did not say where its dashboard is: " + line)
     return station, line.split(" ", 1)[1].strip()
@@ -88,6 +105,12 @@ def browser(folder):
         options.add_argument(flag)
     options.add_experimental_option("prefs", {"intl.accept_languages": "ja"})
     return webdriver.Chrome(service=Service(DRIVER), options=options)
+
+
+def api_state(url):
+    direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))  # loopback, no proxy
+    with direct.open(url + "api/state", timeout=5) as answer:
+        return json.load(answer)
 
 
 def states(driver):
@@ -155,7 +178,8 @@ def run(cli, kvsim, image, screenshot):
                  and states(driver).get("2") == "fail")
         boards.append(start_board(kvsim, links[2], "--line-latency-us", "20000"))
         wait_for("the third board updating", lambda: states(driver).get("3") == "updating")
-        time.sleep(3)  # a percent above zero and a running time in the picture
+        # A percent well above zero in the picture.
+        wait_for("the third board at 10%", lambda: api_state(url)["slots"][2]["percent"] >= 10)
         seen = driver.execute_script("return window.kvSeen")
         for slot, wanted in (("1", ["waiting", "updating", "pass"]),
                              ("2", ["waiting", "updating", "fail"]),

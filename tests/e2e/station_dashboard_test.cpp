@@ -87,21 +87,20 @@ TEST_F(StationDashboard, EventsFollowBoardsPluggedInAndOut) {
 
   const auto seen = statesSeen(events);
   using States = std::vector<std::string>;
-  EXPECT_EQ(seen.at(1), (States{"waiting", "settling", "updating", "result", "waiting"}));
-  EXPECT_EQ(seen.at(2), (States{"waiting", "settling", "updating", "result"}));
+  EXPECT_EQ(seen.at(1), (States{"waiting", "settling", "updating", "pass", "waiting"}));
+  EXPECT_EQ(seen.at(2), (States{"waiting", "settling", "updating", "fail"}));
   EXPECT_EQ(last["slots"][0]["passed"], 1);
   EXPECT_EQ(last["slots"][1]["failed"], 1);
   const json& failure = last["slots"][1]["last"];
-  EXPECT_EQ(failure["result"], "fail");
-  EXPECT_EQ(failure["cause"], "transfer-failed");
-  EXPECT_EQ(failure["failingLine"], 10);
+  EXPECT_EQ(failure["result"], "FAIL");
+  EXPECT_EQ(failure["resultName"], "transfer-failed");
   EXPECT_TRUE(fileExists(failure["log"])) << failure;
-  EXPECT_EQ(last["totals"]["passRate"], 0.5);
+  EXPECT_EQ(last["totals"]["passRate"], 50.0);
   // Newest first, the failure (at line 10) before the pass (80 lines).
   ASSERT_EQ(last["recent"].size(), 2u);
-  EXPECT_EQ(last["recent"][0]["result"], "pass");
+  EXPECT_EQ(last["recent"][0]["result"], "PASS");
   EXPECT_EQ(last["recent"][0]["port"], "COM1");
-  EXPECT_EQ(last["recent"][1]["result"], "fail");
+  EXPECT_EQ(last["recent"][1]["result"], "FAIL");
   EXPECT_EQ(last["recent"][1]["log"], failure["log"]);
   station.signal(SIGINT);
   EXPECT_EQ(station.wait(milliseconds(30'000)), 130);
