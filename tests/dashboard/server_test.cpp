@@ -71,6 +71,25 @@ TEST(DashboardServer, RefusesWritesAndOversizeRequests) {
   EXPECT_EQ(garbage.rfind("HTTP/1.1 400", 0), 0u) << garbage.substr(0, 40);
 }
 
+// A connection that sends no whole request in time gives its place back; one
+// that did is served until its own next request is late.
+TEST(DashboardServer, ClosesAConnectionThatKeepsQuiet) {
+  ServerLimits limits;
+  limits.idle = std::chrono::milliseconds(100);
+  auto server = startServer(limits);
+  HttpClient silent;
+  ASSERT_TRUE(silent.connect(server->port()));
+  EXPECT_EQ(silent.readAll(), "");
+  EXPECT_TRUE(silent.closedByServer());
+
+  HttpClient kept;
+  ASSERT_TRUE(kept.connect(server->port()));
+  kept.send("GET /api/state HTTP/1.1\r\nHost: a\r\n\r\n");  // keep-alive
+  const std::string answer = kept.readAll();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  EXPECT_TRUE(kept.closedByServer());
+}
+
 TEST(DashboardServer, PageIsInTheBrowsersLanguage) {
   auto server = startServer();
   const std::string en =
