@@ -4,7 +4,7 @@ Selenium, watches a station of four slots flash kvsim boards and checks that
 the tiles go from waiting to updating to PASS and FAIL without a reload, that
 names holding markup stay text, and takes a screenshot.
 
-Usage: dashboard_browser_test.py KVUPLOADER_CLI KVSIM IMAGE SCREENSHOT.png
+Usage: browser_test.py KVUPLOADER_CLI KVSIM IMAGE SCREENSHOT.png
 Exit 77 (skipped) only when Chromium or its driver is missing."""
 
 import json
