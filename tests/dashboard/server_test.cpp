@@ -184,7 +184,7 @@ TEST(DashboardServer, ASlowClientHoldsUpNeitherPublishingNorOtherClients) {
   reader.readUntil([](const std::string& s) { return hasEvents(s, 1); });
 
   const std::string filler(256 * 1024, 'x');
-  for (int n = 1; n <= 300; ++n) {
+  for (int n = 1; n <= 60; ++n) {  // 15 MiB: more than the sockets hold
     server->publish({{"n", n}, {"filler", filler}});
   }
   server->publish({{"n", "last"}});
