@@ -1,4 +1,5 @@
-// kvbench_station [--boards N] [--slots N] [--data-kib N] [--keep]: the station's soak. One
+// kvbench_station [--boards N] [--slots N] [--data-kib N] [--dashboard-clients N] [--keep]:
+// the station's soak, with N browsers reading its dashboard's events if asked. One
 // kvuploader-cli --station with a slot per kvsim link; boards are plugged in (kvsim started on
 // the link) and pulled out (kvsim ended, the link gone) as an operator would, a few of them
 // faulty. Prints boards per hour against the wire's limit and what the station process holds
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/dashboard_watchers.h"
 #include "bench/images.h"
 #include "bench/machine.h"
 #include "bench/processes.h"
@@ -48,6 +50,7 @@ struct Config {
   int boards = 200;
   int slots = 4;
   int dataKiB = 8;
+  int dashboardClients = 0;
   bool keep = false;
 };
 
@@ -96,6 +99,7 @@ struct Run {
   std::vector<Sample> samples;
   std::vector<double> goodCycles;  // plugged in to the cycle reported over, seconds
   double single = 0;               // one update by kvuploader-cli alone, seconds
+  DashboardWatchers watchers;
   Clock::time_point started;
   Clock::time_point firstPlug;
   Clock::time_point lastEnd;
@@ -284,6 +288,9 @@ void startStation(Run& run) {
   for (const Slot& slot : run.slots) {
     setup.argv.insert(setup.argv.end(), {"--port", slot.link});
   }
+  if (run.config.dashboardClients > 0) {
+    setup.argv.insert(setup.argv.end(), {"--dashboard", "0"});
+  }
   setup.argv.insert(setup.argv.end(), {"--", run.image.path});
   setup.stderrPath = run.dir + "/station.err";
   setup.stdoutFd = pipe[1];
@@ -354,6 +361,14 @@ void printFigures(const Run& run, int exitStatus) {
   std::printf("| Boards that did not end as their kind should | %zu |\n", run.surprises.size());
   std::printf("| Record lines, failed boards' logs kept | %d, %d |\n",
               countLines(run.dir + "/updates.jsonl"), countFiles(run.dir + "/logs"));
+  if (run.config.dashboardClients > 0) {
+    std::printf(
+        "| Dashboard clients reading /api/events; state events each (bytes) | %d; %lld "
+        "(%lld) |\n",
+        run.config.dashboardClients,
+        static_cast<long long>(run.watchers.events() / run.config.dashboardClients),
+        static_cast<long long>(run.watchers.bytes() / run.config.dashboardClients));
+  }
   std::printf("| Exit status after Ctrl-C | %d |\n\n", exitStatus);
   std::printf(
       "| Boards done | Time | Resident memory | Open descriptors | Threads | "
@@ -376,10 +391,13 @@ Config parseConfig(int argc, char** argv) {
       number(config.slots);
     } else if (arg == "--data-kib" && i + 1 < argc) {
       number(config.dataKiB);
+    } else if (arg == "--dashboard-clients" && i + 1 < argc) {
+      number(config.dashboardClients);
     } else if (arg == "--keep") {
       config.keep = true;
     } else {
-      die("usage: kvbench_station [--boards N] [--slots N] [--data-kib N] [--keep]");
+      die("usage: kvbench_station [--boards N] [--slots N] [--data-kib N] "
+          "[--dashboard-clients N] [--keep]");
     }
   }
   return config;
@@ -431,6 +449,13 @@ void soak(Run& run) {
       die("the station ended early: " + readFile(run.dir + "/station.err"));
     }
   }
+  if (run.config.dashboardClients > 0) {
+    std::string error;
+    const uint16_t port = dashboardPort(readFile(run.dir + "/station.err"));
+    if (port == 0 || !run.watchers.start(port, run.config.dashboardClients, error)) {
+      die(port == 0 ? "the station named no dashboard" : error);
+    }
+  }
   sample(run);
   run.firstPlug = Clock::now();
   while (run.done < static_cast<int>(run.boards.size())) {
@@ -479,6 +504,7 @@ int main(int argc, char** argv) {
     return 1;  // the scratch folder stays, to look into
   }
   const int status = stopStation(run);
+  run.watchers.stop();
   printFigures(run, status);
   for (Slot& slot : run.slots) {
     unplug(slot);

@@ -1,4 +1,5 @@
 #include "recorddb/record_lines.h"
+#include "platform/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +40,7 @@ void readLine(RecordLine& line) {
   line.time = time != object.end() && time->is_string() ? time->get<std::string>() : "";
   if (own == object.end() || !own->is_string() || own->get<std::string>() != line.id) {
     object["id"] = line.id;
-    line.json = object.dump(-1, ' ', false, json::error_handler_t::replace);
+    line.json = kv::dumpJson(object);
   } else {
     line.json = line.text;
   }

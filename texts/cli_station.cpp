@@ -89,6 +89,10 @@ std::string slotRetryWait(int nextTry, const std::string& reason) {
   return "FAIL, try " + std::to_string(nextTry) + " once it answers: " + reason;
 }
 
+std::string heldAfterFails(int fails) {
+  return "held: " + std::to_string(fails) + " FAILs in a row, check the fixture";
+}
+
 std::string failBecause(const std::string& reason) {
   return std::string(kFail) + ": " + reason;
 }
@@ -148,6 +152,10 @@ std::string profileNotWritten(const std::string& path) {
 
 std::string profileWritten(const std::string& path) {
   return "profile written to " + path;
+}
+
+std::string dashboardAt(const std::string& url) {
+  return "dashboard: " + url;
 }
 
 }  // namespace texts::cli

@@ -24,6 +24,7 @@ inline constexpr char kNonEmptyString[] = "a string, not empty";
 inline constexpr char kSha256Wanted[] = "the image's SHA-256: 64 hexadecimal digits";
 inline constexpr char kSlotsWanted[] = "a list of port names, device paths or selectors, not empty";
 inline constexpr char kRecordWanted[] = "the record file's path, or false for no record";
+inline constexpr char kDashboardWanted[] = "a port up to 65535, or \"ADDRESS:PORT\"";
 std::string wholeNumberUpTo(int most);
 std::string rearmWanted(int mostSeconds);
 
@@ -53,6 +54,9 @@ std::string stationStarted(const std::string& name, size_t slots, const std::str
 inline constexpr char kStationStopped[] = "station stopped: ";
 inline constexpr char kWaitingForBoard[] = "waiting for a board";
 inline constexpr char kBoardFound[] = "board found, starting";
+inline constexpr char kWaitingForAdapter[] = "waiting for its adapter";
+// A slot held after `fails` FAILs in a row.
+std::string heldAfterFails(int fails);
 // A slot's update: its state ("sending"), percent, seconds and try.
 std::string slotUpdating(const char* state, int percent, double seconds, int tryNumber);
 std::string slotRetryWait(int nextTry, const std::string& reason);
@@ -66,6 +70,8 @@ std::string updatingTry(int tryNumber);
 std::string triesAgain(const std::string& reason);
 std::string cycleEnded(const std::string& how);
 std::string stationStops(const std::string& why);
+// "dashboard: http://127.0.0.1:8080/"
+std::string dashboardAt(const std::string& url);
 inline constexpr char kStoppingNoNewBoard[] =
     "stopping: no new board is started; the running updates finish";
 inline constexpr char kStoppingFirstCtrlC[] =

@@ -33,7 +33,7 @@ inline constexpr char kListPortsTakesNoImage[] = "--list-ports takes no image";
 inline constexpr char kNoImage[] = "no image given (IMAGE.mot)";
 inline constexpr char kMoreThanOneImage[] = "more than one image given";
 inline constexpr char kStationOptionsAlone[] =
-    "--retry, --rearm, --profile and --write-profile belong to --station";
+    "--retry, --rearm, --dashboard, --profile and --write-profile belong to --station";
 inline constexpr char kStationNameAlone[] = "--station-name belongs to --station";
 inline constexpr char kStationNeedsSlots[] =
     "--station needs its slots: --port (once per slot) or --ports-from FILE";

@@ -1,4 +1,5 @@
 #include "cli/single/history_summary_view.h"
+#include "platform/json_text.h"
 
 #include <cstdio>
 #include <iterator>
@@ -40,7 +41,7 @@ void printSummary(const std::vector<HistorySummaryRow>& rows, const Options& opt
                       {"failed", row.failed},
                       {"passRate", passRatePercent(row)}});
     }
-    out << list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    out << kv::dumpJson(list) << '\n';
   } else if (options.csv) {
     out << csvRow({"day", "station", "boards", "passed", "failed", "passRate"});
     for (const HistorySummaryRow& row : rows) {

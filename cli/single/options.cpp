@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "cli/single/history_options.h"
+#include "dashboard/listen_address.h"
 #include "engine/update_log.h"
 #include "texts/cli_usage.h"
+#include "texts/dashboard.h"
 #include "texts/record_db.h"
 
 namespace kvcli {
@@ -112,6 +114,14 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
   }
   if (is("--station-name")) {
     return value(arg, "--station-name", options.stationName);
+  }
+  if (is("--dashboard")) {
+    if (!value(arg, "--dashboard", options.dashboard)) {
+      return false;
+    }
+    return kvdash::parseListenAddress(options.dashboard)
+               ? true
+               : fail(texts::dashboard::badAddress(options.dashboard));
   }
   if (is("--profile")) {
     return value(arg, "--profile", options.profilePath);
@@ -265,7 +275,7 @@ bool Parser::finish() {
     options.image = operands[0];
   }
   if (options.retries > 0 || options.rearmAfterSeconds || !options.profilePath.empty() ||
-      !options.writeProfilePath.empty()) {
+      !options.writeProfilePath.empty() || !options.dashboard.empty()) {
     return fail(texts::cli::kStationOptionsAlone);
   }
   if ((options.slot > 0) != (options.tryNumber > 0) ||

@@ -51,6 +51,7 @@ struct Options {
   std::string stationName;               // --station-name; the host's name when empty
   std::string expectedHeader;            // the S0 text the image must carry; empty: any
   std::string imageSha256;               // the image's hash as locked by a profile; empty: none
+  std::string dashboard;                 // --dashboard [ADDRESS:]PORT; empty: none
   std::string profilePath;               // --profile FILE
   std::string writeProfilePath;          // --write-profile FILE
   // How the station tells the process that updates one board which slot and

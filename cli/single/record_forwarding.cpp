@@ -1,4 +1,5 @@
 #include "cli/single/record_forwarding.h"
+#include "platform/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,7 +68,7 @@ int runSyncRecord(const Options& options, Console& console) {
                          {"alreadyThere", result.alreadyThere},
                          {"waiting", result.left.lines},
                          {"error", result.error.empty() ? json() : json(result.error)}};
-    console.out << object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    console.out << kv::dumpJson(object) << '\n';
   } else {
     console.out << texts::recorddb::synced(result.sent, result.alreadyThere, server) << '\n';
   }

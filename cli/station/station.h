@@ -14,6 +14,7 @@
 #include "cli/single/report.h"
 #include "cli/single/run.h"
 #include "cli/single/status_lines.h"
+#include "cli/station/station_model.h"
 
 namespace kv {
 class SerialPort;
@@ -36,9 +37,6 @@ enum class SlotState {
 enum class CycleEnd { Unplug, Rearm, AutoRearm, Stopped };
 const char* cycleEndName(CycleEnd end);
 
-// Time as the clock seam gives it (kv::clock().now()).
-using StationTime = std::chrono::nanoseconds;
-
 // At most one probe a second, and a board must answer for a second before
 // anything is sent: a seated board whose contacts flicker gets one update.
 inline constexpr std::chrono::seconds kProbePeriod{1};
@@ -58,6 +56,9 @@ class StationSlot {
   bool probeDue(StationTime now) const;
   void probeStarted(StationTime now) { m_lastProbe = now; }
   void probed(Probe probe, StationTime now);
+  // The watch over a slot showing a result saw its port hang up or go: the
+  // board has left, whatever is seated next.
+  void left();
   // Whether the board's next try may start now.
   bool startDue() const { return m_ready; }
   void started();

@@ -136,6 +136,9 @@ std::optional<std::pair<const char*, const char*>> clash(const Options& line,
   if (profile.recordDb && !line.recordDb.empty() && line.recordDb != *profile.recordDb) {
     return std::pair("--record-db", "recordDb");
   }
+  if (profile.dashboard && !line.dashboard.empty() && line.dashboard != *profile.dashboard) {
+    return std::pair("--dashboard", "dashboard");
+  }
   return std::nullopt;
 }
 
@@ -155,6 +158,7 @@ void take(const ProfileValues& profile, Options& options) {
   set(profile.rearm, options.rearmAfterSeconds);
   set(profile.stationName, options.stationName);
   set(profile.recordDb, options.recordDb);
+  set(profile.dashboard, options.dashboard);
   if (profile.record) {
     options.noRecord = profile.record->empty();
     options.recordPath = *profile.record;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "dashboard/listen_address.h"
 #include "platform/paths.h"
 #include "recorddb/record_db.h"
 #include "texts/cli_station.h"
@@ -98,6 +99,17 @@ struct KeyReader {
     out = value.get<int>();
     return true;
   }
+  // "8080" or "0.0.0.0:8080", or the port alone as a number.
+  bool dashboard(const json& value, const std::string& key, std::optional<std::string>& out) {
+    const std::string given = value.is_number_unsigned() ? std::to_string(value.get<unsigned>())
+                              : value.is_string()        ? value.get<std::string>()
+                                                         : std::string();
+    if (!kvdash::parseListenAddress(given)) {
+      return wrong(key, texts::cli::kDashboardWanted);
+    }
+    out = given;
+    return true;
+  }
   bool rearm(const json& value, const std::string& key, std::optional<std::optional<int>>& out) {
     if (value == "unplug") {
       out.emplace();
@@ -127,6 +139,8 @@ const std::pair<const char*, ReadKey> kKeys[] = {
     {"rearm", [](auto& r, auto& v, auto& k, auto& p) { return r.rearm(v, k, p.rearm); }},
     {"stationName", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.stationName); }},
     {"recordDb", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.recordDb); }},
+    {"dashboard",
+     [](auto& r, auto& v, auto& k, auto& p) { return r.dashboard(v, k, p.dashboard); }},
 };
 
 std::string knownKeys() {
@@ -202,6 +216,9 @@ bool writeProfileKeys(const Options& options, const std::string& sha256, std::st
   }
   if (!options.recordDb.empty()) {
     profile["recordDb"] = options.recordDb;
+  }
+  if (!options.dashboard.empty()) {
+    profile["dashboard"] = options.dashboard;
   }
   try {
     text = profile.dump(2) + "\n";

@@ -23,6 +23,7 @@ struct ProfileValues {
   std::optional<std::optional<int>> rearm;  // the inner none: on unplug or Enter
   std::optional<std::string> stationName;
   std::optional<std::string> recordDb;
+  std::optional<std::string> dashboard;  // as --dashboard takes it
 };
 
 // The keys of `document` into `values`, relative paths taken from `folder`.

@@ -13,9 +13,11 @@
 
 #include "cli/single/record_forwarding.h"
 #include "cli/station/station.h"
+#include "cli/station/station_dashboard.h"
 #include "cli/station/station_lines.h"
 #include "cli/station/station_profile.h"
 #include "cli/station/station_view.h"
+#include "cli/station/station_watch.h"
 #include "cli/supervision/child_lines.h"
 #include "cli/supervision/port_plan.h"
 #include "cli/supervision/port_record.h"
@@ -85,14 +87,15 @@ struct Slot {
       : number(slotNumber),
         port(std::move(batchPort)),
         machine(options.retries, options.rearmAfterSeconds),
-        prober(std::make_unique<Prober>(port.name)) {}
+        prober(std::make_unique<Prober>(port.name)),
+        watch(std::make_unique<BoardWatch>(port.name)) {}
   int number = 0;  // from 1
   BatchPort port;
   StationSlot machine;
   std::unique_ptr<Prober> prober;
-  SlotView view;
-  std::optional<size_t> child;  // the process updating its board
-  std::string pending;          // the start of a line that process has not ended
+  std::unique_ptr<BoardWatch> watch;  // while it shows a result
+  std::optional<size_t> child;        // the process updating its board
+  std::string pending;                // the start of a line that process has not ended
   std::string rawReport;
   std::chrono::system_clock::time_point tryStartedAt;
   bool boardOpen = false;  // a board's first try started and its verdict is not counted
@@ -107,22 +110,63 @@ struct Station {
   std::vector<Slot> slots;
   ChildProcesses processes;
   std::unique_ptr<StationScreen> screen;
-  StationTotals totals;
-  size_t starts = 0;  // processes started so far: the next one's number
+  // The loop's own state, published to the model's views after each change.
+  StationSnapshot state;
+  StationModel model;
+  // Declared after the model, so gone before it: none without --dashboard.
+  std::unique_ptr<StationDashboard> dashboard;
+  bool changed = false;  // since it was last published
+  size_t starts = 0;     // processes started so far: the next one's number
   std::unique_ptr<kv::recorddb::Forwarder> forwarder;  // with --record-db
   bool stopping = false;
   int exitStatus = 0;
 };
 
-void countBoard(Station& station, Slot& slot, bool passed) {
-  slot.boardOpen = false;
-  slot.view.lastPassed = passed;
-  ++(passed ? station.totals.passed : station.totals.failed);
-  ++(passed ? slot.view.passed : slot.view.failed);
-}
-
 StationTime now() {
   return kv::clock().now();
+}
+
+SlotModel& shown(Station& station, const Slot& slot) {
+  return station.state.slots[static_cast<size_t>(slot.number - 1)];
+}
+
+SlotPhase phaseOf(const Slot& slot, const SlotModel& model) {
+  switch (slot.machine.state()) {
+    case SlotState::Waiting:
+      return SlotPhase::Waiting;
+    case SlotState::Settling:
+      return SlotPhase::Settling;
+    case SlotState::Updating:
+      return SlotPhase::Updating;
+    case SlotState::RetryWait:
+      return SlotPhase::RetryWait;
+    case SlotState::Result:
+      return model.last && model.last->passed ? SlotPhase::Passed : SlotPhase::Failed;
+  }
+  return SlotPhase::Waiting;
+}
+
+// Tells the views what happened to the slot, with the state after it.
+void publish(Station& station, const Slot& slot, SlotEventKind kind, std::string cycleEnd = {}) {
+  SlotModel& model = shown(station, slot);
+  model.phase = phaseOf(slot, model);
+  const SlotEvent event{static_cast<size_t>(slot.number - 1), kind, std::move(cycleEnd)};
+  station.model.publish(station.state, &event);
+  station.changed = false;
+}
+
+void countBoard(Station& station, Slot& slot, bool passed) {
+  slot.boardOpen = false;
+  SlotModel& model = shown(station, slot);
+  if (!model.last) {
+    model.last = SlotResult{};
+    model.last->end = std::chrono::system_clock::now();
+  }
+  model.last->passed = passed;
+  ++(passed ? station.state.passed : station.state.failed);
+  ++(passed ? model.passed : model.failed);
+  model.failsInARow = passed ? 0 : model.failsInARow + 1;
+  addRecentResult(station.state, {model.slot, model.port, *model.last});
 }
 
 void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
@@ -130,6 +174,7 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
     return;
   }
   const auto time = std::chrono::system_clock::now();
+  const std::optional<SlotResult>& last = shown(station, slot).last;
   const json line = {{"id", kv::randomUuid()},
                      {"event", "cycle-end"},
                      {"time", utcTimestamp(time)},
@@ -140,8 +185,8 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
                      {"station", station.name},
                      {"slot", slot.number},
                      {"port", slot.port.name},
-                     {"tries", slot.view.tries},
-                     {"passed", slot.view.lastPassed ? json(*slot.view.lastPassed) : json()},
+                     {"tries", shown(station, slot).tryNumber},
+                     {"passed", last ? json(last->passed) : json()},
                      {"endedBy", cycleEndName(end)}};
   std::string error;
   const std::string path =
@@ -164,9 +209,10 @@ void closeCycles(Station& station, Slot& slot) {
     if (slot.boardOpen) {
       countBoard(station, slot, false);
     }
-    station.screen->event(slot.view, slot.number, texts::cli::cycleEnded(cycleEndName(*end)));
+    publish(station, slot, SlotEventKind::CycleEnded, cycleEndName(*end));
     recordCycleEnd(station, slot, *end);
-    slot.view.tries = 0;
+    shown(station, slot).tryNumber = 0;
+    station.changed = true;
   }
 }
 
@@ -193,7 +239,7 @@ bool imageUnchanged(Station& station) {
 void recordUnreportedTry(Station& station, Slot& slot, UnreportedEnd end) {
   end.stationName = station.name;
   end.slot = slot.number;
-  end.tryNumber = slot.view.tries;
+  end.tryNumber = shown(station, slot).tryNumber;
   const std::string error = recordUnreported(station.options, end);
   if (!error.empty()) {
     station.screen->warn(error);
@@ -202,12 +248,16 @@ void recordUnreportedTry(Station& station, Slot& slot, UnreportedEnd end) {
 
 void startTry(Station& station, Slot& slot) {
   const Options& options = station.options;
+  SlotModel& model = shown(station, slot);
   slot.machine.started();
   slot.boardOpen = true;
-  slot.view.tries = slot.machine.tryNumber();
-  slot.view.status = {};
-  slot.view.startedAt = now();
-  slot.view.reason.clear();
+  model.tryNumber = slot.machine.tryNumber();
+  if (model.tryNumber == 1) {
+    model.last.reset();  // a new board: the last one's result goes
+  }
+  model.progress = {};
+  model.tryStartedAt = now();
+  station.state.firstBoardAt = station.state.firstBoardAt.value_or(model.tryStartedAt);
   slot.pending.clear();
   slot.rawReport.clear();
   slot.tryStartedAt = std::chrono::system_clock::now();
@@ -220,19 +270,40 @@ void startTry(Station& station, Slot& slot) {
                       "--station-try", std::to_string(slot.machine.tryNumber())});
   std::string why;
   slot.child = station.starts++;
-  station.screen->event(slot.view, slot.number, texts::cli::updatingTry(slot.view.tries));
+  publish(station, slot, SlotEventKind::TryStarted);
   if (!station.processes.start(args, why)) {
     slot.child.reset();
-    slot.view.reason = texts::cli::processNotStarted(why);
+    SlotResult result;
+    result.resultName = "process-failed";
+    result.message = texts::cli::processNotStarted(why);
+    result.end = std::chrono::system_clock::now();
+    model.last = result;
     UnreportedEnd end;
     end.port = slot.port.name;
     end.start = slot.tryStartedAt;
-    end.why = slot.view.reason;
+    end.why = result.message;
     recordUnreportedTry(station, slot, end);
     slot.machine.ended(false, false, now());
     countBoard(station, slot, false);
-    station.screen->event(slot.view, slot.number, texts::cli::kFail);
+    publish(station, slot, SlotEventKind::Failed);
   }
+}
+
+// What the slot keeps of a try's end. `object`: the try's JSON object, when
+// it printed one.
+SlotResult tryResult(const std::optional<UpdateReport>& report, int status) {
+  SlotResult result;
+  result.passed = status == exitstatus::kUpdated && report.has_value();
+  result.end = std::chrono::system_clock::now();
+  result.resultName = report ? report->outcome : std::string("process-failed");
+  result.message = report ? slotReason(*report) : texts::cli::processEndedWithoutResult(status);
+  if (report) {
+    result.result = report->result;
+    result.log = report->log.value_or(std::string());
+    result.cause = report->cause ? causeName(*report->cause) : std::string();
+    result.failingLine = report->failingLine;
+  }
+  return result;
 }
 
 // The end of a board's try: PASS, FAIL, or another try to come.
@@ -242,29 +313,28 @@ void tryEnded(Station& station, Slot& slot) {
   slot.child.reset();
   const std::optional<UpdateReport> report = parseReport(slot.rawReport);
   if (!report && signal != 0) {
-    UnreportedEnd end =
-        killedEnd(slot.port.name, slot.tryStartedAt, signal, status, slot.view.status.linesDone);
+    UnreportedEnd end = killedEnd(slot.port.name, slot.tryStartedAt, signal, status,
+                                  shown(station, slot).progress.linesDone);
     end.keptLog = keptLogOf(slot.port.logPath).value_or(std::string());
     recordUnreportedTry(station, slot, end);
   }
-  const bool passed = status == exitstatus::kUpdated && report.has_value();
-  slot.view.reason = report ? slotReason(*report) : texts::cli::processEndedWithoutResult(status);
+  SlotModel& model = shown(station, slot);
+  model.last = tryResult(report, status);
+  const bool passed = model.last->passed;
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {
     station.console.out << stationTryJson(
                                slot.rawReport, status, signal,
-                               {station.name, slot.number, slot.view.tries, slot.port.name})
+                               {station.name, slot.number, model.tryNumber, slot.port.name})
                         << '\n'
                         << std::flush;
   }
   if (slot.machine.state() == SlotState::RetryWait) {
-    station.screen->event(slot.view, slot.number, texts::cli::triesAgain(slot.view.reason));
+    publish(station, slot, SlotEventKind::RetryComing);
     return;
   }
   countBoard(station, slot, passed);
-  station.screen->event(
-      slot.view, slot.number,
-      passed ? std::string(texts::cli::kPass) : texts::cli::failBecause(slot.view.reason));
+  publish(station, slot, passed ? SlotEventKind::Passed : SlotEventKind::Failed);
 }
 
 // A process held stopped by a signal (SIGSTOP) holds its board without a
@@ -272,12 +342,15 @@ void tryEnded(Station& station, Slot& slot) {
 void watchHeld(Station& station, Slot& slot) {
   const std::optional<bool> held =
       slot.child ? station.processes.stopChange(*slot.child) : std::optional<bool>(false);
-  if (!held || *held == slot.view.heldSince.has_value()) {
+  SlotModel& model = shown(station, slot);
+  if (!held || *held == model.heldBySignalSince.has_value()) {
     return;
   }
-  slot.view.heldSince = *held ? std::optional<StationTime>(now()) : std::nullopt;
+  model.heldBySignalSince = *held ? std::optional<StationTime>(now()) : std::nullopt;
   if (*held) {
-    station.screen->event(slot.view, slot.number, texts::cli::kStoppedBySignal);
+    publish(station, slot, SlotEventKind::HeldBySignal);
+  } else {
+    station.changed = true;
   }
 }
 
@@ -285,7 +358,8 @@ void watchHeld(Station& station, Slot& slot) {
 void readSlot(Station& station, Slot& slot) {
   const auto onLine = [&](const std::string& line) {
     if (const auto status = parseStatusLine(line)) {
-      slot.view.status = *status;
+      shown(station, slot).progress = *status;
+      station.changed = true;
     } else if (isReportLine(line)) {
       slot.rawReport = line;
     }
@@ -353,11 +427,32 @@ void passOn(Station& station, PassedOn& passed) {
   }
 }
 
-void stepSlot(Station& station, Slot& slot, int rearms) {
-  const StationTime time = now();
+// What the port's probe or watch saw of the board.
+void hearPort(Slot& slot, StationTime time) {
   if (const std::optional<Probe> probe = slot.prober->take()) {
     slot.machine.probed(*probe, time);
   }
+  if (slot.watch->takeLeft()) {
+    slot.machine.left();
+  } else if (const std::optional<Probe> answer = slot.watch->takeAnswer()) {
+    slot.machine.probed(*answer, time);
+  }
+}
+
+// A slot showing a result holds its port, so that the board's leaving is
+// seen at once; any other lets go of it for the probes and the update.
+void watchResult(Station& station, Slot& slot) {
+  const bool showing = slot.machine.state() == SlotState::Result && !station.stopping;
+  if (showing && !slot.watch->busy()) {
+    slot.watch->start();
+  } else if (!showing && slot.watch->watching()) {
+    slot.watch->stop();
+  }
+}
+
+void stepSlot(Station& station, Slot& slot, int rearms) {
+  const StationTime time = now();
+  hearPort(slot, time);
   for (int i = 0; i < rearms; ++i) {
     slot.machine.rearm();
   }
@@ -366,18 +461,26 @@ void stepSlot(Station& station, Slot& slot, int rearms) {
     slot.machine.stop();
   }
   closeCycles(station, slot);
-  if (slot.machine.startDue() && !station.stopping && !slot.child && imageUnchanged(station)) {
+  watchResult(station, slot);
+  const bool portFree = !slot.prober->busy() && !slot.watch->busy();
+  if (slot.machine.startDue() && !station.stopping && !slot.child && portFree &&
+      imageUnchanged(station)) {
     startTry(station, slot);
-  } else if (!station.stopping && !slot.prober->busy() && slot.machine.probeDue(time)) {
+  } else if (!station.stopping && portFree && slot.machine.state() != SlotState::Result &&
+             slot.machine.probeDue(time)) {
     slot.machine.probeStarted(time);
     slot.prober->start();
   }
-  slot.view.state = slot.machine.state();
+  SlotModel& model = shown(station, slot);
+  if (const SlotPhase phase = phaseOf(slot, model); phase != model.phase) {
+    model.phase = phase;
+    station.changed = true;
+  }
 }
 
 bool anyRunning(const Station& station) {
   for (const Slot& slot : station.slots) {
-    if (slot.child || slot.prober->busy()) {
+    if (slot.child || slot.prober->busy() || slot.watch->busy()) {
       return true;
     }
   }
@@ -398,14 +501,17 @@ void showForwarding(Station& station, bool finishing = false) {
   for (const std::string& warning : news.warnings) {
     station.screen->warn(warning);
   }
-  const bool changed = news.backlog.lines != station.totals.recordWaiting;
-  station.totals.recordWaiting = news.backlog.lines;
-  station.totals.recordWaitingSince = news.backlog.since;
+  const bool changed = news.backlog.lines != station.state.recordWaiting;
+  if (changed || news.backlog.since != station.state.recordWaitingSince) {
+    station.state.recordWaiting = news.backlog.lines;
+    station.state.recordWaitingSince = news.backlog.since;
+    station.changed = true;
+  }
   if (station.options.json && (changed || finishing)) {
     const json line = {{"event", "record-waiting"},
                        {"lines", news.backlog.lines},
                        {"since", news.backlog.since.empty() ? json() : json(news.backlog.since)}};
-    station.console.out << line.dump() << '\n' << std::flush;
+    station.console.out << kv::dumpJson(line) << '\n' << std::flush;
   }
   if (finishing && news.backlog.lines > 0) {
     station.screen->warn(texts::recorddb::linesWait(
@@ -432,8 +538,12 @@ void runLoop(Station& station) {
     }
     rearmsSeen = rearms;
     showForwarding(station);
-    station.screen->draw(station.slots.size(),
-                         [&](size_t i) -> const SlotView& { return station.slots[i].view; });
+    if (station.changed || station.state.stopping != station.stopping) {
+      station.state.stopping = station.stopping;
+      station.model.publish(station.state);
+      station.changed = false;
+    }
+    station.screen->draw(station.model.snapshot());
     if (station.stopping && !anyRunning(station)) {
       for (Slot& slot : station.slots) {
         slot.machine.stop();
@@ -524,8 +634,8 @@ int runStation(const Options& given, Console& console) {
   if (!plan.error.empty()) {
     return refuse(options, console, exitstatus::kUsage, plan.error);
   }
+  const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);
   if (options.imageSha256.empty()) {
-    const kv::image::ImageFacts facts = kv::image::readImageFacts(options.image);
     if (!facts.error.empty()) {
       return refuse(options, console, exitstatus::kNoImage,
                     texts::en::cannotReadImage(options.image, facts.error));
@@ -534,15 +644,36 @@ int runStation(const Options& given, Console& console) {
   }
   Station station(options, console,
                   options.stationName.empty() ? kv::hostName() : options.stationName);
+  station.state.station = station.name;
+  station.state.image = {options.image, options.imageSha256, facts.header};
+  station.state.startedAt = std::chrono::system_clock::now();
   for (size_t i = 0; i < plan.ports.size(); ++i) {
     Slot slot(static_cast<int>(i + 1), plan.ports[i], options);
-    slot.view.name = slot.port.name;
-    slot.view.identity =
-        kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
+    SlotModel model;
+    model.slot = slot.number;
+    model.port = slot.port.name;
+    model.identity = kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
+    station.state.slots.push_back(std::move(model));
     station.slots.push_back(std::move(slot));
   }
-  station.totals.startedAt = now();
-  station.screen = std::make_unique<StationScreen>(options, console, station.totals);
+  // Before any slot starts: a port that is taken stops the station here.
+  if (!options.dashboard.empty()) {
+    station.dashboard = StationDashboard::start(options.dashboard, error);
+    if (!station.dashboard) {
+      return refuse(options, console, exitstatus::kUsage, error);
+    }
+    console.err << texts::cli::dashboardAt(station.dashboard->url()) << '\n' << std::flush;
+    station.model.subscribe(
+        [&dashboard = *station.dashboard](const StationSnapshot& state, const SlotEvent*) {
+          dashboard.show(state);
+        });
+  }
+  station.screen = std::make_unique<StationScreen>(options, console);
+  station.model.subscribe(
+      [&screen = *station.screen](const StationSnapshot& state, const SlotEvent* event) {
+        screen.changed(state, event);
+      });
+  station.model.publish(station.state);
   watchStopSignals();
   kv::InputThread lines;
   const bool singleKeys = readKeys(lines);
@@ -550,7 +681,7 @@ int runStation(const Options& given, Console& console) {
   station.forwarder = stationForwarder(options);
   runLoop(station);
   showForwarding(station, true);
-  station.screen->finished();
+  station.screen->finished(station.model.snapshot());
   return station.exitStatus;
 }
 

@@ -78,6 +78,12 @@ void StationSlot::probed(Probe probe, StationTime now) {
   }
 }
 
+void StationSlot::left() {
+  if (m_state == SlotState::Result) {
+    endCycle(CycleEnd::Unplug);
+  }
+}
+
 void StationSlot::started() {
   m_ready = false;
   m_answering = false;

@@ -22,37 +22,38 @@ double secondsBetween(StationTime from, StationTime to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-std::string stateText(const SlotView& slot, StationTime now) {
-  switch (slot.state) {
-    case SlotState::Waiting:
+std::string stateText(const SlotModel& slot, StationTime now) {
+  const std::string reason = slot.last ? slot.last->message : std::string();
+  switch (slot.phase) {
+    case SlotPhase::Waiting:
       return texts::cli::kWaitingForBoard;
-    case SlotState::Settling:
+    case SlotPhase::WaitingForAdapter:
+      return texts::cli::kWaitingForAdapter;
+    case SlotPhase::Held:
+      return texts::cli::heldAfterFails(slot.failsInARow);
+    case SlotPhase::Settling:
       return texts::cli::kBoardFound;
-    case SlotState::Updating: {
-      if (slot.heldSince) {
+    case SlotPhase::Updating:
+      if (slot.heldBySignalSince) {
         return texts::cli::stoppedBySignalSince(
-            static_cast<int64_t>(secondsBetween(*slot.heldSince, now)));
+            static_cast<int64_t>(secondsBetween(*slot.heldBySignalSince, now)));
       }
-      const int percent =
-          slot.status.linesTotal > 0
-              ? static_cast<int>(100LL * slot.status.linesDone / slot.status.linesTotal)
-              : 0;
-      return texts::cli::slotUpdating(stateLabel(slot.status.state), percent,
-                                      secondsBetween(slot.startedAt, now), slot.tries);
-    }
-    case SlotState::RetryWait:
-      return texts::cli::slotRetryWait(slot.tries + 1, slot.reason);
-    case SlotState::Result:
-      return slot.lastPassed.value_or(false) ? texts::cli::kPass
-                                             : texts::cli::failBecause(slot.reason);
+      return texts::cli::slotUpdating(stateLabel(slot.progress.state), slot.percent(),
+                                      secondsBetween(slot.tryStartedAt, now), slot.tryNumber);
+    case SlotPhase::RetryWait:
+      return texts::cli::slotRetryWait(slot.tryNumber + 1, reason);
+    case SlotPhase::Passed:
+      return texts::cli::kPass;
+    case SlotPhase::Failed:
+      return texts::cli::failBecause(reason);
   }
   return {};
 }
 
 }  // namespace
 
-std::string formatSlotLine(const SlotView& slot, size_t nameWidth, int width, StationTime now) {
-  std::string line = fitColumns(slot.name, std::max(nameWidth, columnsOf(slot.name)));
+std::string formatSlotLine(const SlotModel& slot, size_t nameWidth, int width, StationTime now) {
+  std::string line = fitColumns(slot.port, std::max(nameWidth, columnsOf(slot.port)));
   const std::string counts = texts::cli::slotCounts(slot.passed, slot.failed);
   // Padded so that the counts stand in a column while the states change.
   const std::string state = stateText(slot, now);
@@ -69,26 +70,45 @@ std::string formatSlotLine(const SlotView& slot, size_t nameWidth, int width, St
   return std::string(firstColumns(line, room));
 }
 
-std::string formatStationFooter(const StationTotals& totals, StationTime now) {
-  const int boards = totals.passed + totals.failed;
-  const double hours = secondsBetween(totals.startedAt, now) / 3600.0;
+std::string formatStationFooter(const StationSnapshot& station) {
   std::string footer =
-      texts::cli::stationFooter(totals.passed, totals.failed, hours > 0 ? boards / hours : 0.0);
-  if (totals.recordWaiting > 0) {
-    footer += "; " + texts::recorddb::backlogNote(totals.recordWaiting, totals.recordWaitingSince);
+      texts::cli::stationFooter(station.passed, station.failed, station.boardsPerHour());
+  if (station.recordWaiting > 0) {
+    footer +=
+        "; " + texts::recorddb::backlogNote(station.recordWaiting, station.recordWaitingSince);
   }
   return footer;
 }
 
-std::string formatStationEvent(const SlotView& slot, int number, const std::string& what) {
-  return utcTimestamp(std::chrono::system_clock::now()) + " " +
-         texts::cli::slotEvent(slot.name, number, what);
+std::string slotEventText(const SlotModel& slot, const SlotEvent& event) {
+  const std::string reason = slot.last ? slot.last->message : std::string();
+  switch (event.kind) {
+    case SlotEventKind::TryStarted:
+      return texts::cli::updatingTry(slot.tryNumber);
+    case SlotEventKind::Passed:
+      return texts::cli::kPass;
+    case SlotEventKind::Failed:
+      return texts::cli::failBecause(reason);
+    case SlotEventKind::RetryComing:
+      return texts::cli::triesAgain(reason);
+    case SlotEventKind::CycleEnded:
+      return texts::cli::cycleEnded(event.cycleEnd);
+    case SlotEventKind::HeldBySignal:
+      return texts::cli::kStoppedBySignal;
+    case SlotEventKind::HeldByFails:
+      return texts::cli::heldAfterFails(slot.failsInARow);
+  }
+  return {};
 }
 
-StationScreen::StationScreen(const Options& options, Console& console, const StationTotals& totals)
+std::string formatStationEvent(const SlotModel& slot, const std::string& what) {
+  return utcTimestamp(std::chrono::system_clock::now()) + " " +
+         texts::cli::slotEvent(slot.port, slot.slot, what);
+}
+
+StationScreen::StationScreen(const Options& options, Console& console)
     : m_console(console),
       m_options(options),
-      m_totals(totals),
       m_live(console.terminal && !options.json && !options.quiet && enableTerminalEscapes()),
       m_events(!m_live && !options.json) {}
 
@@ -101,9 +121,10 @@ void StationScreen::started(const std::string& name, size_t slots, bool singleKe
                 << std::flush;
 }
 
-void StationScreen::event(const SlotView& slot, int number, const std::string& what) {
-  if (m_events) {
-    m_console.out << formatStationEvent(slot, number, what) << '\n' << std::flush;
+void StationScreen::changed(const StationSnapshot& station, const SlotEvent* event) {
+  if (m_events && event != nullptr && event->slotIndex < station.slots.size()) {
+    const SlotModel& slot = station.slots[event->slotIndex];
+    m_console.out << formatStationEvent(slot, slotEventText(slot, *event)) << '\n' << std::flush;
   }
 }
 
@@ -117,31 +138,29 @@ void StationScreen::warn(const std::string& text) {
   m_console.err << (m_live ? m_drawing.wipe(width()) : std::string()) << text << '\n' << std::flush;
 }
 
-void StationScreen::draw(size_t count, const std::function<const SlotView&(size_t)>& slot) {
+void StationScreen::draw(const StationSnapshot& station) {
   if (!m_live) {
     return;
   }
   const int columns = width();
-  const StationTime now = kv::clock().now();
   size_t nameWidth = 0;
-  for (size_t i = 0; i < count; ++i) {
-    nameWidth = std::max(nameWidth, columnsOf(slot(i).name));
+  for (const SlotModel& slot : station.slots) {
+    nameWidth = std::max(nameWidth, columnsOf(slot.port));
   }
   // A column short of the width: a line that fills it makes some terminals
   // wrap before the next.
   std::vector<std::string> lines;
-  for (size_t i = 0; i < count; ++i) {
-    lines.push_back(formatSlotLine(slot(i), nameWidth, columns - 1, now));
+  for (const SlotModel& slot : station.slots) {
+    lines.push_back(formatSlotLine(slot, nameWidth, columns - 1, station.now));
   }
-  lines.emplace_back(firstColumns(formatStationFooter(m_totals, now),
-                                  static_cast<size_t>(std::max(1, columns - 1))));
+  lines.emplace_back(
+      firstColumns(formatStationFooter(station), static_cast<size_t>(std::max(1, columns - 1))));
   m_console.err << m_drawing.redraw(lines, columns) << std::flush;
 }
 
-void StationScreen::finished() {
+void StationScreen::finished(const StationSnapshot& station) {
   if (!m_options.json) {
-    m_console.err << texts::cli::kStationStopped << formatStationFooter(m_totals, kv::clock().now())
-                  << '\n'
+    m_console.err << texts::cli::kStationStopped << formatStationFooter(station) << '\n'
                   << std::flush;
   }
 }

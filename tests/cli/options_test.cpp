@@ -128,6 +128,10 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--port", "COM1", "--retry", "2", "a.mot"}, "belong to --station"},
       {{"--port", "COM1", "--rearm", "auto", "a.mot"}, "belong to --station"},
       {{"--port", "COM1", "--station-name", "x", "a.mot"}, "belongs to --station"},
+      {{"--port", "COM1", "--dashboard", "8080", "a.mot"}, "belong to --station"},
+      {{"--station", "--port", "COM1", "--dashboard", "http://x", "a.mot"},
+       "--dashboard takes [ADDRESS:]PORT"},
+      {{"--station", "--port", "COM1", "--dashboard=70000", "a.mot"}, "--dashboard takes"},
       {{"--station", "--check", "a.mot"}, "not to --check"},
       // The record's database.
       {{"--record-db", "service=l3", "--no-record", "--port", "COM1", "a.mot"},
@@ -152,7 +156,7 @@ TEST(Options, StationCommandLines) {
   const ParsedOptions full =
       parse({"--station", "--port", "COM1", "--port", "usb:0403:6001", "--retry", "2", "--rearm",
              "auto=7", "--station-name", "bench-3", "--record", "r.jsonl", "--log-dir", "logs",
-             "--json", "a.mot"});
+             "--json", "--dashboard", "0.0.0.0:8080", "a.mot"});
   ASSERT_TRUE(full.options) << full.error;
   EXPECT_TRUE(full.options->station);
   EXPECT_FALSE(full.options->batch);
@@ -160,6 +164,7 @@ TEST(Options, StationCommandLines) {
   EXPECT_EQ(full.options->retries, 2);
   EXPECT_EQ(full.options->rearmAfterSeconds, 7);
   EXPECT_EQ(full.options->stationName, "bench-3");
+  EXPECT_EQ(full.options->dashboard, "0.0.0.0:8080");
   EXPECT_EQ(full.options->image, "a.mot");
 
   const ParsedOptions rearm =

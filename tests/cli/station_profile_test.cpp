@@ -75,6 +75,8 @@ TEST_F(StationProfile, RefusesBadProfilesNamingTheKeyOrFile) {
       {{{"image", 5}}, "\"image\" must be a string"},
       {{{"logDir", ""}}, "\"logDir\" must be a string, not empty"},
       {{{"stationName", json::object()}}, "\"stationName\" must be a string"},
+      {{{"dashboard", "localhost:x"}}, "\"dashboard\" must be a port up to 65535"},
+      {{{"dashboard", -80}}, "\"dashboard\" must be a port"},
       {{{"sha256", "abc"}}, "\"sha256\" must be the image's SHA-256"},
       {{{"sha256", std::string(63, '0') + "g"}}, "\"sha256\" must be the image's SHA-256"},
       {{{"sha256", nullptr}}, "no \"sha256\": a profile locks the image"},
@@ -163,11 +165,16 @@ TEST_F(StationProfile, CommandLineMayNotChangeWhatTheProfileSets) {
       {[](Options& o, const std::string&) { o.noRecord = true; }, "--record/--no-record"},
       {[](Options& o, const std::string&) { o.rearmAfterSeconds = 5; }, "--rearm"},
       {[](Options& o, const std::string&) { o.stationName = "bench-9"; }, "--station-name"},
+      {[](Options& o, const std::string&) { o.dashboard = "8081"; }, "--dashboard"},
+      {[](Options& o, const std::string&) { o.dashboard = "8080"; }, ""},
       {[](Options& o, const std::string&) { o.logDir = "logs"; }, ""},  // not in the profile
   };
   for (const Case& test : cases) {
-    const std::string path = profileWith(
-        {{"retries", 2}, {"rearm", "unplug"}, {"record", "r.jsonl"}, {"stationName", "bench-1"}});
+    const std::string path = profileWith({{"retries", 2},
+                                          {"rearm", "unplug"},
+                                          {"record", "r.jsonl"},
+                                          {"stationName", "bench-1"},
+                                          {"dashboard", 8080}});
     Options options;
     test.line(options, m_dir);
     std::string error;
@@ -183,6 +190,7 @@ TEST_F(StationProfile, CommandLineMayNotChangeWhatTheProfileSets) {
       EXPECT_EQ(options.port, "COM3");
       EXPECT_EQ(options.recordPath, m_dir + "/r.jsonl");
       EXPECT_EQ(options.stationName, "bench-1");
+      EXPECT_EQ(options.dashboard, "8080");
     }
   }
 }
@@ -199,6 +207,7 @@ void expectSameProfileFields(const Options& got, const Options& want) {
   EXPECT_EQ(got.retries, want.retries);
   EXPECT_EQ(got.rearmAfterSeconds, want.rearmAfterSeconds);
   EXPECT_EQ(got.stationName, want.stationName);
+  EXPECT_EQ(got.dashboard, want.dashboard);
 }
 
 TEST_F(StationProfile, WrittenProfileReadsBackToTheSameOptions) {
@@ -211,6 +220,7 @@ TEST_F(StationProfile, WrittenProfileReadsBackToTheSameOptions) {
   slots.rearmAfterSeconds = 5;
   slots.stationName = "bench \"3\" \xc3\xa9";
   slots.expectedHeader = "KQ-FW 1.0";
+  slots.dashboard = "0.0.0.0:8080";
   Options listed;
   listed.image = m_image;
   listed.portsFrom = m_dir + "/ports.txt";

@@ -104,6 +104,26 @@ TEST(StationSlot, UnplugAfterAResultEndsTheCycle) {
   EXPECT_EQ(driver.slot.tryNumber(), 1);
 }
 
+// The watch over a result saw the port hang up: the board has left at once,
+// even with the next one already answering; in no other state does it count.
+TEST(StationSlot, APortThatHungUpEndsAResultAtOnce) {
+  SlotDriver driver(1, std::nullopt);
+  driver.slot.left();
+  EXPECT_EQ(driver.slot.state(), SlotState::Waiting);
+  driver.run(3s, [](StationTime) { return Probe::Answering; });
+  driver.slot.left();
+  EXPECT_EQ(driver.slot.state(), SlotState::Updating);
+  driver.slot.ended(false, true, driver.clock->now());
+  driver.slot.left();
+  EXPECT_EQ(driver.slot.state(), SlotState::RetryWait);  // its retry's wait has its own rules
+  driver.run(3s, [](StationTime) { return Probe::Answering; });
+  driver.slot.ended(true, false, driver.clock->now());
+  driver.slot.left();
+  EXPECT_EQ(driver.slot.takeCycleEnd(), CycleEnd::Unplug);
+  EXPECT_EQ(driver.slot.state(), SlotState::Waiting);
+  EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
+}
+
 TEST(StationSlot, OperatorAndTimerReArm) {
   SlotDriver driver(0, std::nullopt);
   EXPECT_FALSE(driver.slot.rearm());  // nothing to re-arm while waiting
@@ -250,33 +270,37 @@ TEST(StationLog, NamesNeverDisplaceAnother) {
 }
 
 TEST(StationView, SlotLinesAndFooter) {
-  SlotView slot;
-  slot.name = "COM1";
+  SlotModel slot;
+  slot.slot = 1;
+  slot.port = "COM1";
   slot.identity = "no USB identity";
-  slot.state = SlotState::Updating;
-  slot.status = {PortState::Sending, 50, 200};
-  slot.startedAt = 0s;
-  slot.tries = 2;
+  slot.phase = SlotPhase::Updating;
+  slot.progress = {PortState::Sending, 50, 200};
+  slot.tryStartedAt = 0s;
+  slot.tryNumber = 2;
   slot.passed = 3;
   EXPECT_EQ(formatSlotLine(slot, 6, 100, 12s),
             "COM1    sending  25%   12 s (try 2)                   3 PASS 0 FAIL  no USB identity");
-  slot.heldSince = 5s;  // its process stopped by SIGSTOP
+  slot.heldBySignalSince = 5s;  // its process stopped by SIGSTOP
   const std::string held = formatSlotLine(slot, 6, 100, 12s);
   EXPECT_EQ(held.rfind("COM1    stopped by a signal since 7 s  ", 0), 0u) << held;
   EXPECT_NE(held.find("3 PASS 0 FAIL"), std::string::npos) << held;
-  slot.heldSince.reset();
-  slot.state = SlotState::Result;
-  slot.lastPassed = false;
-  slot.reason = "no answer from the device on COM1 and a long tail of words";
+  slot.heldBySignalSince.reset();
+  slot.phase = SlotPhase::Failed;
+  slot.last = SlotResult{};
+  slot.last->message = "no answer from the device on COM1 and a long tail of words";
   const std::string narrow = formatSlotLine(slot, 4, 50, 12s);
   EXPECT_EQ(narrow.size(), 50u) << narrow;
   EXPECT_NE(narrow.find("FAIL: no answer"), std::string::npos) << narrow;
   EXPECT_EQ(narrow.substr(narrow.size() - 13), "3 PASS 0 FAIL");
   EXPECT_EQ(formatSlotLine(slot, 4, 30, 12s).size(), 30u);
 
-  StationTotals totals{3, 1, 0s, 0, {}};
-  EXPECT_EQ(formatStationFooter(totals, 3600s),
-            "4 boards: 3 PASS, 1 FAIL (75.0% pass), 4 boards/h");
+  StationSnapshot totals;
+  totals.passed = 3;
+  totals.failed = 1;
+  totals.firstBoardAt = 0s;
+  totals.now = 3600s;
+  EXPECT_EQ(formatStationFooter(totals), "4 boards: 3 PASS, 1 FAIL (75.0% pass), 4 boards/h");
 }
 
 TEST(StationRecord, ATryNamesItsStationSlotAndTry) {

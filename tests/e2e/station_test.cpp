@@ -211,6 +211,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, StationStopped,
                                                                             : "Terminate");
                          });
 
+// Boards that stay seated after their update, each taken out and the next
+// seated after a gap: however short the gap, the next board gets its own
+// update and the last one's cycle ends with its unplug.
+TEST_F(Station, EveryBoardSwappedInGetsItsOwnCycle) {
+  startStation({"--port", "COM1"});
+  const std::vector<milliseconds> gaps = {milliseconds(100), milliseconds(300), milliseconds(800),
+                                          milliseconds(1200), milliseconds(2000)};
+  startDevice({}, "COM1");
+  for (size_t board = 0; board < gaps.size(); ++board) {
+    ASSERT_TRUE(awaitRecord(board + 1, isTry))
+        << "board " << board + 1 << "\n"
+        << readFile(m_setup.stderrPath) << readFile(path("record.jsonl"));
+    m_devices.back()->terminate();
+    std::this_thread::sleep_for(gaps[board]);
+    startDevice({}, "COM1");
+  }
+  ASSERT_TRUE(awaitRecord(gaps.size() + 1, isTry)) << readFile(path("record.jsonl"));
+  EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
+  const std::vector<json> updates = tries();
+  ASSERT_EQ(updates.size(), gaps.size() + 1) << readFile(path("record.jsonl"));
+  for (const json& update : updates) {
+    EXPECT_EQ(update["resultName"], "updated");
+    EXPECT_EQ(update["try"], 1);
+  }
+  const std::vector<json> ends = cycleEnds();
+  ASSERT_EQ(ends.size(), gaps.size() + 1);
+  for (size_t board = 0; board < gaps.size(); ++board) {
+    EXPECT_EQ(ends[board]["endedBy"], "unplug") << "board " << board + 1;
+    EXPECT_EQ(ends[board]["passed"], true);
+  }
+  EXPECT_EQ(ends.back()["endedBy"], "station-stopped");
+  EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
+}
+
 TEST_F(Station, AFlickeringLinkStartsOneUpdate) {
   startDevice({}, "board");  // stays seated after its update
   const std::string terminal = std::filesystem::read_symlink(path("ports/board"));
