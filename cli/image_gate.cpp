@@ -17,7 +17,7 @@ using kv::image::Severity;
 std::optional<UpdateReport> imageRefusal(const Options& options, std::optional<int>& faultLine) {
   MotFile file;
   // Plain files only, as the update takes them: a FIFO must not be waited on.
-  if (!file.open(options.image, MotFile::Accept::RegularFile)) {
+  if (!file.open(imageSource(options), MotFile::Accept::RegularFile)) {
     return std::nullopt;
   }
   std::string faults;

@@ -94,6 +94,9 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
   if (is("--station-slot")) {
     return number(arg, "--station-slot", 1, 999, options.slot);
   }
+  if (is("--station-copy")) {
+    return value(arg, "--station-copy", options.imageCopy);
+  }
   if (is("--station-try")) {
     return number(arg, "--station-try", 1, 999, options.tryNumber);
   }
@@ -232,6 +235,9 @@ bool Parser::finish() {
       (!options.stationName.empty() && options.slot == 0)) {
     return fail(texts::cli::kStationNameAlone);
   }
+  if (!options.imageCopy.empty() && options.slot == 0) {
+    return fail(texts::cli::kStationCopyAlone);
+  }
   return options.mode != Mode::Update || finishPorts();
 }
 
@@ -257,7 +263,7 @@ bool Parser::finishStation() {
   if (!options.logPath.empty()) {
     return fail(texts::cli::kStationLog);
   }
-  if (options.statusLines || options.force || options.slot > 0) {
+  if (options.statusLines || options.force || options.slot > 0 || !options.imageCopy.empty()) {
     return fail(texts::cli::kNotWithStation);
   }
   if (options.noRecord && !options.recordPath.empty()) {

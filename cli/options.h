@@ -54,7 +54,16 @@ struct Options {
   // try it is, for the record (--station-slot N --station-try N).
   int slot = 0;
   int tryNumber = 0;
+  // --station-copy FILE: the station's private copy of the image, whose
+  // SHA-256 it checked, read in its place; the record and messages still
+  // name the image.
+  std::string imageCopy;
 };
+
+// The file the image's bytes are read from.
+inline const std::string& imageSource(const Options& options) {
+  return options.imageCopy.empty() ? options.image : options.imageCopy;
+}
 
 // --rearm auto without a number of seconds.
 inline constexpr int kDefaultRearmSeconds = 5;

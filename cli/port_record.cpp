@@ -6,7 +6,10 @@
 namespace kvcli {
 
 std::string recordUnreported(const Options& options, const UnreportedEnd& end) {
-  UpdateRequest request{options.image, end.port, std::nullopt};
+  UpdateRequest request{imageSource(options), end.port, std::nullopt};
+  if (!options.imageCopy.empty()) {
+    request.imageName = options.image;
+  }
   request.record = !options.noRecord;
   request.recordPath = options.recordPath;
   request.program = "kvuploader-cli";

@@ -18,6 +18,7 @@
 #include "cli/console.h"
 #include "cli/port_record.h"
 #include "cli/station.h"
+#include "cli/station_image.h"
 #include "cli/station_profile.h"
 #include "cli/station_view.h"
 #include "cli/station_watch.h"
@@ -273,7 +274,8 @@ void startTry(Station& station, Slot& slot) {
                                 "--json",         "--status-lines",
                                 "--station-name", station.name,
                                 "--station-slot", std::to_string(slot.number),
-                                "--station-try",  std::to_string(slot.machine.tryNumber())};
+                                "--station-try",  std::to_string(slot.machine.tryNumber()),
+                                "--station-copy", options.imageCopy};
   if (options.noRecord) {
     args.push_back("--no-record");
   } else if (!options.recordPath.empty()) {
@@ -645,6 +647,11 @@ int runStation(const Options& given, Console& console) {
     }
     options.imageSha256 = facts.sha256;
   }
+  StationImageCopy copy;
+  if (const std::string why = copy.make(options.image, options.imageSha256); !why.empty()) {
+    return refuse(options, console, exitstatus::kNoImage, why);
+  }
+  options.imageCopy = copy.path();
   Station station(options, console,
                   options.stationName.empty() ? kv::hostName() : options.stationName);
   station.state.station = station.name;

@@ -114,6 +114,8 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--port", "COM1", "--retry", "2", "a.mot"}, "belong to --station"},
       {{"--port", "COM1", "--rearm", "auto", "a.mot"}, "belong to --station"},
       {{"--port", "COM1", "--station-name", "x", "a.mot"}, "belongs to --station"},
+      {{"--port", "COM1", "--station-copy", "c.mot", "a.mot"}, "belongs to a station's"},
+      {{"--station", "--port", "COM1", "--station-copy", "c.mot", "a.mot"}, "do not go with"},
       {{"--station", "--check", "a.mot"}, "not to --check"},
   };
   for (const auto& [args, message] : cases) {
@@ -150,9 +152,12 @@ TEST(Options, StationCommandLines) {
   EXPECT_EQ(profile.options->profilePath, "station.json");
 
   // The station's process for one board says which slot and try it is.
-  const ParsedOptions child = parse({"--port", "COM1", "--json", "--status-lines", "--station-name",
-                                     "b", "--station-slot", "2", "--station-try", "3", "a.mot"});
+  const ParsedOptions child =
+      parse({"--port", "COM1", "--json", "--status-lines", "--station-name", "b", "--station-slot",
+             "2", "--station-try", "3", "--station-copy", "copy/a.mot", "a.mot"});
   ASSERT_TRUE(child.options) << child.error;
+  EXPECT_EQ(imageSource(*child.options), "copy/a.mot");  // read from the copy
+  EXPECT_EQ(child.options->image, "a.mot");              // named as given
   EXPECT_FALSE(child.options->station);
   EXPECT_EQ(child.options->slot, 2);
   EXPECT_EQ(child.options->tryNumber, 3);

@@ -59,6 +59,15 @@ class Station : public E2eTest {
     }
     return false;
   }
+  // Whether a slot's log has grown past `bytes`: its update is under way.
+  bool awaitLog(uintmax_t bytes) const {
+    for (const auto& entry : std::filesystem::directory_iterator(path("logs"))) {
+      if (entry.file_size() > bytes) {
+        return true;
+      }
+    }
+    return false;
+  }
   int stop() {
     m_station.signal(SIGINT);
     return m_station.wait(milliseconds(30'000));
@@ -148,6 +157,37 @@ TEST_F(Station, AChangedImageStopsTheStationBeforeTheNextBoard) {
   EXPECT_EQ(m_station.wait(milliseconds(30'000)), 2);
   const std::string shown = readFile(m_setup.stderrPath);
   EXPECT_NE(shown.find(m_image + " has changed: its SHA-256 is now "), std::string::npos) << shown;
+  EXPECT_EQ(tries().size(), 1u);
+  EXPECT_FALSE(fileExists(flashedPath("COM1")));
+}
+
+// The image is written over in place while a board is being updated: the
+// board still gets the bytes the station locked, the record names the image
+// with that SHA-256, and the station stops before the next board, naming
+// both hashes.
+TEST_F(Station, AnImageWrittenOverDuringAnUpdateNeverReachesTheBoard) {
+  m_image = makeImage(250);
+  std::filesystem::copy_file(m_image, path("locked.mot"));
+  startStation({"--port", "COM1"});
+  startDevice({"--baud", "115200", "--sector-size", "0", "--exit-after-reset"}, "COM1");
+  for (int i = 0; i < 400 && !awaitLog(2000); ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  makeImage(260);  // another image over it, in place, while the lines are sent
+  ASSERT_TRUE(awaitRecord(1, isTry)) << readFile(m_setup.stderrPath);
+  const json update = tries()[0];
+  EXPECT_EQ(update["resultName"], "updated") << update.dump();
+  EXPECT_EQ(update["image"], std::filesystem::absolute(m_image).string());
+  EXPECT_TRUE(sameImage(path("locked.mot"), flashedPath("COM1")));
+  std::filesystem::remove(flashedPath("COM1"));
+  m_devices.back()->waitExit(milliseconds(10'000));
+  startDevice({"--exit-after-reset"}, "COM1");
+  EXPECT_EQ(m_station.wait(milliseconds(30'000)), 2);
+  const std::string shown = readFile(m_setup.stderrPath);
+  EXPECT_NE(shown.find(m_image + " has changed: its SHA-256 is now "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(", not the locked " + update["sha256"].get<std::string>()),
+            std::string::npos)
+      << shown;
   EXPECT_EQ(tries().size(), 1u);
   EXPECT_FALSE(fileExists(flashedPath("COM1")));
 }
