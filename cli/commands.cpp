@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch.h"
-#include "cli/history.h"
-#include "cli/list_ports.h"
-#include "cli/report.h"
-#include "cli/run.h"
-#include "cli/station.h"
+#include "cli/batch/batch.h"
+#include "cli/single/history.h"
+#include "cli/single/list_ports.h"
+#include "cli/single/report.h"
+#include "cli/single/run.h"
+#include "cli/station/station.h"
 #include "image/image_check.h"
 #include "image/mot_file.h"
 #include "texts/cli.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/run.h"
+#include "cli/single/run.h"
 #include "engine/session_hold.h"
 #include "platform/broken_pipe.h"
 #include "platform/session_inhibitor.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/run.h"
-#include "cli/wide_console_win32.h"
+#include "cli/single/run.h"
+#include "platform/wide_console_win32.h"
 #include "platform/win32_text.h"
 
 int wmain(int argc, wchar_t** argv) {

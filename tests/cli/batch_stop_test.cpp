@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/batch_stop.h"
+#include "cli/supervision/stop_grace.h"
 #include "testkit/virtual_clock.h"
 
 namespace kvcli {

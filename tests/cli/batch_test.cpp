@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/batch.h"
-#include "cli/options.h"
-#include "cli/run.h"
+#include "cli/batch/batch.h"
+#include "cli/single/options.h"
+#include "cli/single/run.h"
 
 namespace kvcli {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/batch.h"
-#include "cli/text_width.h"
+#include "cli/batch/batch.h"
+#include "cli/terminal/text_width.h"
 
 namespace kvcli {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "cli/run.h"
+#include "cli/single/run.h"
 #include "image/image_check.h"
 #include "image/srecord.h"
 

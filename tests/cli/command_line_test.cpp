@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
+#include "platform/windows_command_line.h"
 
-namespace kvcli {
+namespace kv {
 namespace {
 
 TEST(WindowsCommandLine, EachArgumentComesBackAsItWas) {
@@ -41,4 +41,4 @@ TEST(WindowsCommandLine, ProgramFirstThenArgumentsBySpaces) {
 }
 
 }  // namespace
-}  // namespace kvcli
+}  // namespace kv

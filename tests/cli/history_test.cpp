@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/bounded_lines.h"
-#include "cli/history.h"
+#include "cli/single/bounded_lines.h"
+#include "cli/single/history.h"
 
 namespace kvcli {
 namespace {

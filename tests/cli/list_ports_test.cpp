@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/list_ports.h"
+#include "cli/single/list_ports.h"
 
 namespace kvcli {
 namespace {

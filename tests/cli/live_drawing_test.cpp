@@ -1,4 +1,4 @@
-#include "cli/live_drawing.h"
+#include "cli/terminal/live_drawing.h"
 
 #include <gtest/gtest.h>
 

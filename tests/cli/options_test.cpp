@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cli/options.h"
+#include "cli/single/options.h"
 
 namespace kvcli {
 namespace {

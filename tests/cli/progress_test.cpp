@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "cli/progress.h"
+#include "cli/single/progress.h"
 
 namespace kvcli {
 namespace {

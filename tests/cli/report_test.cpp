@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "cli/report.h"
+#include "cli/single/report.h"
 
 #include <sstream>
 
-#include "cli/run.h"
+#include "cli/single/run.h"
 
 namespace kvcli {
 namespace {

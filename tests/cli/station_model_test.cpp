@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "cli/station_model.h"
-#include "cli/station_state_json.h"
+#include "cli/station/station_model.h"
+#include "cli/station/station_state_json.h"
 #include "testkit/virtual_clock.h"
 
 namespace kvcli {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cli/station.h"
+#include "cli/station/station.h"
 #include "testkit/scripted_port.h"
 #include "testkit/virtual_clock.h"
 

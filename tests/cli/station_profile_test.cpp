@@ -1,4 +1,4 @@
-#include "cli/station_profile.h"
+#include "cli/station/station_profile.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

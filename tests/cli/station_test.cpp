@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/history.h"
-#include "cli/station.h"
-#include "cli/station_view.h"
+#include "cli/single/history.h"
+#include "cli/station/station.h"
+#include "cli/station/station_view.h"
 #include "engine/update_record.h"
 #include "testkit/virtual_clock.h"
 

@@ -1,0 +1,379 @@
+#include "cli/single/options.h"
+
+#include <vector>
+
+#include "engine/update_log.h"
+#include "texts/cli_usage.h"
+
+namespace kvcli {
+
+namespace {
+
+ParsedOptions parseLine(std::span<const std::string_view> args);
+
+struct Parser {
+  std::span<const std::string_view> args;
+  size_t next = 0;
+  Options options;
+  std::vector<std::string_view> modes;  // as written, for the error message
+  std::vector<std::string_view> operands;
+  bool updateOnlyFlag = false;
+  bool historyFlag = false;
+  std::string error;
+
+  bool fail(std::string message) {
+    error = std::move(message);
+    return false;
+  }
+  // "--name VALUE" or "--name=VALUE".
+  bool value(std::string_view arg, std::string_view name, std::string& out);
+  bool take(std::string_view arg);
+  bool finish();
+  bool finishPorts();
+  bool finishHistory();
+  bool finishStation();
+  bool takeStation(std::string_view arg, bool& taken);
+  bool number(std::string_view arg, std::string_view name, int low, int high, int& out);
+};
+
+bool Parser::number(std::string_view arg, std::string_view name, int low, int high, int& out) {
+  std::string text;
+  if (!value(arg, name, text)) {
+    return false;
+  }
+  const auto bad = [&] {
+    return fail(texts::cli::wholeNumber(std::string(name), low, high, text));
+  };
+  if (text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return bad();
+  }
+  out = std::stoi(text);
+  return out >= low && out <= high ? true : bad();
+}
+
+// The station's options; `taken` says whether `arg` was one of them.
+bool Parser::takeStation(std::string_view arg, bool& taken) {
+  const auto is = [&](std::string_view name) {
+    return arg == name ||
+           (arg.size() > name.size() && arg.substr(0, name.size() + 1) == std::string(name) + "=");
+  };
+  taken = true;
+  if (arg == "--station") {
+    options.station = updateOnlyFlag = true;
+    return true;
+  }
+  if (is("--retry")) {
+    return number(arg, "--retry", 0, kMostRetries, options.retries);
+  }
+  if (is("--rearm")) {
+    std::string rule;
+    if (!value(arg, "--rearm", rule)) {
+      return false;
+    }
+    if (rule == "auto") {
+      options.rearmAfterSeconds = kDefaultRearmSeconds;
+      return true;
+    }
+    int seconds = 0;
+    if (rule.rfind("auto=", 0) != 0 ||
+        !number("--rearm=" + rule.substr(5), "--rearm", 0, kMostRearmSeconds, seconds)) {
+      return fail(texts::cli::rearmTakes(rule, kMostRearmSeconds));
+    }
+    options.rearmAfterSeconds = seconds;
+    return true;
+  }
+  if (is("--station-name")) {
+    return value(arg, "--station-name", options.stationName);
+  }
+  if (is("--profile")) {
+    return value(arg, "--profile", options.profilePath);
+  }
+  if (is("--write-profile")) {
+    return value(arg, "--write-profile", options.writeProfilePath);
+  }
+  if (is("--station-slot")) {
+    return number(arg, "--station-slot", 1, 999, options.slot);
+  }
+  if (is("--station-copy")) {
+    return value(arg, "--station-copy", options.imageCopy);
+  }
+  if (is("--station-try")) {
+    return number(arg, "--station-try", 1, 999, options.tryNumber);
+  }
+  taken = false;
+  return true;
+}
+
+bool Parser::value(std::string_view arg, std::string_view name, std::string& out) {
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+    out = arg.substr(name.size() + 1);
+  } else if (next < args.size()) {
+    out = args[next++];
+  } else {
+    return fail(texts::cli::needsValue(std::string(name)));
+  }
+  if (out.empty()) {
+    return fail(texts::cli::needsValue(std::string(name)));
+  }
+  updateOnlyFlag = true;
+  return true;
+}
+
+bool Parser::take(std::string_view arg) {
+  const auto is = [&](std::string_view name) {
+    return arg == name ||
+           (arg.size() > name.size() && arg.substr(0, name.size() + 1) == std::string(name) + "=");
+  };
+  // The batch's options: --port may be given again, one device each.
+  if (is("--port")) {
+    options.ports.emplace_back();
+    return value(arg, "--port", options.ports.back());
+  }
+  if (is("--ports-from")) {
+    return value(arg, "--ports-from", options.portsFrom);
+  }
+  if (is("--log-dir")) {
+    return value(arg, "--log-dir", options.logDir);
+  }
+  if (arg == "--status-lines") {
+    options.statusLines = updateOnlyFlag = true;
+    return true;
+  }
+  if (is("--log")) {
+    return value(arg, "--log", options.logPath);
+  }
+  if (is("--record")) {
+    return value(arg, "--record", options.recordPath);
+  }
+  if (arg == "--no-record") {
+    options.noRecord = updateOnlyFlag = true;
+    return true;
+  }
+  // --history's filters, which belong to it alone.
+  if (is("--since") || is("--result") || arg == "--csv") {
+    historyFlag = true;
+    if (arg == "--csv") {
+      options.csv = true;
+      return true;
+    }
+    const bool update = updateOnlyFlag;
+    const bool ok = is("--since") ? value(arg, "--since", options.since)
+                                  : value(arg, "--result", options.historyResult);
+    updateOnlyFlag = update;
+    return ok;
+  }
+  if (arg == "--json") {
+    options.json = true;  // also for the listings
+    return true;
+  }
+  if (arg == "--quiet" || arg == "-q" || arg == "--force") {
+    (arg == "--force" ? options.force : options.quiet) = true;
+    updateOnlyFlag = true;
+    return true;
+  }
+  if (arg == "--check" || arg == "--list-ports" || arg == "--history" || arg == "--help" ||
+      arg == "-h" || arg == "--version") {
+    modes.push_back(arg);
+    return true;
+  }
+  bool station = false;
+  if (!takeStation(arg, station)) {
+    return false;
+  }
+  return station || fail(texts::cli::unknownOption(std::string(arg)));
+}
+
+bool Parser::finish() {
+  if (!options.ports.empty()) {
+    options.port = options.ports.front();
+  }
+  if (modes.size() > 1) {
+    return fail(texts::cli::cannotBeCombined(std::string(modes[0]), std::string(modes[1])));
+  }
+  const std::string_view mode = modes.empty() ? std::string_view() : modes[0];
+  if (mode == "--help" || mode == "-h") {
+    options.mode = Mode::Help;  // help wins over anything else on the line
+    return true;
+  }
+  if (mode == "--version") {
+    options.mode = Mode::Version;
+    return true;
+  }
+  if (options.json && mode == "--check") {
+    return fail(texts::cli::kJsonNotWithCheck);
+  }
+  if (mode == "--history") {
+    return finishHistory();
+  }
+  if (historyFlag) {
+    return fail(texts::cli::kHistoryFiltersAlone);
+  }
+  if (!mode.empty() && updateOnlyFlag) {
+    return fail(texts::cli::updateOptionsNotWith(std::string(mode)));
+  }
+  if (options.station && mode.empty()) {
+    options.mode = Mode::Update;
+    return finishStation();
+  }
+  options.mode = mode == "--check"        ? Mode::Check
+                 : mode == "--list-ports" ? Mode::ListPorts
+                                          : Mode::Update;
+  const size_t wanted = options.mode == Mode::ListPorts ? 0 : 1;
+  if (operands.size() != wanted) {
+    return fail(wanted == 0        ? texts::cli::kListPortsTakesNoImage
+                : operands.empty() ? texts::cli::kNoImage
+                                   : texts::cli::kMoreThanOneImage);
+  }
+  if (wanted == 1) {
+    options.image = operands[0];
+  }
+  if (options.retries > 0 || options.rearmAfterSeconds || !options.profilePath.empty() ||
+      !options.writeProfilePath.empty()) {
+    return fail(texts::cli::kStationOptionsAlone);
+  }
+  if ((options.slot > 0) != (options.tryNumber > 0) ||
+      (!options.stationName.empty() && options.slot == 0)) {
+    return fail(texts::cli::kStationNameAlone);
+  }
+  if (!options.imageCopy.empty() && options.slot == 0) {
+    return fail(texts::cli::kStationCopyAlone);
+  }
+  return options.mode != Mode::Update || finishPorts();
+}
+
+// The station takes its image and slots from the command line or from its
+// profile (which is read later, when the station starts).
+bool Parser::finishStation() {
+  if (operands.size() > 1) {
+    return fail(texts::cli::kMoreThanOneImage);
+  }
+  if (operands.size() == 1) {
+    options.image = operands[0];
+  }
+  const bool profile = !options.profilePath.empty();
+  if (!profile && options.image.empty()) {
+    return fail(texts::cli::kNoImage);
+  }
+  if (!profile && options.ports.empty() && options.portsFrom.empty()) {
+    return fail(texts::cli::kStationNeedsSlots);
+  }
+  if (!options.ports.empty() && !options.portsFrom.empty()) {
+    return fail(texts::cli::cannotBeCombined("--port", "--ports-from"));
+  }
+  if (!options.logPath.empty()) {
+    return fail(texts::cli::kStationLog);
+  }
+  if (options.statusLines || options.force || options.slot > 0 || !options.imageCopy.empty()) {
+    return fail(texts::cli::kNotWithStation);
+  }
+  if (options.noRecord && !options.recordPath.empty()) {
+    return fail(texts::cli::cannotBeCombined("--record", "--no-record"));
+  }
+  if (!options.ports.empty()) {
+    options.port = options.ports.front();
+  }
+  return true;
+}
+
+// --history reads the record: --port filters it, --record names it.
+bool Parser::finishHistory() {
+  options.mode = Mode::History;
+  if (!operands.empty()) {
+    return fail(texts::cli::kHistoryTakesNoImage);
+  }
+  if (options.ports.size() > 1 || options.noRecord || options.quiet || options.force ||
+      !options.portsFrom.empty() || !options.logDir.empty() || !options.logPath.empty() ||
+      options.statusLines) {
+    return fail(texts::cli::kHistoryTakes);
+  }
+  if (options.json && options.csv) {
+    return fail(texts::cli::cannotBeCombined("--json", "--csv"));
+  }
+  if (!options.ports.empty()) {
+    options.historyPort = options.ports.front();
+    options.ports.clear();
+    options.port.clear();
+  }
+  return true;
+}
+
+// The batch's rules: a device from --port or --ports-from, not both; one log
+// name (--log) cannot serve several ports.
+bool Parser::finishPorts() {
+  if (options.ports.empty() && options.portsFrom.empty()) {
+    return fail(texts::cli::kPortRequired);
+  }
+  if (!options.ports.empty() && !options.portsFrom.empty()) {
+    return fail(texts::cli::cannotBeCombined("--port", "--ports-from"));
+  }
+  options.batch = options.ports.size() > 1 || !options.portsFrom.empty() || !options.logDir.empty();
+  if (options.batch && !options.logPath.empty()) {
+    return fail(texts::cli::kBatchLog);
+  }
+  if (options.batch && options.statusLines) {
+    return fail(texts::cli::kStatusLinesOnePort);
+  }
+  if (options.statusLines && !options.json) {
+    return fail(texts::cli::kStatusLinesWithJson);
+  }
+  if (options.noRecord && !options.recordPath.empty()) {
+    return fail(texts::cli::cannotBeCombined("--record", "--no-record"));
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether --json stands among the options, wherever the line goes wrong: a
+// script that asked for JSON gets its usage error as JSON too.
+bool asksForJson(std::span<const std::string_view> args) {
+  for (const std::string_view arg : args) {
+    if (arg == "--") {
+      return false;
+    }
+    if (arg == "--json") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(std::span<const std::string_view> args) {
+  ParsedOptions parsed = parseLine(args);
+  parsed.json = asksForJson(args);
+  return parsed;
+}
+
+namespace {
+
+ParsedOptions parseLine(std::span<const std::string_view> args) {
+  Parser parser;
+  parser.args = args;
+  bool operandsOnly = false;
+  while (parser.next < args.size()) {
+    const std::string_view arg = args[parser.next++];
+    if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+      parser.operands.push_back(arg);
+    } else if (arg == "--") {
+      operandsOnly = true;
+    } else if (!parser.take(arg)) {
+      return {std::nullopt, parser.error};
+    }
+  }
+  if (!parser.finish()) {
+    return {std::nullopt, parser.error};
+  }
+  parser.options.logNamed = !parser.options.logPath.empty();
+  if (parser.options.logPath.empty()) {
+    parser.options.logPath = kDefaultLogName;
+  }
+  return {parser.options, {}, false};
+}
+
+}  // namespace
+
+}  // namespace kvcli

@@ -1,0 +1,47 @@
+#pragma once
+// What the station shows, as two views of its model: on a terminal a line
+// per slot and a footer, drawn over again; otherwise a timestamped line per
+// event.
+
+#include <cstddef>
+#include <string>
+
+#include "cli/single/options.h"
+#include "cli/single/run.h"
+#include "cli/station/station_model.h"
+#include "cli/terminal/live_drawing.h"
+
+namespace kvcli {
+
+// "COM1  usb ...  updating: sending 45% 12 s (try 1)   3 PASS 1 FAIL"
+std::string formatSlotLine(const SlotModel& slot, size_t nameWidth, int width, StationTime now);
+// "12 boards: 11 PASS, 1 FAIL (91.7% pass), 140 boards/h"
+std::string formatStationFooter(const StationSnapshot& station);
+// What an event line says happened: "PASS", "updating (try 2)", ...
+std::string slotEventText(const SlotModel& slot, const SlotEvent& event);
+// "2026-12-15T22:10:07.315Z COM1 (slot 1): PASS"
+std::string formatStationEvent(const SlotModel& slot, const std::string& what);
+
+class StationScreen {
+ public:
+  StationScreen(const Options& options, Console& console);
+  // `singleKeys`: q stops without Enter (the keys of a terminal).
+  void started(const std::string& name, size_t slots, bool singleKeys);
+  // The event lines' view: told of every change of the model.
+  void changed(const StationSnapshot& station, const SlotEvent* event);
+  void warn(const std::string& text);
+  // The terminal's view, drawn again as time passes.
+  void draw(const StationSnapshot& station);
+  void finished(const StationSnapshot& station);
+
+ private:
+  int width() const;
+
+  Console& m_console;
+  const Options& m_options;
+  bool m_live = false;
+  bool m_events = false;
+  LiveDrawing m_drawing;
+};
+
+}  // namespace kvcli

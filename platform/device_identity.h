@@ -1,0 +1,19 @@
+#pragma once
+// What two names of one device share, so that a device is not taken twice
+// under two of its names. One implementation per platform.
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// POSIX: the device's number for a character device, else the path with
+// every link followed; the name itself when the name leads nowhere. Windows:
+// windowsPortIdentity() of the name, a path made full first.
+std::string deviceIdentity(const std::string& port);
+// Windows' rule for it from the name alone: "COM3", "com3", "\\.\COM3" and
+// "//./com3" are one device; a name with a folder in it is a path, the same
+// in any case.
+std::string windowsPortIdentity(std::string_view port);
+
+}  // namespace kv
