@@ -89,6 +89,13 @@ std::string slotRetryWait(int nextTry, const std::string& reason) {
   return "FAIL, try " + std::to_string(nextTry) + " once it answers: " + reason;
 }
 
+std::string stationImageFaults(const std::string& faults, bool firstOnly, const std::string& image,
+                               bool profile) {
+  return "the image has faults:\n" + faults + (firstOnly ? "(the first faults only) " : "") +
+         (profile ? "no profile is written" : "the station starts no board") +
+         " with it: kvuploader-cli --check " + image + " lists every finding";
+}
+
 std::string heldAfterFails(int fails) {
   return "held: " + std::to_string(fails) + " FAILs in a row, check the fixture";
 }

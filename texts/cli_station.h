@@ -84,6 +84,10 @@ std::string stationHungUp(const std::string& signalName);
 std::string profileNotWritten(const std::string& path);
 std::string profileWritten(const std::string& path);
 inline constexpr char kNoImageGiven[] = "no image given";
+// An image the check refuses: `faults` a line each, `firstOnly` when there
+// may be more; `profile` when it was to be locked in a profile.
+std::string stationImageFaults(const std::string& faults, bool firstOnly, const std::string& image,
+                               bool profile);
 inline constexpr char kNoSlots[] = "the station has no slots";
 
 }  // namespace texts::cli

@@ -12,6 +12,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "cli/single/image_gate.h"
 #include "cli/station/station.h"
 #include "cli/station/station_image.h"
 #include "cli/station/station_profile.h"
@@ -532,17 +533,35 @@ void runLoop(Station& station) {
   }
 }
 
-int refuse(const Options& options, Console& console, int status, const std::string& error) {
+int refuse(const Options& options, Console& console, int status, const std::string& error,
+           const char* outcome = "usage-error") {
   console.err << texts::cli::kErrorPrefix << error << '\n';
   if (options.json) {
     UpdateReport report = usageErrorReport(error);
+    report.outcome = outcome;
     report.exitStatus = status;
     console.out << toJson(report);
   }
   return status;
 }
 
+// An image the check refuses would fail every board without a byte sent:
+// neither a profile nor the station takes it. 0 when the check finds no fault.
+int refuseFaultyImage(const Options& options, Console& console, bool profile) {
+  const std::optional<ImageFaults> faults = imageFaults(options);
+  if (!faults) {
+    return 0;
+  }
+  return refuse(
+      options, console, exitstatus::kCheckFaults,
+      texts::cli::stationImageFaults(faults->list, faults->firstOnly, options.image, profile),
+      "image-faults");
+}
+
 int writeProfile(const Options& options, Console& console) {
+  if (const int status = refuseFaultyImage(options, console, true); status != 0) {
+    return status;
+  }
   std::string text;
   std::string error;
   if (!stationProfileText(options, text, error)) {
@@ -577,6 +596,18 @@ std::string recordClash(const Options& options) {
   }
   const std::optional<FileClash> clash = findFileClash(files);
   return clash ? texts::en::cannotUseRecord(*files.record, clash->reason) : std::string();
+}
+
+void addSlots(Station& station, const BatchPlan& plan) {
+  for (size_t i = 0; i < plan.ports.size(); ++i) {
+    Slot slot(static_cast<int>(i + 1), plan.ports[i], station.options);
+    SlotModel model;
+    model.slot = slot.number;
+    model.port = slot.port.name;
+    model.identity = kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
+    station.state.slots.push_back(std::move(model));
+    station.slots.push_back(std::move(slot));
+  }
 }
 
 }  // namespace
@@ -625,20 +656,15 @@ int runStation(const Options& given, Console& console) {
     return refuse(options, console, exitstatus::kNoImage, why);
   }
   options.imageCopy = copy.path();
+  if (const int status = refuseFaultyImage(options, console, false); status != 0) {
+    return status;
+  }
   Station station(options, console,
                   options.stationName.empty() ? kv::hostName() : options.stationName);
   station.state.station = station.name;
   station.state.image = {options.image, options.imageSha256, facts.header};
   station.state.startedAt = std::chrono::system_clock::now();
-  for (size_t i = 0; i < plan.ports.size(); ++i) {
-    Slot slot(static_cast<int>(i + 1), plan.ports[i], options);
-    SlotModel model;
-    model.slot = slot.number;
-    model.port = slot.port.name;
-    model.identity = kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
-    station.state.slots.push_back(std::move(model));
-    station.slots.push_back(std::move(slot));
-  }
+  addSlots(station, plan);
   station.screen = std::make_unique<StationScreen>(options, console);
   station.model.subscribe(
       [&screen = *station.screen](const StationSnapshot& state, const SlotEvent* event) {
