@@ -91,6 +91,7 @@ struct Slot {
   StationSlot machine;
   std::unique_ptr<Prober> prober;
   std::unique_ptr<BoardWatch> watch;  // while it shows a result
+  std::string place;                  // where its port led when its board's try started
   std::optional<size_t> child;        // the process updating its board
   std::string pending;                // the start of a line that process has not ended
   std::string rawReport;
@@ -249,6 +250,7 @@ void startTry(Station& station, Slot& slot) {
   }
   model.progress = {};
   model.tryStartedAt = now();
+  slot.place = portPlace(slot.port.name);
   station.state.firstBoardAt = station.state.firstBoardAt.value_or(model.tryStartedAt);
   slot.pending.clear();
   slot.rawReport.clear();
@@ -457,7 +459,7 @@ void hearPort(Slot& slot, StationTime time) {
 void watchResult(Station& station, Slot& slot) {
   const bool showing = slot.machine.state() == SlotState::Result && !station.stopping;
   if (showing && !slot.watch->busy()) {
-    slot.watch->start();
+    slot.watch->start(slot.place);
   } else if (!showing && slot.watch->watching()) {
     slot.watch->stop();
   }
