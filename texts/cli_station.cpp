@@ -96,6 +96,15 @@ std::string stationImageFaults(const std::string& faults, bool firstOnly, const 
          " with it: kvuploader-cli --check " + image + " lists every finding";
 }
 
+std::string needsNewUpdate(const std::string& port, int slot) {
+  return "the board in " + port + " (slot " + std::to_string(slot) +
+         ") was stopped halfway: it needs a new update";
+}
+
+std::string waitingAfter(bool passed) {
+  return std::string(kWaitingForBoard) + " (last: " + (passed ? kPass : kFail) + ")";
+}
+
 std::string heldAfterFails(int fails) {
   return "held: " + std::to_string(fails) + " FAILs in a row, check the fixture";
 }

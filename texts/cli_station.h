@@ -54,6 +54,11 @@ inline constexpr char kStationStopped[] = "station stopped: ";
 inline constexpr char kWaitingForBoard[] = "waiting for a board";
 inline constexpr char kBoardFound[] = "board found, starting";
 inline constexpr char kWaitingForAdapter[] = "waiting for its adapter";
+// Waiting, with the last board's result.
+std::string waitingAfter(bool passed);
+// After a stop: the board in a slot whose update was cut short.
+std::string needsNewUpdate(const std::string& port, int slot);
+inline constexpr char kRearmedWithoutUnplug[] = " (re-armed by the timer, the board never left)";
 // A slot held after `fails` FAILs in a row.
 std::string heldAfterFails(int fails);
 // A slot's update: its state ("sending"), percent, seconds and try.

@@ -25,7 +25,7 @@ inline constexpr char kListPortsTakesNoImage[] = "--list-ports takes no image";
 inline constexpr char kNoImage[] = "no image given (IMAGE.mot)";
 inline constexpr char kMoreThanOneImage[] = "more than one image given";
 inline constexpr char kStationOptionsAlone[] =
-    "--retry, --rearm, --profile and --write-profile belong to --station";
+    "--retry, --max-fails, --rearm, --profile and --write-profile belong to --station";
 inline constexpr char kStationNameAlone[] = "--station-name belongs to --station";
 inline constexpr char kStationCopyAlone[] = "--station-copy belongs to a station's --station-slot";
 inline constexpr char kStationNeedsSlots[] =

@@ -65,6 +65,9 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
   if (is("--retry")) {
     return number(arg, "--retry", 0, kMostRetries, options.retries);
   }
+  if (is("--max-fails")) {
+    return number(arg, "--max-fails", 0, kMostFailsInARow, options.maxFailsInARow);
+  }
   if (is("--rearm")) {
     std::string rule;
     if (!value(arg, "--rearm", rule)) {
@@ -227,8 +230,8 @@ bool Parser::finish() {
   if (wanted == 1) {
     options.image = operands[0];
   }
-  if (options.retries > 0 || options.rearmAfterSeconds || !options.profilePath.empty() ||
-      !options.writeProfilePath.empty()) {
+  if (options.retries > 0 || options.maxFailsInARow > 0 || options.rearmAfterSeconds ||
+      !options.profilePath.empty() || !options.writeProfilePath.empty()) {
     return fail(texts::cli::kStationOptionsAlone);
   }
   if ((options.slot > 0) != (options.tryNumber > 0) ||

@@ -44,6 +44,7 @@ struct Options {
   // again and again as boards are plugged in, until the operator stops it.
   bool station = false;
   int retries = 0;                       // --retry N: tries after a curable failure
+  int maxFailsInARow = 0;                // --max-fails N: a slot held after N FAILs; 0: never
   std::optional<int> rearmAfterSeconds;  // --rearm auto[=N]; none: re-arm on unplug or Enter
   std::string stationName;               // --station-name; the host's name when empty
   std::string expectedHeader;            // the S0 text the image must carry; empty: any
@@ -70,6 +71,7 @@ inline constexpr int kDefaultRearmSeconds = 5;
 // The bounds of --retry and --rearm auto=N, which a profile keeps too.
 inline constexpr int kMostRetries = 99;
 inline constexpr int kMostRearmSeconds = 3600;
+inline constexpr int kMostFailsInARow = 999;
 
 struct ParsedOptions {
   std::optional<Options> options;  // empty on a usage error

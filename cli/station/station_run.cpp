@@ -5,6 +5,7 @@
 // ends.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -46,13 +47,16 @@ using json = nlohmann::ordered_json;
 
 // Set by the key reader, acted on by the loop.
 std::atomic<int> g_rearms{0};
+std::array<std::atomic<int>, kKeyedSlots + 1> g_slotRearms{};  // by slot number
 std::atomic<bool> g_quit{false};
 
-void actOn(StationKey key) {
-  if (key == StationKey::Quit) {
+void actOn(StationKeyPress press) {
+  if (press.key == StationKey::Quit) {
     g_quit = true;
-  } else if (key == StationKey::Rearm) {
+  } else if (press.key == StationKey::Rearm) {
     ++g_rearms;
+  } else if (press.key == StationKey::RearmSlot) {
+    ++g_slotRearms[static_cast<size_t>(press.slot)];
   }
 }
 
@@ -92,6 +96,8 @@ struct Slot {
   std::unique_ptr<Prober> prober;
   std::unique_ptr<BoardWatch> watch;  // while it shows a result
   std::string place;                  // where its port led when its board's try started
+  int keyRearmsSeen = 0;              // of its own key
+  bool held = false;                  // after too many FAILs in a row, until its key
   std::optional<size_t> child;        // the process updating its board
   std::string pending;                // the start of a line that process has not ended
   std::string rawReport;
@@ -126,6 +132,9 @@ SlotModel& shown(Station& station, const Slot& slot) {
 }
 
 SlotPhase phaseOf(const Slot& slot, const SlotModel& model) {
+  if (slot.held) {
+    return SlotPhase::Held;
+  }
   switch (slot.machine.state()) {
     case SlotState::Waiting:
       return SlotPhase::Waiting;
@@ -162,6 +171,8 @@ void countBoard(Station& station, Slot& slot, bool passed) {
   ++(passed ? model.passed : model.failed);
   model.failsInARow = passed ? 0 : model.failsInARow + 1;
   addRecentResult(station.state, {model.slot, model.port, *model.last});
+  const int most = station.options.maxFailsInARow;
+  slot.held = most > 0 && model.failsInARow >= most;
 }
 
 void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
@@ -170,18 +181,21 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
   }
   const auto time = std::chrono::system_clock::now();
   const std::optional<SlotResult>& last = shown(station, slot).last;
-  const json line = {{"event", "cycle-end"},
-                     {"time", utcTimestamp(time)},
-                     {"host", kv::hostName()},
-                     {"user", kv::userName()},
-                     {"program", "kvuploader-cli"},
-                     {"version", KV_VERSION},
-                     {"station", station.name},
-                     {"slot", slot.number},
-                     {"port", slot.port.name},
-                     {"tries", shown(station, slot).tryNumber},
-                     {"passed", last ? json(last->passed) : json()},
-                     {"endedBy", cycleEndName(end)}};
+  json line = {{"event", "cycle-end"},
+               {"time", utcTimestamp(time)},
+               {"host", kv::hostName()},
+               {"user", kv::userName()},
+               {"program", "kvuploader-cli"},
+               {"version", KV_VERSION},
+               {"station", station.name},
+               {"slot", slot.number},
+               {"port", slot.port.name},
+               {"tries", shown(station, slot).tryNumber},
+               {"passed", last ? json(last->passed) : json()},
+               {"endedBy", cycleEndName(end)}};
+  if (end == CycleEnd::AutoRearm) {
+    line["rearmedWithoutUnplug"] = shown(station, slot).rearmedWithoutUnplug;
+  }
   std::string error;
   const std::string path =
       station.options.recordPath.empty() ? kv::defaultRecordPath() : station.options.recordPath;
@@ -202,11 +216,19 @@ void closeCycles(Station& station, Slot& slot) {
     if (slot.boardOpen) {
       countBoard(station, slot, false);
     }
+    // The re-arm timer with the same board seated all along: it is flashed
+    // again, which the operator should see.
+    shown(station, slot).rearmedWithoutUnplug =
+        *end == CycleEnd::AutoRearm && slot.watch->held() && slot.watch->busy();
     publish(station, slot, SlotEventKind::CycleEnded, cycleEndName(*end));
     recordCycleEnd(station, slot, *end);
     shown(station, slot).tryNumber = 0;
     station.changed = true;
   }
+}
+
+std::string portIdentity(const std::string& port) {
+  return kv::identityText(kv::readSerialDevice(kv::resolvePortName(port)));
 }
 
 std::string deviceSerial(const std::string& port) {
@@ -249,6 +271,7 @@ void startTry(Station& station, Slot& slot) {
     model.last.reset();  // a new board: the last one's result goes
   }
   model.progress = {};
+  model.needsNewUpdate = false;
   model.tryStartedAt = now();
   slot.place = portPlace(slot.port.name);
   station.state.firstBoardAt = station.state.firstBoardAt.value_or(model.tryStartedAt);
@@ -332,6 +355,8 @@ void tryEnded(Station& station, Slot& slot) {
   SlotModel& model = shown(station, slot);
   model.last = tryResult(slot, report, object, status);
   const bool passed = model.last->passed;
+  // Cut short by the stop: the board holds part of an image.
+  model.needsNewUpdate = !passed && station.stopping;
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {
     if (!object.is_object()) {
@@ -350,6 +375,9 @@ void tryEnded(Station& station, Slot& slot) {
   }
   countBoard(station, slot, passed);
   publish(station, slot, passed ? SlotEventKind::Passed : SlotEventKind::Failed);
+  if (slot.held) {
+    publish(station, slot, SlotEventKind::HeldByFails);
+  }
 }
 
 // A process held stopped by a signal (SIGSTOP) holds its board without a
@@ -465,19 +493,32 @@ void watchResult(Station& station, Slot& slot) {
   }
 }
 
-void stepSlot(Station& station, Slot& slot, int rearms) {
-  const StationTime time = now();
-  hearPort(slot, time);
-  for (int i = 0; i < rearms; ++i) {
+// Enter (`all`) re-arms every slot but a held one; the slot's own key
+// (`own`) re-arms it alone, and lets a held one go. A slot without a key of
+// its own is let go by Enter.
+void rearmSlot(Station& station, Slot& slot, bool all, bool own) {
+  const bool release = own || (all && slot.number > kKeyedSlots);
+  if (slot.held && release) {
+    slot.held = false;
+    shown(station, slot).failsInARow = 0;
+    station.changed = true;
+  }
+  if (own || (all && !slot.held)) {
     slot.machine.rearm();
   }
+}
+
+void stepSlot(Station& station, Slot& slot, bool all, bool own) {
+  const StationTime time = now();
+  hearPort(slot, time);
+  rearmSlot(station, slot, all, own);
   slot.machine.tick(time);
   if (station.stopping) {
     slot.machine.stop();
   }
   closeCycles(station, slot);
   watchResult(station, slot);
-  const bool portFree = !slot.prober->busy() && !slot.watch->busy();
+  const bool portFree = !slot.prober->busy() && !slot.watch->busy() && !slot.held;
   if (slot.machine.startDue() && !station.stopping && !slot.child && portFree &&
       imageUnchanged(station)) {
     startTry(station, slot);
@@ -488,6 +529,9 @@ void stepSlot(Station& station, Slot& slot, int rearms) {
   }
   SlotModel& model = shown(station, slot);
   if (const SlotPhase phase = phaseOf(slot, model); phase != model.phase) {
+    if (phase == SlotPhase::Settling) {
+      model.identity = portIdentity(slot.port.name);  // the adapter may be another now
+    }
     model.phase = phase;
     station.changed = true;
   }
@@ -515,8 +559,14 @@ void runLoop(Station& station) {
     }
     const int rearms = g_rearms.load();
     for (Slot& slot : station.slots) {
+      bool own = false;
+      if (slot.number <= kKeyedSlots) {
+        const int count = g_slotRearms[static_cast<size_t>(slot.number)].load();
+        own = count > slot.keyRearmsSeen;
+        slot.keyRearmsSeen = count;
+      }
       watchHeld(station, slot);
-      stepSlot(station, slot, rearms > rearmsSeen ? 1 : 0);
+      stepSlot(station, slot, rearms > rearmsSeen, own);
     }
     rearmsSeen = rearms;
     if (station.changed || station.state.stopping != station.stopping) {
@@ -606,7 +656,7 @@ void addSlots(Station& station, const BatchPlan& plan) {
     SlotModel model;
     model.slot = slot.number;
     model.port = slot.port.name;
-    model.identity = kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
+    model.identity = portIdentity(slot.port.name);
     station.state.slots.push_back(std::move(model));
     station.slots.push_back(std::move(slot));
   }

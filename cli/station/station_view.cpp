@@ -20,11 +20,13 @@ double secondsBetween(StationTime from, StationTime to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-std::string stateText(const SlotModel& slot, StationTime now) {
+std::string phaseText(const SlotModel& slot, StationTime now) {
   const std::string reason = slot.last ? slot.last->message : std::string();
   switch (slot.phase) {
     case SlotPhase::Waiting:
-      return texts::cli::kWaitingForBoard;
+      // The last board's result stays in sight until the next board starts.
+      return slot.last ? texts::cli::waitingAfter(slot.last->passed)
+                       : std::string(texts::cli::kWaitingForBoard);
     case SlotPhase::WaitingForAdapter:
       return texts::cli::kWaitingForAdapter;
     case SlotPhase::Held:
@@ -50,8 +52,18 @@ std::string stateText(const SlotModel& slot, StationTime now) {
 
 }  // namespace
 
+std::string stateText(const SlotModel& slot, StationTime now) {
+  std::string text = phaseText(slot, now);
+  if (slot.rearmedWithoutUnplug &&
+      (slot.phase == SlotPhase::Settling || slot.phase == SlotPhase::Updating)) {
+    text += texts::cli::kRearmedWithoutUnplug;
+  }
+  return text;
+}
+
 std::string formatSlotLine(const SlotModel& slot, size_t nameWidth, int width, StationTime now) {
-  std::string line = fitColumns(slot.port, std::max(nameWidth, columnsOf(slot.port)));
+  std::string line = std::to_string(slot.slot) + " " +
+                     fitColumns(slot.port, std::max(nameWidth, columnsOf(slot.port)));
   const std::string counts = texts::cli::slotCounts(slot.passed, slot.failed);
   // Padded so that the counts stand in a column while the states change.
   const std::string state = stateText(slot, now);
@@ -151,10 +163,16 @@ void StationScreen::draw(const StationSnapshot& station) {
 }
 
 void StationScreen::finished(const StationSnapshot& station) {
-  if (!m_options.json) {
-    m_console.err << texts::cli::kStationStopped << formatStationFooter(station) << '\n'
-                  << std::flush;
+  if (m_options.json) {
+    return;
   }
+  m_console.err << texts::cli::kStationStopped << formatStationFooter(station) << '\n';
+  for (const SlotModel& slot : station.slots) {
+    if (slot.needsNewUpdate) {
+      m_console.err << texts::cli::needsNewUpdate(slot.port, slot.slot) << '\n';
+    }
+  }
+  m_console.err << std::flush;
 }
 
 }  // namespace kvcli
