@@ -101,6 +101,10 @@ std::string needsNewUpdate(const std::string& port, int slot) {
          ") was stopped halfway: it needs a new update";
 }
 
+std::string stationRecordUnwritable(const std::string& why) {
+  return "the record cannot be written (" + why + "): the station starts no board without it";
+}
+
 std::string waitingAfter(bool passed) {
   return std::string(kWaitingForBoard) + " (last: " + (passed ? kPass : kFail) + ")";
 }

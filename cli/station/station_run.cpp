@@ -227,6 +227,20 @@ void closeCycles(Station& station, Slot& slot) {
   }
 }
 
+// A record that cannot take a line would leave boards flashed without a
+// trace: found before any slot starts (an empty line adds nothing, but
+// opens, locks and syncs the file as every board's line will).
+std::string recordUnwritable(const Options& options) {
+  if (options.noRecord) {
+    return {};
+  }
+  const std::string path =
+      options.recordPath.empty() ? kv::defaultRecordPath() : options.recordPath;
+  std::string error;
+  return kv::appendLineDurably(path, "", error) ? std::string()
+                                                : texts::cli::stationRecordUnwritable(error);
+}
+
 std::string portIdentity(const std::string& port) {
   return kv::identityText(kv::readSerialDevice(kv::resolvePortName(port)));
 }
@@ -684,6 +698,9 @@ int runStation(const Options& given, Console& console) {
   }
   if (!options.writeProfilePath.empty()) {
     return writeProfile(options, console);
+  }
+  if (const std::string why = recordUnwritable(options); !why.empty()) {
+    return refuse(options, console, exitstatus::kUsage, why);
   }
   std::error_code fsError;
   if (!options.logDir.empty() &&

@@ -315,5 +315,22 @@ TEST_F(StationProfile, AnImageTheCheckRefusesIsNeitherLockedNorStarted) {
   }
 }
 
+// A record that cannot take a line is found before any slot starts.
+TEST_F(StationProfile, ARecordThatCannotBeWrittenStartsNoSlot) {
+  write("plain.txt", "not a folder");
+  fs::create_directory(m_dir + "/folder.jsonl");
+  const std::string records[] = {m_dir + "/folder.jsonl", m_dir + "/plain.txt/updates.jsonl"};
+  for (const std::string& record : records) {
+    const std::vector<std::string_view> args = {"--station", "--port", "COM3",
+                                                "--record",  record,   m_image};
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{out, err};
+    EXPECT_EQ(runMain(args, console), 1) << err.str();
+    EXPECT_NE(err.str().find("the record cannot be written ("), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the station starts no board without it"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kvcli
