@@ -284,6 +284,26 @@ TEST_F(Station, EveryBoardSwappedInGetsItsOwnCycle) {
   EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
 }
 
+// A slot with --max-fails FAILs in a row is held: a board seated after
+// them gets no update until the slot's key lets it go.
+TEST_F(Station, ASlotWithTooManyFailsInARowIsHeld) {
+  startStation({"--port", "COM1", "--max-fails", "2"});
+  for (size_t board = 1; board <= 2; ++board) {
+    startDevice({"--error-at", "3"}, "COM1");
+    ASSERT_TRUE(awaitRecord(board, isTry)) << readFile(m_setup.stderrPath);
+    m_devices.back()->terminate();
+  }
+  startDevice({}, "COM1");  // a good board, in a held slot
+  std::this_thread::sleep_for(milliseconds(4000));
+  EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
+  const std::vector<json> updates = tries();
+  ASSERT_EQ(updates.size(), 2u) << readFile(path("record.jsonl"));
+  for (const json& update : updates) {
+    EXPECT_EQ(update["resultName"], "transfer-failed");
+  }
+  EXPECT_FALSE(fileExists(flashedPath("COM1")));
+}
+
 TEST_F(Station, AFlickeringLinkStartsOneUpdate) {
   startDevice({}, "board");  // stays seated after its update
   const std::string terminal = std::filesystem::read_symlink(path("ports/board"));
