@@ -105,6 +105,12 @@ std::string stationRecordUnwritable(const std::string& why) {
   return "the record cannot be written (" + why + "): the station starts no board without it";
 }
 
+std::string impossibleSlot(const std::string& port) {
+  return port +
+         " can never be a port: a slot is COM1 to COM256, a serial device's path or a "
+         "port selector";
+}
+
 std::string waitingAfter(bool passed) {
   return std::string(kWaitingForBoard) + " (last: " + (passed ? kPass : kFail) + ")";
 }

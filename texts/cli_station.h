@@ -56,6 +56,8 @@ inline constexpr char kBoardFound[] = "board found, starting";
 inline constexpr char kWaitingForAdapter[] = "waiting for its adapter";
 // Waiting, with the last board's result.
 std::string waitingAfter(bool passed);
+// A slot named `port` that can never be a port.
+std::string impossibleSlot(const std::string& port);
 // The record refused a line at the start: `why` names it and the reason.
 std::string stationRecordUnwritable(const std::string& why);
 // After a stop: the board in a slot whose update was cut short.

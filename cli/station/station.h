@@ -23,7 +23,8 @@ class SerialPort;
 namespace kvcli {
 
 // What the attention command found on a port.
-enum class Probe { Absent, Silent, Answering };
+// NoAdapter: a selector that matches no device (its adapter is not plugged in).
+enum class Probe { Absent, Silent, Answering, NoAdapter };
 
 enum class SlotState {
   Waiting,    // for a board that answers

@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/input_thread.h"
 #include "platform/paths.h"
+#include "platform/port_selector.h"
 #include "platform/record_file.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
@@ -98,6 +99,7 @@ struct Slot {
   std::string place;                  // where its port led when its board's try started
   int keyRearmsSeen = 0;              // of its own key
   bool held = false;                  // after too many FAILs in a row, until its key
+  bool noAdapter = false;             // its selector matched no device at the last probe
   std::optional<size_t> child;        // the process updating its board
   std::string pending;                // the start of a line that process has not ended
   std::string rawReport;
@@ -137,7 +139,7 @@ SlotPhase phaseOf(const Slot& slot, const SlotModel& model) {
   }
   switch (slot.machine.state()) {
     case SlotState::Waiting:
-      return SlotPhase::Waiting;
+      return slot.noAdapter ? SlotPhase::WaitingForAdapter : SlotPhase::Waiting;
     case SlotState::Settling:
       return SlotPhase::Settling;
     case SlotState::Updating:
@@ -239,6 +241,25 @@ std::string recordUnwritable(const Options& options) {
   std::string error;
   return kv::appendLineDurably(path, "", error) ? std::string()
                                                 : texts::cli::stationRecordUnwritable(error);
+}
+
+// A slot that can never be a port would wait for ever: a name that maps to
+// no device (COM300), or a path to a file or a folder. A device that is not
+// there yet, or a selector that matches nothing yet, waits for its board.
+std::string impossibleSlot(const std::vector<std::string>& ports) {
+  for (const std::string& port : ports) {
+    if (kv::isPortSelector(port)) {
+      continue;
+    }
+    const std::string path = kv::resolvePortName(port);
+    std::error_code error;
+    const auto status = std::filesystem::status(kv::fsPath(path), error);
+    if (path.empty() || std::filesystem::is_regular_file(status) ||
+        std::filesystem::is_directory(status)) {
+      return texts::cli::impossibleSlot(port);
+    }
+  }
+  return {};
 }
 
 std::string portIdentity(const std::string& port) {
@@ -487,6 +508,7 @@ void passOn(Station& station, PassedOn& passed) {
 // What the port's probe or watch saw of the board.
 void hearPort(Slot& slot, StationTime time) {
   if (const std::optional<Probe> probe = slot.prober->take()) {
+    slot.noAdapter = *probe == Probe::NoAdapter;
     slot.machine.probed(*probe, time);
   }
   if (slot.watch->takeLeft()) {
@@ -696,6 +718,9 @@ int runStation(const Options& given, Console& console) {
   if (const std::string clash = recordClash(options); !clash.empty()) {
     return refuse(options, console, exitstatus::kUsage, clash);
   }
+  if (const std::string why = impossibleSlot(options.ports); !why.empty()) {
+    return refuse(options, console, exitstatus::kUsage, why);
+  }
   if (!options.writeProfilePath.empty()) {
     return writeProfile(options, console);
   }
@@ -708,7 +733,7 @@ int runStation(const Options& given, Console& console) {
     return refuse(options, console, exitstatus::kUsage,
                   texts::cli::logDirNotFolder(options.logDir));
   }
-  const BatchPlan plan = planBatch(options.ports, options.logDir);
+  const BatchPlan plan = planBatch(options.ports, options.logDir, true);
   if (!plan.error.empty()) {
     return refuse(options, console, exitstatus::kUsage, plan.error);
   }

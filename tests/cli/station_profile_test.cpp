@@ -332,5 +332,20 @@ TEST_F(StationProfile, ARecordThatCannotBeWrittenStartsNoSlot) {
   }
 }
 
+// A slot that can never be a port is refused before any slot starts,
+// instead of waiting for ever.
+TEST_F(StationProfile, ASlotThatCanNeverBeAPortIsRefused) {
+  const std::string slots[] = {"COM300", "COM0", m_image, m_dir};
+  for (const std::string& slot : slots) {
+    const std::vector<std::string_view> args = {"--station", "--port", slot, "--no-record",
+                                                m_image};
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{out, err};
+    EXPECT_EQ(runMain(args, console), 1) << err.str();
+    EXPECT_NE(err.str().find(slot + " can never be a port"), std::string::npos) << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace kvcli

@@ -304,6 +304,17 @@ TEST_F(Station, ASlotWithTooManyFailsInARowIsHeld) {
   EXPECT_FALSE(fileExists(flashedPath("COM1")));
 }
 
+// A slot named by what its adapter is waits for the adapter to be plugged
+// in, while the other slots work.
+TEST_F(Station, ASelectorThatMatchesNothingYetWaits) {
+  startStation({"--port", "usb:dead:beef", "--port", "COM1"});
+  startDevice({"--exit-after-reset"}, "COM1");
+  ASSERT_TRUE(awaitRecord(1, isCycleEnd)) << readFile(m_setup.stderrPath);
+  EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
+  EXPECT_EQ(tries().size(), 1u);
+  EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
+}
+
 TEST_F(Station, AFlickeringLinkStartsOneUpdate) {
   startDevice({}, "board");  // stays seated after its update
   const std::string terminal = std::filesystem::read_symlink(path("ports/board"));
