@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/terminal/text_width.h"
 #include "engine/update_record.h"
@@ -105,6 +106,18 @@ std::string slotEventText(const SlotModel& slot, const SlotEvent& event) {
   return {};
 }
 
+std::string slotColour(const SlotModel& slot) {
+  switch (slot.phase) {
+    case SlotPhase::Passed:
+      return "\x1b[32m";
+    case SlotPhase::Failed:
+    case SlotPhase::Held:
+      return "\x1b[31m";
+    default:
+      return {};
+  }
+}
+
 std::string formatStationEvent(const SlotModel& slot, const std::string& what) {
   return utcTimestamp(std::chrono::system_clock::now()) + " " +
          texts::cli::slotEvent(slot.port, slot.slot, what);
@@ -114,7 +127,11 @@ StationScreen::StationScreen(const Options& options, Console& console)
     : m_console(console),
       m_options(options),
       m_live(console.terminal && !options.json && !options.quiet && enableTerminalEscapes()),
-      m_events(!m_live && !options.json) {}
+      m_events(!m_live && !options.json) {
+  // https://no-color.org: present and not empty asks for no colour.
+  const char* noColour = std::getenv("NO_COLOR");
+  m_colour = m_live && (noColour == nullptr || noColour[0] == '\0');
+}
 
 void StationScreen::started(const std::string& name, size_t slots, bool singleKeys) {
   if (m_options.json) {
@@ -154,12 +171,14 @@ void StationScreen::draw(const StationSnapshot& station) {
   // A column short of the width: a line that fills it makes some terminals
   // wrap before the next.
   std::vector<std::string> lines;
+  std::vector<std::string> colours;
   for (const SlotModel& slot : station.slots) {
     lines.push_back(formatSlotLine(slot, nameWidth, columns - 1, station.now));
+    colours.push_back(m_colour ? slotColour(slot) : std::string());
   }
   lines.emplace_back(
       firstColumns(formatStationFooter(station), static_cast<size_t>(std::max(1, columns - 1))));
-  m_console.err << m_drawing.redraw(lines, columns) << std::flush;
+  m_console.err << m_drawing.redraw(lines, columns, colours) << std::flush;
 }
 
 void StationScreen::finished(const StationSnapshot& station) {

@@ -296,6 +296,11 @@ TEST(StationView, EachStateOfASlot) {
     const std::string line = formatSlotLine(slot, 4, 120, 12s);
     EXPECT_EQ(line.rfind(std::string("4 COM7  ") + c.says, 0), 0u) << line;
     EXPECT_NE(line.find("0 PASS 0 FAIL"), std::string::npos) << line;  // the counts stay
+    const bool red = c.phase == SlotPhase::Failed || c.phase == SlotPhase::Held;
+    EXPECT_EQ(slotColour(slot), c.phase == SlotPhase::Passed ? "\x1b[32m"
+                                : red                        ? "\x1b[31m"
+                                                             : "")
+        << line;
   }
 }
 
