@@ -180,4 +180,10 @@ std::string profileWritten(const std::string& path) {
   return "profile written to " + path;
 }
 
+std::string profileComSlot(const std::string& port, const std::string& device) {
+  return "warning: the slot " + port + " leads to " + device +
+         " through this user's port map, which another user or machine may map elsewhere; a "
+         "device path or a selector (usb:..., serial:...) names the same adapter everywhere";
+}
+
 }  // namespace texts::cli

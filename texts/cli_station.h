@@ -92,6 +92,8 @@ std::string stationFinishingFirst(const std::string& signalName, int64_t seconds
 std::string stationHungUp(const std::string& signalName);
 std::string profileNotWritten(const std::string& path);
 std::string profileWritten(const std::string& path);
+// A profile's slot `port` (COMn) that leads to `device` through this user's port map.
+std::string profileComSlot(const std::string& port, const std::string& device);
 inline constexpr char kNoImageGiven[] = "no image given";
 // An image the check refuses: `faults` a line each, `firstOnly` when there
 // may be more; `profile` when it was to be locked in a profile.

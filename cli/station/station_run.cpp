@@ -663,6 +663,13 @@ int writeProfile(const Options& options, Console& console) {
                   texts::cli::profileNotWritten(options.writeProfilePath));
   }
   console.err << texts::cli::profileWritten(options.writeProfilePath) << '\n';
+  // A COMn slot means whatever this user's port map says, which another
+  // user or machine running the profile may map elsewhere.
+  for (const std::string& port : options.ports) {
+    if (kv::comPortNumber(port) > 0) {
+      console.err << texts::cli::profileComSlot(port, kv::resolvePortName(port)) << '\n';
+    }
+  }
   return 0;
 }
 

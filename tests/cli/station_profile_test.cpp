@@ -347,5 +347,21 @@ TEST_F(StationProfile, ASlotThatCanNeverBeAPortIsRefused) {
   }
 }
 
+// A profile's COMn slot depends on the port map of whoever runs it: the
+// profile is written, with a warning naming where the slot leads now.
+TEST_F(StationProfile, AComSlotInAWrittenProfileIsWarnedOf) {
+  const std::string profile = m_dir + "/station.json";
+  const std::vector<std::string_view> args = {"--station",       "--port",       "COM3",
+                                              "--port",          "/dev/ttyUSB2", "--no-record",
+                                              "--write-profile", profile,        m_image};
+  std::ostringstream out;
+  std::ostringstream err;
+  Console console{out, err};
+  EXPECT_EQ(runMain(args, console), 0) << err.str();
+  EXPECT_TRUE(fs::exists(profile));
+  EXPECT_NE(err.str().find("warning: the slot COM3 leads to "), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("/dev/ttyUSB2 leads"), std::string::npos) << err.str();
+}
+
 }  // namespace
 }  // namespace kvcli
