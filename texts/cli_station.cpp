@@ -111,6 +111,11 @@ std::string impossibleSlot(const std::string& port) {
          "port selector";
 }
 
+std::string screenTooSmall(int rows, size_t wanted) {
+  return "the screen is too small: " + std::to_string(rows) + " rows, the slots need " +
+         std::to_string(wanted) + "; make it taller";
+}
+
 std::string waitingAfter(bool passed) {
   return std::string(kWaitingForBoard) + " (last: " + (passed ? kPass : kFail) + ")";
 }

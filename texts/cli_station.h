@@ -56,6 +56,8 @@ inline constexpr char kBoardFound[] = "board found, starting";
 inline constexpr char kWaitingForAdapter[] = "waiting for its adapter";
 // Waiting, with the last board's result.
 std::string waitingAfter(bool passed);
+// The terminal has `rows`, fewer than the station's `wanted` lines.
+std::string screenTooSmall(int rows, size_t wanted);
 // A slot named `port` that can never be a port.
 std::string impossibleSlot(const std::string& port);
 // The record refused a line at the start: `why` names it and the reason.

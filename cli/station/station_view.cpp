@@ -106,6 +106,27 @@ std::string slotEventText(const SlotModel& slot, const SlotEvent& event) {
   return {};
 }
 
+std::vector<std::string> stationScreenLines(const StationSnapshot& station, int columns, int rows) {
+  // A column short of the width: a line that fills it makes some terminals
+  // wrap before the next.
+  const size_t room = static_cast<size_t>(std::max(1, columns - 1));
+  const size_t wanted = station.slots.size() + 1;
+  if (rows > 0 && static_cast<size_t>(rows) < wanted) {
+    // Drawn over again, more lines than rows would scroll away and leave stale copies.
+    return {std::string(firstColumns(texts::cli::screenTooSmall(rows, wanted), room))};
+  }
+  size_t nameWidth = 0;
+  for (const SlotModel& slot : station.slots) {
+    nameWidth = std::max(nameWidth, columnsOf(slot.port));
+  }
+  std::vector<std::string> lines;
+  for (const SlotModel& slot : station.slots) {
+    lines.push_back(formatSlotLine(slot, nameWidth, columns - 1, station.now));
+  }
+  lines.emplace_back(firstColumns(formatStationFooter(station), room));
+  return lines;
+}
+
 std::string slotColour(const SlotModel& slot) {
   switch (slot.phase) {
     case SlotPhase::Passed:
@@ -164,20 +185,13 @@ void StationScreen::draw(const StationSnapshot& station) {
     return;
   }
   const int columns = width();
-  size_t nameWidth = 0;
-  for (const SlotModel& slot : station.slots) {
-    nameWidth = std::max(nameWidth, columnsOf(slot.port));
-  }
-  // A column short of the width: a line that fills it makes some terminals
-  // wrap before the next.
-  std::vector<std::string> lines;
+  const int rows = m_console.measureHeight ? m_console.measureHeight() : 24;
+  const std::vector<std::string> lines = stationScreenLines(station, columns, rows);
   std::vector<std::string> colours;
-  for (const SlotModel& slot : station.slots) {
-    lines.push_back(formatSlotLine(slot, nameWidth, columns - 1, station.now));
-    colours.push_back(m_colour ? slotColour(slot) : std::string());
+  for (size_t i = 0; m_colour && lines.size() > station.slots.size() && i < station.slots.size();
+       ++i) {
+    colours.push_back(slotColour(station.slots[i]));
   }
-  lines.emplace_back(
-      firstColumns(formatStationFooter(station), static_cast<size_t>(std::max(1, columns - 1))));
   m_console.err << m_drawing.redraw(lines, columns, colours) << std::flush;
 }
 

@@ -304,6 +304,32 @@ TEST(StationView, EachStateOfASlot) {
   }
 }
 
+// Eight slots and a footer need nine rows: a terminal with fewer says so
+// in one line instead of scrolling copies of the drawing away.
+TEST(StationView, AScreenTooSmallForTheSlotsSaysSo) {
+  StationSnapshot station;
+  for (int i = 1; i <= 8; ++i) {
+    SlotModel slot;
+    slot.slot = i;
+    slot.port = "COM" + std::to_string(i);
+    station.slots.push_back(slot);
+  }
+  const struct {
+    int rows;
+    size_t lines;
+  } cases[] = {{6, 1}, {8, 1}, {9, 9}, {24, 9}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> lines = stationScreenLines(station, 80, c.rows);
+    ASSERT_EQ(lines.size(), c.lines) << c.rows;
+    if (c.lines == 1) {
+      EXPECT_EQ(lines[0], "the screen is too small: " + std::to_string(c.rows) +
+                              " rows, the slots need 9; make it taller");
+    } else {
+      EXPECT_EQ(lines[7].rfind("8 COM8", 0), 0u) << lines[7];
+    }
+  }
+}
+
 TEST(StationRecord, ATryNamesItsStationSlotAndTry) {
   UpdateRecordEntry entry;
   EXPECT_EQ(recordLine(entry).find("\"slot\""), std::string::npos);  // not a station's
