@@ -14,7 +14,7 @@ std::string recordProcessEnd(const UpdateRequest& request, const ProcessEnd& end
   entry.program = request.program;
   entry.port = request.port.value_or(std::string());
   if (request.image) {
-    entry.image = kv::absolutePath(*request.image);
+    entry.image = kv::absolutePath(request.imageName.value_or(*request.image));
     entry.facts = kv::image::readImageFacts(*request.image);
   }
   entry.resultName = end.resultName;

@@ -98,7 +98,9 @@ UpdateRecordEntry recordEntry(const RecordContext& context, const UpdateOutcome&
   if (!outcome.identity.devicePath.empty()) {
     entry.identity = outcome.identity;
   }
-  entry.image = context.request.image ? kv::absolutePath(*context.request.image) : std::string();
+  const std::optional<std::string>& image =
+      context.request.imageName ? context.request.imageName : context.request.image;
+  entry.image = image ? kv::absolutePath(*image) : std::string();
   entry.facts = context.facts;
   nameEnding(outcome, entry);
   if (!resultName.empty()) {

@@ -37,6 +37,9 @@ struct UpdateRequest {
   std::string stationName = {};
   int slot = 0;
   int tryNumber = 0;
+  // The name the record gives the image when its bytes are read from a
+  // private copy of it; none: `image`.
+  std::optional<std::string> imageName = {};
 };
 
 // Which file stopped a start that ended in NoImage; None when no image was chosen.

@@ -109,6 +109,7 @@ PortSelection selectPort(const std::string& selector, const std::vector<SerialDe
   if (found.size() == 1) {
     selection.device = *found.front();
   } else if (found.empty()) {
+    selection.noneMatched = true;
     selection.error = selector + " matches no port; found: " + listed(usb);
   } else {
     selection.error = selector + " matches " + std::to_string(found.size()) +

@@ -18,6 +18,9 @@ bool isPortSelector(const std::string& name);
 struct PortSelection {
   SerialDevice device;  // the one port that matched
   std::string error;    // why none was chosen, naming what was found; empty when one was
+  // A well-formed selector that no device matches now: its adapter may be
+  // plugged in later.
+  bool noneMatched = false;
 };
 
 // The one device of `devices` that `selector` names. None or several is an

@@ -89,6 +89,37 @@ std::string slotRetryWait(int nextTry, const std::string& reason) {
   return "FAIL, try " + std::to_string(nextTry) + " once it answers: " + reason;
 }
 
+std::string stationImageFaults(const std::string& faults, bool firstOnly, const std::string& image,
+                               bool profile) {
+  return "the image has faults:\n" + faults + (firstOnly ? "(the first faults only) " : "") +
+         (profile ? "no profile is written" : "the station starts no board") +
+         " with it: kvuploader-cli --check " + image + " lists every finding";
+}
+
+std::string needsNewUpdate(const std::string& port, int slot) {
+  return "the board in " + port + " (slot " + std::to_string(slot) +
+         ") was stopped halfway: it needs a new update";
+}
+
+std::string stationRecordUnwritable(const std::string& why) {
+  return "the record cannot be written (" + why + "): the station starts no board without it";
+}
+
+std::string impossibleSlot(const std::string& port) {
+  return port +
+         " can never be a port: a slot is COM1 to COM256, a serial device's path or a "
+         "port selector";
+}
+
+std::string screenTooSmall(int rows, size_t wanted) {
+  return "the screen is too small: " + std::to_string(rows) + " rows, the slots need " +
+         std::to_string(wanted) + "; make it taller";
+}
+
+std::string waitingAfter(bool passed) {
+  return std::string(kWaitingForBoard) + " (last: " + (passed ? kPass : kFail) + ")";
+}
+
 std::string heldAfterFails(int fails) {
   return "held: " + std::to_string(fails) + " FAILs in a row, check the fixture";
 }
@@ -156,6 +187,12 @@ std::string profileWritten(const std::string& path) {
 
 std::string dashboardAt(const std::string& url) {
   return "dashboard: " + url;
+}
+
+std::string profileComSlot(const std::string& port, const std::string& device) {
+  return "warning: the slot " + port + " leads to " + device +
+         " through this user's port map, which another user or machine may map elsewhere; a "
+         "device path or a selector (usb:..., serial:...) names the same adapter everywhere";
 }
 
 }  // namespace texts::cli

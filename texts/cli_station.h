@@ -55,6 +55,17 @@ inline constexpr char kStationStopped[] = "station stopped: ";
 inline constexpr char kWaitingForBoard[] = "waiting for a board";
 inline constexpr char kBoardFound[] = "board found, starting";
 inline constexpr char kWaitingForAdapter[] = "waiting for its adapter";
+// Waiting, with the last board's result.
+std::string waitingAfter(bool passed);
+// The terminal has `rows`, fewer than the station's `wanted` lines.
+std::string screenTooSmall(int rows, size_t wanted);
+// A slot named `port` that can never be a port.
+std::string impossibleSlot(const std::string& port);
+// The record refused a line at the start: `why` names it and the reason.
+std::string stationRecordUnwritable(const std::string& why);
+// After a stop: the board in a slot whose update was cut short.
+std::string needsNewUpdate(const std::string& port, int slot);
+inline constexpr char kRearmedWithoutUnplug[] = " (re-armed by the timer, the board never left)";
 // A slot held after `fails` FAILs in a row.
 std::string heldAfterFails(int fails);
 // A slot's update: its state ("sending"), percent, seconds and try.
@@ -86,7 +97,13 @@ std::string stationFinishingFirst(const std::string& signalName, int64_t seconds
 std::string stationHungUp(const std::string& signalName);
 std::string profileNotWritten(const std::string& path);
 std::string profileWritten(const std::string& path);
+// A profile's slot `port` (COMn) that leads to `device` through this user's port map.
+std::string profileComSlot(const std::string& port, const std::string& device);
 inline constexpr char kNoImageGiven[] = "no image given";
+// An image the check refuses: `faults` a line each, `firstOnly` when there
+// may be more; `profile` when it was to be locked in a profile.
+std::string stationImageFaults(const std::string& faults, bool firstOnly, const std::string& image,
+                               bool profile);
 inline constexpr char kNoSlots[] = "the station has no slots";
 
 }  // namespace texts::cli

@@ -16,8 +16,8 @@ constexpr char kSynopsis[] =
     "  or:  kvuploader-cli --ports-from FILE [--log-dir DIR] [--json] [--quiet] [--force]\n"
     "                      IMAGE.mot\n"
     "  or:  kvuploader-cli --station --port NAME|PATH|SELECTOR... | --ports-from FILE\n"
-    "                      [--retry N] [--rearm auto[=N]] [--station-name NAME]\n"
-    "                      [--dashboard [ADDRESS:]PORT]\n"
+    "                      [--retry N] [--max-fails N] [--rearm auto[=N]]\n"
+    "                      [--station-name NAME] [--dashboard [ADDRESS:]PORT]\n"
     "                      [--record FILE | --no-record] [--log-dir DIR] [--json]\n"
     "                      [--profile FILE] [--write-profile FILE] IMAGE.mot\n"
     "  or:  kvuploader-cli --check IMAGE.mot\n"
@@ -84,8 +84,11 @@ std::string usage() {
          "A production station (--station): each --port is a slot. For ever, each slot\n"
          "waits for its port to be there and a device to answer \"at\" (one look a\n"
          "second; a second of answers before anything is sent), updates it by a process\n"
-         "of its own, shows PASS or FAIL, and waits for the board to be taken out (port\n"
-         "gone or silent on two looks) or for Enter, which re-arms the slots showing a\n" +
+         "of its own, shows PASS or FAIL, and holds the port open until the board is\n"
+         "taken out (the port hangs up or goes, or leads to another device, or the board\n"
+         "is silent on two looks a second apart), however soon the next is seated; or\n"
+         "until a key re-arms it: 1 to 9 that slot alone (a line \"1\" to \"9\" from a\n"
+         "pipe), Enter every slot but a held one, showing a\n" +
          kStationStop +
          "  --retry N          update a failed board again, up to N times, when another\n"
          "                    try may cure the failure (no answer, the port or the\n"
@@ -93,7 +96,10 @@ std::string usage() {
          "                    an image the device or the check refused, or a stop. A board\n"
          "                    that does not answer again within 10 s keeps its FAIL\n"
          "  --rearm auto[=N]   re-arm a slot N seconds (default 5) after its result instead\n"
-         "                    of waiting for the board to go: for fixtures that keep the port\n"
+         "                    of waiting for the board to go: for fixtures that keep the\n"
+         "                    port; a board that never left is said to be flashed again\n"
+         "  --max-fails N      hold a slot after N FAILs in a row (\"held: N FAILs in a row,\n"
+         "                    check the fixture\") until its key re-arms it\n"
          "  --station-name NAME  the station in the record (default the host's name)\n"
          "  --dashboard [ADDRESS:]PORT  serve the station's live page and its read-only API\n"
          "                    (/api/state, /api/events) at http://ADDRESS:PORT/; on\n"
@@ -104,7 +110,7 @@ std::string usage() {
          "                    (the serial number when the adapter has one)\n"
          "  --profile FILE     what the line locks down, as JSON: the image and its SHA-256,\n"
          "                    the slots, the record, the log folder, the retries, the re-arm\n"
-         "                    rule, the S0 header the image must carry\n"
+         "                    rule, maxFailsInARow, the S0 header the image must carry\n"
          "  --write-profile FILE  write the profile of the options given, and end\n"
          "  On a terminal a line per slot and a footer with totals, pass rate and boards\n"
          "  per hour; otherwise a timestamped line per event on stdout; --json: one object\n"
@@ -112,7 +118,10 @@ std::string usage() {
          "  end. Every try is a line of the record with station, slot and try; the end of\n"
          "  a board's cycle adds {\"event\":\"cycle-end\",...,\"endedBy\":\"unplug\",\n"
          "  \"re-arm\", \"auto-re-arm\" or \"station-stopped\"}, which --history passes over.\n"
-         "  The image's SHA-256 is taken at the start and checked before every board: an\n" +
+         "  An image the check refuses (exit 20, its faults by line) is neither locked in\n"
+         "  a profile nor started, nor is a station whose record cannot be written.\n"
+         "  Every board is flashed from a private copy of the image made at the start,\n"
+         "  whose SHA-256 is checked; the file is checked again before every board: an\n" +
          kStationExit +
          "\n"
          "  --check           check the image's records without sending anything\n" +

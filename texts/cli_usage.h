@@ -33,8 +33,10 @@ inline constexpr char kListPortsTakesNoImage[] = "--list-ports takes no image";
 inline constexpr char kNoImage[] = "no image given (IMAGE.mot)";
 inline constexpr char kMoreThanOneImage[] = "more than one image given";
 inline constexpr char kStationOptionsAlone[] =
-    "--retry, --rearm, --dashboard, --profile and --write-profile belong to --station";
+    "--retry, --max-fails, --rearm, --dashboard, --profile and --write-profile belong to "
+    "--station";
 inline constexpr char kStationNameAlone[] = "--station-name belongs to --station";
+inline constexpr char kStationCopyAlone[] = "--station-copy belongs to a station's --station-slot";
 inline constexpr char kStationNeedsSlots[] =
     "--station needs its slots: --port (once per slot) or --ports-from FILE";
 inline constexpr char kStationLog[] =

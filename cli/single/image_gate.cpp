@@ -14,19 +14,19 @@ using kv::image::Finding;
 using kv::image::ImageCheck;
 using kv::image::Severity;
 
-std::optional<UpdateReport> imageRefusal(const Options& options, std::optional<int>& faultLine) {
+std::optional<ImageFaults> imageFaults(const Options& options) {
   MotFile file;
   // Plain files only, as the update takes them: a FIFO must not be waited on.
-  if (!file.open(options.image, MotFile::Accept::RegularFile)) {
+  if (!file.open(imageSource(options), MotFile::Accept::RegularFile)) {
     return std::nullopt;
   }
-  std::string faults;
+  ImageFaults faults;
   ImageCheck check([&](const Finding& finding) {
     if (finding.severity == Severity::Fault) {
-      if (faults.empty() && finding.line > 0) {
-        faultLine = static_cast<int>(finding.line);
+      if (faults.list.empty() && finding.line > 0) {
+        faults.firstLine = static_cast<int>(finding.line);
       }
-      faults += formatFinding(options.image, finding) + '\n';
+      faults.list += formatFinding(options.image, finding) + '\n';
     }
   });
   const auto enough = [](const CheckSummary& summary) {
@@ -36,13 +36,23 @@ std::optional<UpdateReport> imageRefusal(const Options& options, std::optional<i
   if (end == CheckEnd::ReadError || check.summary().faults == 0) {
     return std::nullopt;
   }
+  faults.firstOnly = end == CheckEnd::Stopped;
+  return faults;
+}
+
+std::optional<UpdateReport> imageRefusal(const Options& options, std::optional<int>& faultLine) {
+  const std::optional<ImageFaults> faults = imageFaults(options);
+  if (!faults) {
+    return std::nullopt;
+  }
+  faultLine = faults->firstLine;
   UpdateReport report;
   report.image = options.image;
   report.port = options.port;
   report.outcome = "image-faults";
   report.exitStatus = exitstatus::kCheckFaults;
   report.message = texts::cli::kImageFaults;
-  report.detail = texts::cli::imageFaultsDetail(faults, end == CheckEnd::Stopped, options.image);
+  report.detail = texts::cli::imageFaultsDetail(faults->list, faults->firstOnly, options.image);
   report.reason = report.detail;
   report.cause = UpdateCause::ImageRefused;
   report.failingLine = faultLine;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "cli/single/options.h"
 #include "cli/single/report.h"
@@ -13,6 +14,17 @@ namespace kvcli {
 
 // The first faults this check shows before it refuses.
 inline constexpr int64_t kGateFaultsShown = 10;
+
+// The faults the check found, the first kGateFaultsShown of them.
+struct ImageFaults {
+  std::string list;              // "FILE:LINE: fault", a line each
+  bool firstOnly = false;        // there may be more
+  std::optional<int> firstLine;  // of the first fault, when it has one
+};
+
+// The image's faults; none when it has none, or cannot be opened or read
+// (which the update's own opening step, or the station's, says).
+std::optional<ImageFaults> imageFaults(const Options& options);
 
 // The report of a refusal (exit 20, the first faults as FILE:LINE: fault),
 // or none when the image may be sent. Warnings never refuse. An image that

@@ -95,6 +95,9 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
   if (is("--retry")) {
     return number(arg, "--retry", 0, kMostRetries, options.retries);
   }
+  if (is("--max-fails")) {
+    return number(arg, "--max-fails", 0, kMostFailsInARow, options.maxFailsInARow);
+  }
   if (is("--rearm")) {
     std::string rule;
     if (!value(arg, "--rearm", rule)) {
@@ -131,6 +134,9 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
   }
   if (is("--station-slot")) {
     return number(arg, "--station-slot", 1, 999, options.slot);
+  }
+  if (is("--station-copy")) {
+    return value(arg, "--station-copy", options.imageCopy);
   }
   if (is("--station-try")) {
     return number(arg, "--station-try", 1, 999, options.tryNumber);
@@ -274,13 +280,17 @@ bool Parser::finish() {
   if (wanted == 1) {
     options.image = operands[0];
   }
-  if (options.retries > 0 || options.rearmAfterSeconds || !options.profilePath.empty() ||
-      !options.writeProfilePath.empty() || !options.dashboard.empty()) {
+  if (options.retries > 0 || options.maxFailsInARow > 0 || options.rearmAfterSeconds ||
+      !options.profilePath.empty() || !options.writeProfilePath.empty() ||
+      !options.dashboard.empty()) {
     return fail(texts::cli::kStationOptionsAlone);
   }
   if ((options.slot > 0) != (options.tryNumber > 0) ||
       (!options.stationName.empty() && options.slot == 0)) {
     return fail(texts::cli::kStationNameAlone);
+  }
+  if (!options.imageCopy.empty() && options.slot == 0) {
+    return fail(texts::cli::kStationCopyAlone);
   }
   return options.mode != Mode::Update || finishPorts();
 }
@@ -307,7 +317,7 @@ bool Parser::finishStation() {
   if (!options.logPath.empty()) {
     return fail(texts::cli::kStationLog);
   }
-  if (options.statusLines || options.force || options.slot > 0) {
+  if (options.statusLines || options.force || options.slot > 0 || !options.imageCopy.empty()) {
     return fail(texts::cli::kNotWithStation);
   }
   if (options.noRecord && !options.recordPath.empty()) {

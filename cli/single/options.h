@@ -47,6 +47,7 @@ struct Options {
   // again and again as boards are plugged in, until the operator stops it.
   bool station = false;
   int retries = 0;                       // --retry N: tries after a curable failure
+  int maxFailsInARow = 0;                // --max-fails N: a slot held after N FAILs; 0: never
   std::optional<int> rearmAfterSeconds;  // --rearm auto[=N]; none: re-arm on unplug or Enter
   std::string stationName;               // --station-name; the host's name when empty
   std::string expectedHeader;            // the S0 text the image must carry; empty: any
@@ -58,13 +59,23 @@ struct Options {
   // try it is, for the record (--station-slot N --station-try N).
   int slot = 0;
   int tryNumber = 0;
+  // --station-copy FILE: the station's private copy of the image, whose
+  // SHA-256 it checked, read in its place; the record and messages still
+  // name the image.
+  std::string imageCopy;
 };
+
+// The file the image's bytes are read from.
+inline const std::string& imageSource(const Options& options) {
+  return options.imageCopy.empty() ? options.image : options.imageCopy;
+}
 
 // --rearm auto without a number of seconds.
 inline constexpr int kDefaultRearmSeconds = 5;
 // The bounds of --retry and --rearm auto=N, which a profile keeps too.
 inline constexpr int kMostRetries = 99;
 inline constexpr int kMostRearmSeconds = 3600;
+inline constexpr int kMostFailsInARow = 999;
 
 struct ParsedOptions {
   std::optional<Options> options;  // empty on a usage error

@@ -77,7 +77,10 @@ std::optional<std::string> keptLog(const Options& options, bool removed) {
 
 // Who records the update, and where.
 UpdateRequest updateRequest(const Options& options) {
-  UpdateRequest request{options.image, options.port, options.logPath};
+  UpdateRequest request{imageSource(options), options.port, options.logPath};
+  if (!options.imageCopy.empty()) {
+    request.imageName = options.image;
+  }
   request.record = !options.noRecord;
   request.recordPath = options.recordPath;
   request.program = "kvuploader-cli";
@@ -287,7 +290,7 @@ ProgressSample sample(Clock::time_point start, uint64_t imageBytes) {
 
 void watchTransfer(const Options& options, Console& console) {
   std::error_code error;
-  const uint64_t imageBytes = std::filesystem::file_size(fsPath(options.image), error);
+  const uint64_t imageBytes = std::filesystem::file_size(fsPath(imageSource(options)), error);
   const bool showBar = console.terminal && !options.quiet;
   ProgressBar bar(console.err, console.width);
   const auto start = Clock::now();

@@ -23,7 +23,8 @@ class SerialPort;
 namespace kvcli {
 
 // What the attention command found on a port.
-enum class Probe { Absent, Silent, Answering };
+// NoAdapter: a selector that matches no device (its adapter is not plugged in).
+enum class Probe { Absent, Silent, Answering, NoAdapter };
 
 enum class SlotState {
   Waiting,    // for a board that answers
@@ -139,14 +140,25 @@ class Prober {
 };
 
 // What the operator's keys ask of the station.
-enum class StationKey { None, Rearm, Quit };
+enum class StationKey { None, Rearm, RearmSlot, Quit };
 
-// Keys typed at a terminal, one by one as they come: Enter re-arms, q stops.
-// Other keys ask nothing, nor do the sequences that arrows and function keys
-// send (F2's "ESC O Q" is not a Q).
+// The slots that have a key of their own: 1 to 9.
+inline constexpr int kKeyedSlots = 9;
+
+struct StationKeyPress {
+  StationKeyPress(StationKey pressed = StationKey::None, int number = 0)
+      : key(pressed), slot(number) {}
+  StationKey key;
+  int slot;  // with RearmSlot: from 1
+  bool operator==(const StationKeyPress&) const = default;
+};
+
+// Keys typed at a terminal, one by one as they come: Enter re-arms every
+// slot, 1 to 9 that slot alone, q stops. Other keys ask nothing, nor do the
+// sequences that arrows and function keys send (F2's "ESC O Q" is not a Q).
 class StationKeys {
  public:
-  StationKey take(char key);
+  StationKeyPress take(char key);
 
  private:
   enum class Escape { None, Started, Csi, Ss3 };
@@ -154,9 +166,9 @@ class StationKeys {
   bool m_afterReturn = false;  // a terminal may send Enter as CR LF: one key
 };
 
-// A line read from stdin when it is no terminal: "q" stops, any other
-// re-arms.
-StationKey stationLineKey(std::string line);
+// A line read from stdin when it is no terminal: "q" stops, "1" to "9"
+// re-arms that slot, any other re-arms every slot.
+StationKeyPress stationLineKey(std::string line);
 
 int runStation(const Options& options, Console& console);
 

@@ -2,7 +2,7 @@
 
 namespace kvcli {
 
-StationKey StationKeys::take(char key) {
+StationKeyPress StationKeys::take(char key) {
   switch (m_escape) {
     case Escape::Started:
       if (key == '[') {
@@ -42,13 +42,18 @@ StationKey StationKeys::take(char key) {
     case 'Q':
       return StationKey::Quit;
     default:
-      return StationKey::None;
+      return key >= '1' && key <= '0' + kKeyedSlots
+                 ? StationKeyPress(StationKey::RearmSlot, key - '0')
+                 : StationKeyPress(StationKey::None);
   }
 }
 
-StationKey stationLineKey(std::string line) {
+StationKeyPress stationLineKey(std::string line) {
   if (!line.empty() && line.back() == '\r') {
     line.pop_back();
+  }
+  if (line.size() == 1 && line[0] >= '1' && line[0] <= '0' + kKeyedSlots) {
+    return {StationKey::RearmSlot, line[0] - '0'};
   }
   return line == "q" || line == "Q" ? StationKey::Quit : StationKey::Rearm;
 }

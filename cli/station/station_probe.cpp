@@ -57,7 +57,7 @@ Probe probeAttention(const std::string& name) {
   if (kv::isPortSelector(name)) {
     const kv::PortSelection selection = kv::selectPort(name, kv::listSerialDevices());
     if (!selection.error.empty()) {
-      return Probe::Absent;
+      return selection.noneMatched ? Probe::NoAdapter : Probe::Absent;
     }
     device = selection.device.devicePath;
   }

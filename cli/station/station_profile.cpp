@@ -126,6 +126,10 @@ std::optional<std::pair<const char*, const char*>> clash(const Options& line,
   if (profile.retries && line.retries != 0 && line.retries != *profile.retries) {
     return std::pair("--retry", "retries");
   }
+  if (profile.maxFailsInARow && line.maxFailsInARow != 0 &&
+      line.maxFailsInARow != *profile.maxFailsInARow) {
+    return std::pair("--max-fails", "maxFailsInARow");
+  }
   if (profile.rearm && line.rearmAfterSeconds && line.rearmAfterSeconds != *profile.rearm) {
     return std::pair("--rearm", "rearm");
   }
@@ -155,6 +159,7 @@ void take(const ProfileValues& profile, Options& options) {
   set(profile.slotsFrom, options.portsFrom);
   set(profile.logDir, options.logDir);
   set(profile.retries, options.retries);
+  set(profile.maxFailsInARow, options.maxFailsInARow);
   set(profile.rearm, options.rearmAfterSeconds);
   set(profile.stationName, options.stationName);
   set(profile.recordDb, options.recordDb);

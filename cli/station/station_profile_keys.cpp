@@ -136,6 +136,8 @@ const std::pair<const char*, ReadKey> kKeys[] = {
     {"logDir", [](auto& r, auto& v, auto& k, auto& p) { return r.path(v, k, p.logDir); }},
     {"retries",
      [](auto& r, auto& v, auto& k, auto& p) { return r.count(v, k, p.retries, kMostRetries); }},
+    {"maxFailsInARow", [](auto& r, auto& v, auto& k,
+                          auto& p) { return r.count(v, k, p.maxFailsInARow, kMostFailsInARow); }},
     {"rearm", [](auto& r, auto& v, auto& k, auto& p) { return r.rearm(v, k, p.rearm); }},
     {"stationName", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.stationName); }},
     {"recordDb", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.recordDb); }},
@@ -202,6 +204,7 @@ bool writeProfileKeys(const Options& options, const std::string& sha256, std::st
     profile["logDir"] = kv::absolutePath(options.logDir);
   }
   profile["retries"] = options.retries;
+  profile["maxFailsInARow"] = options.maxFailsInARow;
   using Value = nlohmann::ordered_json;
   profile["rearm"] =
       options.rearmAfterSeconds ? Value(*options.rearmAfterSeconds) : Value("unplug");

@@ -5,15 +5,18 @@
 // ends.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "cli/single/image_gate.h"
 #include "cli/single/record_forwarding.h"
 #include "cli/station/station.h"
 #include "cli/station/station_dashboard.h"
+#include "cli/station/station_image.h"
 #include "cli/station/station_lines.h"
 #include "cli/station/station_profile.h"
 #include "cli/station/station_view.h"
@@ -32,6 +35,7 @@
 #include "platform/input_thread.h"
 #include "platform/json_text.h"
 #include "platform/paths.h"
+#include "platform/port_selector.h"
 #include "platform/random_id.h"
 #include "platform/record_file.h"
 #include "platform/serial_devices.h"
@@ -49,13 +53,16 @@ using json = kv::JsonValue;
 
 // Set by the key reader, acted on by the loop.
 std::atomic<int> g_rearms{0};
+std::array<std::atomic<int>, kKeyedSlots + 1> g_slotRearms{};  // by slot number
 std::atomic<bool> g_quit{false};
 
-void actOn(StationKey key) {
-  if (key == StationKey::Quit) {
+void actOn(StationKeyPress press) {
+  if (press.key == StationKey::Quit) {
     g_quit = true;
-  } else if (key == StationKey::Rearm) {
+  } else if (press.key == StationKey::Rearm) {
     ++g_rearms;
+  } else if (press.key == StationKey::RearmSlot) {
+    ++g_slotRearms[static_cast<size_t>(press.slot)];
   }
 }
 
@@ -94,6 +101,10 @@ struct Slot {
   StationSlot machine;
   std::unique_ptr<Prober> prober;
   std::unique_ptr<BoardWatch> watch;  // while it shows a result
+  std::string place;                  // where its port led when its board's try started
+  int keyRearmsSeen = 0;              // of its own key
+  bool held = false;                  // after too many FAILs in a row, until its key
+  bool noAdapter = false;             // its selector matched no device at the last probe
   std::optional<size_t> child;        // the process updating its board
   std::string pending;                // the start of a line that process has not ended
   std::string rawReport;
@@ -131,9 +142,12 @@ SlotModel& shown(Station& station, const Slot& slot) {
 }
 
 SlotPhase phaseOf(const Slot& slot, const SlotModel& model) {
+  if (slot.held) {
+    return SlotPhase::Held;
+  }
   switch (slot.machine.state()) {
     case SlotState::Waiting:
-      return SlotPhase::Waiting;
+      return slot.noAdapter ? SlotPhase::WaitingForAdapter : SlotPhase::Waiting;
     case SlotState::Settling:
       return SlotPhase::Settling;
     case SlotState::Updating:
@@ -167,6 +181,8 @@ void countBoard(Station& station, Slot& slot, bool passed) {
   ++(passed ? model.passed : model.failed);
   model.failsInARow = passed ? 0 : model.failsInARow + 1;
   addRecentResult(station.state, {model.slot, model.port, *model.last});
+  const int most = station.options.maxFailsInARow;
+  slot.held = most > 0 && model.failsInARow >= most;
 }
 
 void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
@@ -175,19 +191,22 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
   }
   const auto time = std::chrono::system_clock::now();
   const std::optional<SlotResult>& last = shown(station, slot).last;
-  const json line = {{"id", kv::randomUuid()},
-                     {"event", "cycle-end"},
-                     {"time", utcTimestamp(time)},
-                     {"host", kv::hostName()},
-                     {"user", kv::userName()},
-                     {"program", "kvuploader-cli"},
-                     {"version", KV_VERSION},
-                     {"station", station.name},
-                     {"slot", slot.number},
-                     {"port", slot.port.name},
-                     {"tries", shown(station, slot).tryNumber},
-                     {"passed", last ? json(last->passed) : json()},
-                     {"endedBy", cycleEndName(end)}};
+  json line = {{"id", kv::randomUuid()},
+               {"event", "cycle-end"},
+               {"time", utcTimestamp(time)},
+               {"host", kv::hostName()},
+               {"user", kv::userName()},
+               {"program", "kvuploader-cli"},
+               {"version", KV_VERSION},
+               {"station", station.name},
+               {"slot", slot.number},
+               {"port", slot.port.name},
+               {"tries", shown(station, slot).tryNumber},
+               {"passed", last ? json(last->passed) : json()},
+               {"endedBy", cycleEndName(end)}};
+  if (end == CycleEnd::AutoRearm) {
+    line["rearmedWithoutUnplug"] = shown(station, slot).rearmedWithoutUnplug;
+  }
   std::string error;
   const std::string path =
       station.options.recordPath.empty() ? kv::defaultRecordPath() : station.options.recordPath;
@@ -209,11 +228,52 @@ void closeCycles(Station& station, Slot& slot) {
     if (slot.boardOpen) {
       countBoard(station, slot, false);
     }
+    // The re-arm timer with the same board seated all along: it is flashed
+    // again, which the operator should see.
+    shown(station, slot).rearmedWithoutUnplug =
+        *end == CycleEnd::AutoRearm && slot.watch->held() && slot.watch->busy();
     publish(station, slot, SlotEventKind::CycleEnded, cycleEndName(*end));
     recordCycleEnd(station, slot, *end);
     shown(station, slot).tryNumber = 0;
     station.changed = true;
   }
+}
+
+// A record that cannot take a line would leave boards flashed without a
+// trace: found before any slot starts (an empty line adds nothing, but
+// opens, locks and syncs the file as every board's line will).
+std::string recordUnwritable(const Options& options) {
+  if (options.noRecord) {
+    return {};
+  }
+  const std::string path =
+      options.recordPath.empty() ? kv::defaultRecordPath() : options.recordPath;
+  std::string error;
+  return kv::appendLineDurably(path, "", error) ? std::string()
+                                                : texts::cli::stationRecordUnwritable(error);
+}
+
+// A slot that can never be a port would wait for ever: a name that maps to
+// no device (COM300), or a path to a file or a folder. A device that is not
+// there yet, or a selector that matches nothing yet, waits for its board.
+std::string impossibleSlot(const std::vector<std::string>& ports) {
+  for (const std::string& port : ports) {
+    if (kv::isPortSelector(port)) {
+      continue;
+    }
+    const std::string path = kv::resolvePortName(port);
+    std::error_code error;
+    const auto status = std::filesystem::status(kv::fsPath(path), error);
+    if (path.empty() || std::filesystem::is_regular_file(status) ||
+        std::filesystem::is_directory(status)) {
+      return texts::cli::impossibleSlot(port);
+    }
+  }
+  return {};
+}
+
+std::string portIdentity(const std::string& port) {
+  return kv::identityText(kv::readSerialDevice(kv::resolvePortName(port)));
 }
 
 std::string deviceSerial(const std::string& port) {
@@ -256,7 +316,9 @@ void startTry(Station& station, Slot& slot) {
     model.last.reset();  // a new board: the last one's result goes
   }
   model.progress = {};
+  model.needsNewUpdate = false;
   model.tryStartedAt = now();
+  slot.place = portPlace(slot.port.name);
   station.state.firstBoardAt = station.state.firstBoardAt.value_or(model.tryStartedAt);
   slot.pending.clear();
   slot.rawReport.clear();
@@ -267,7 +329,8 @@ void startTry(Station& station, Slot& slot) {
   const std::vector<std::string> args =
       childArguments(options, slot.port.name, slot.port.logPath,
                      {"--station-name", station.name, "--station-slot", std::to_string(slot.number),
-                      "--station-try", std::to_string(slot.machine.tryNumber())});
+                      "--station-try", std::to_string(slot.machine.tryNumber()), "--station-copy",
+                      options.imageCopy});
   std::string why;
   slot.child = station.starts++;
   publish(station, slot, SlotEventKind::TryStarted);
@@ -321,6 +384,8 @@ void tryEnded(Station& station, Slot& slot) {
   SlotModel& model = shown(station, slot);
   model.last = tryResult(report, status);
   const bool passed = model.last->passed;
+  // Cut short by the stop: the board holds part of an image.
+  model.needsNewUpdate = !passed && station.stopping;
   slot.machine.ended(passed, report && retryCures(*report), now());
   if (station.options.json) {
     station.console.out << stationTryJson(
@@ -335,6 +400,9 @@ void tryEnded(Station& station, Slot& slot) {
   }
   countBoard(station, slot, passed);
   publish(station, slot, passed ? SlotEventKind::Passed : SlotEventKind::Failed);
+  if (slot.held) {
+    publish(station, slot, SlotEventKind::HeldByFails);
+  }
 }
 
 // A process held stopped by a signal (SIGSTOP) holds its board without a
@@ -430,6 +498,7 @@ void passOn(Station& station, PassedOn& passed) {
 // What the port's probe or watch saw of the board.
 void hearPort(Slot& slot, StationTime time) {
   if (const std::optional<Probe> probe = slot.prober->take()) {
+    slot.noAdapter = *probe == Probe::NoAdapter;
     slot.machine.probed(*probe, time);
   }
   if (slot.watch->takeLeft()) {
@@ -444,25 +513,38 @@ void hearPort(Slot& slot, StationTime time) {
 void watchResult(Station& station, Slot& slot) {
   const bool showing = slot.machine.state() == SlotState::Result && !station.stopping;
   if (showing && !slot.watch->busy()) {
-    slot.watch->start();
+    slot.watch->start(slot.place);
   } else if (!showing && slot.watch->watching()) {
     slot.watch->stop();
   }
 }
 
-void stepSlot(Station& station, Slot& slot, int rearms) {
-  const StationTime time = now();
-  hearPort(slot, time);
-  for (int i = 0; i < rearms; ++i) {
+// Enter (`all`) re-arms every slot but a held one; the slot's own key
+// (`own`) re-arms it alone, and lets a held one go. A slot without a key of
+// its own is let go by Enter.
+void rearmSlot(Station& station, Slot& slot, bool all, bool own) {
+  const bool release = own || (all && slot.number > kKeyedSlots);
+  if (slot.held && release) {
+    slot.held = false;
+    shown(station, slot).failsInARow = 0;
+    station.changed = true;
+  }
+  if (own || (all && !slot.held)) {
     slot.machine.rearm();
   }
+}
+
+void stepSlot(Station& station, Slot& slot, bool all, bool own) {
+  const StationTime time = now();
+  hearPort(slot, time);
+  rearmSlot(station, slot, all, own);
   slot.machine.tick(time);
   if (station.stopping) {
     slot.machine.stop();
   }
   closeCycles(station, slot);
   watchResult(station, slot);
-  const bool portFree = !slot.prober->busy() && !slot.watch->busy();
+  const bool portFree = !slot.prober->busy() && !slot.watch->busy() && !slot.held;
   if (slot.machine.startDue() && !station.stopping && !slot.child && portFree &&
       imageUnchanged(station)) {
     startTry(station, slot);
@@ -473,6 +555,9 @@ void stepSlot(Station& station, Slot& slot, int rearms) {
   }
   SlotModel& model = shown(station, slot);
   if (const SlotPhase phase = phaseOf(slot, model); phase != model.phase) {
+    if (phase == SlotPhase::Settling) {
+      model.identity = portIdentity(slot.port.name);  // the adapter may be another now
+    }
     model.phase = phase;
     station.changed = true;
   }
@@ -533,8 +618,14 @@ void runLoop(Station& station) {
     }
     const int rearms = g_rearms.load();
     for (Slot& slot : station.slots) {
+      bool own = false;
+      if (slot.number <= kKeyedSlots) {
+        const int count = g_slotRearms[static_cast<size_t>(slot.number)].load();
+        own = count > slot.keyRearmsSeen;
+        slot.keyRearmsSeen = count;
+      }
       watchHeld(station, slot);
-      stepSlot(station, slot, rearms > rearmsSeen ? 1 : 0);
+      stepSlot(station, slot, rearms > rearmsSeen, own);
     }
     rearmsSeen = rearms;
     showForwarding(station);
@@ -554,17 +645,35 @@ void runLoop(Station& station) {
   }
 }
 
-int refuse(const Options& options, Console& console, int status, const std::string& error) {
+int refuse(const Options& options, Console& console, int status, const std::string& error,
+           const char* outcome = "usage-error") {
   console.err << texts::cli::kErrorPrefix << error << '\n';
   if (options.json) {
     UpdateReport report = usageErrorReport(error);
+    report.outcome = outcome;
     report.exitStatus = status;
     console.out << toJson(report);
   }
   return status;
 }
 
+// An image the check refuses would fail every board without a byte sent:
+// neither a profile nor the station takes it. 0 when the check finds no fault.
+int refuseFaultyImage(const Options& options, Console& console, bool profile) {
+  const std::optional<ImageFaults> faults = imageFaults(options);
+  if (!faults) {
+    return 0;
+  }
+  return refuse(
+      options, console, exitstatus::kCheckFaults,
+      texts::cli::stationImageFaults(faults->list, faults->firstOnly, options.image, profile),
+      "image-faults");
+}
+
 int writeProfile(const Options& options, Console& console) {
+  if (const int status = refuseFaultyImage(options, console, true); status != 0) {
+    return status;
+  }
   std::string text;
   std::string error;
   if (!stationProfileText(options, text, error)) {
@@ -578,6 +687,13 @@ int writeProfile(const Options& options, Console& console) {
                   texts::cli::profileNotWritten(options.writeProfilePath));
   }
   console.err << texts::cli::profileWritten(options.writeProfilePath) << '\n';
+  // A COMn slot means whatever this user's port map says, which another
+  // user or machine running the profile may map elsewhere.
+  for (const std::string& port : options.ports) {
+    if (kv::comPortNumber(port) > 0) {
+      console.err << texts::cli::profileComSlot(port, kv::resolvePortName(port)) << '\n';
+    }
+  }
   return 0;
 }
 
@@ -601,6 +717,18 @@ std::string recordClash(const Options& options) {
   return clash ? texts::en::cannotUseRecord(*files.record, clash->reason) : std::string();
 }
 
+void addSlots(Station& station, const BatchPlan& plan) {
+  for (size_t i = 0; i < plan.ports.size(); ++i) {
+    Slot slot(static_cast<int>(i + 1), plan.ports[i], station.options);
+    SlotModel model;
+    model.slot = slot.number;
+    model.port = slot.port.name;
+    model.identity = portIdentity(slot.port.name);
+    station.state.slots.push_back(std::move(model));
+    station.slots.push_back(std::move(slot));
+  }
+}
+
 }  // namespace
 
 int runStation(const Options& given, Console& console) {
@@ -621,6 +749,9 @@ int runStation(const Options& given, Console& console) {
   if (const std::string clash = recordClash(options); !clash.empty()) {
     return refuse(options, console, exitstatus::kUsage, clash);
   }
+  if (const std::string why = impossibleSlot(options.ports); !why.empty()) {
+    return refuse(options, console, exitstatus::kUsage, why);
+  }
   if (!options.writeProfilePath.empty()) {
     return writeProfile(options, console);
   }
@@ -630,7 +761,7 @@ int runStation(const Options& given, Console& console) {
     return refuse(options, console, exitstatus::kUsage,
                   texts::cli::logDirNotFolder(options.logDir));
   }
-  const BatchPlan plan = planBatch(options.ports, options.logDir);
+  const BatchPlan plan = planBatch(options.ports, options.logDir, true);
   if (!plan.error.empty()) {
     return refuse(options, console, exitstatus::kUsage, plan.error);
   }
@@ -642,20 +773,20 @@ int runStation(const Options& given, Console& console) {
     }
     options.imageSha256 = facts.sha256;
   }
+  StationImageCopy copy;
+  if (const std::string why = copy.make(options.image, options.imageSha256); !why.empty()) {
+    return refuse(options, console, exitstatus::kNoImage, why);
+  }
+  options.imageCopy = copy.path();
+  if (const int status = refuseFaultyImage(options, console, false); status != 0) {
+    return status;
+  }
   Station station(options, console,
                   options.stationName.empty() ? kv::hostName() : options.stationName);
   station.state.station = station.name;
   station.state.image = {options.image, options.imageSha256, facts.header};
   station.state.startedAt = std::chrono::system_clock::now();
-  for (size_t i = 0; i < plan.ports.size(); ++i) {
-    Slot slot(static_cast<int>(i + 1), plan.ports[i], options);
-    SlotModel model;
-    model.slot = slot.number;
-    model.port = slot.port.name;
-    model.identity = kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
-    station.state.slots.push_back(std::move(model));
-    station.slots.push_back(std::move(slot));
-  }
+  addSlots(station, plan);
   // Before any slot starts: a port that is taken stops the station here.
   if (!options.dashboard.empty()) {
     station.dashboard = StationDashboard::start(options.dashboard, error);
@@ -667,6 +798,9 @@ int runStation(const Options& given, Console& console) {
         [&dashboard = *station.dashboard](const StationSnapshot& state, const SlotEvent*) {
           dashboard.show(state);
         });
+  }
+  if (const std::string why = recordUnwritable(options); !why.empty()) {
+    return refuse(options, console, exitstatus::kUsage, why);
   }
   station.screen = std::make_unique<StationScreen>(options, console);
   station.model.subscribe(

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/terminal/text_width.h"
 #include "engine/update_record.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "texts/cli.h"
 #include "texts/cli_station.h"
@@ -22,11 +22,13 @@ double secondsBetween(StationTime from, StationTime to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-std::string stateText(const SlotModel& slot, StationTime now) {
+std::string phaseText(const SlotModel& slot, StationTime now) {
   const std::string reason = slot.last ? slot.last->message : std::string();
   switch (slot.phase) {
     case SlotPhase::Waiting:
-      return texts::cli::kWaitingForBoard;
+      // The last board's result stays in sight until the next board starts.
+      return slot.last ? texts::cli::waitingAfter(slot.last->passed)
+                       : std::string(texts::cli::kWaitingForBoard);
     case SlotPhase::WaitingForAdapter:
       return texts::cli::kWaitingForAdapter;
     case SlotPhase::Held:
@@ -52,8 +54,18 @@ std::string stateText(const SlotModel& slot, StationTime now) {
 
 }  // namespace
 
+std::string stateText(const SlotModel& slot, StationTime now) {
+  std::string text = phaseText(slot, now);
+  if (slot.rearmedWithoutUnplug &&
+      (slot.phase == SlotPhase::Settling || slot.phase == SlotPhase::Updating)) {
+    text += texts::cli::kRearmedWithoutUnplug;
+  }
+  return text;
+}
+
 std::string formatSlotLine(const SlotModel& slot, size_t nameWidth, int width, StationTime now) {
-  std::string line = fitColumns(slot.port, std::max(nameWidth, columnsOf(slot.port)));
+  std::string line = std::to_string(slot.slot) + " " +
+                     fitColumns(slot.port, std::max(nameWidth, columnsOf(slot.port)));
   const std::string counts = texts::cli::slotCounts(slot.passed, slot.failed);
   // Padded so that the counts stand in a column while the states change.
   const std::string state = stateText(slot, now);
@@ -101,6 +113,39 @@ std::string slotEventText(const SlotModel& slot, const SlotEvent& event) {
   return {};
 }
 
+std::vector<std::string> stationScreenLines(const StationSnapshot& station, int columns, int rows) {
+  // A column short of the width: a line that fills it makes some terminals
+  // wrap before the next.
+  const size_t room = static_cast<size_t>(std::max(1, columns - 1));
+  const size_t wanted = station.slots.size() + 1;
+  if (rows > 0 && static_cast<size_t>(rows) < wanted) {
+    // Drawn over again, more lines than rows would scroll away and leave stale copies.
+    return {std::string(firstColumns(texts::cli::screenTooSmall(rows, wanted), room))};
+  }
+  size_t nameWidth = 0;
+  for (const SlotModel& slot : station.slots) {
+    nameWidth = std::max(nameWidth, columnsOf(slot.port));
+  }
+  std::vector<std::string> lines;
+  for (const SlotModel& slot : station.slots) {
+    lines.push_back(formatSlotLine(slot, nameWidth, columns - 1, station.now));
+  }
+  lines.emplace_back(firstColumns(formatStationFooter(station), room));
+  return lines;
+}
+
+std::string slotColour(const SlotModel& slot) {
+  switch (slot.phase) {
+    case SlotPhase::Passed:
+      return "\x1b[32m";
+    case SlotPhase::Failed:
+    case SlotPhase::Held:
+      return "\x1b[31m";
+    default:
+      return {};
+  }
+}
+
 std::string formatStationEvent(const SlotModel& slot, const std::string& what) {
   return utcTimestamp(std::chrono::system_clock::now()) + " " +
          texts::cli::slotEvent(slot.port, slot.slot, what);
@@ -110,7 +155,11 @@ StationScreen::StationScreen(const Options& options, Console& console)
     : m_console(console),
       m_options(options),
       m_live(console.terminal && !options.json && !options.quiet && enableTerminalEscapes()),
-      m_events(!m_live && !options.json) {}
+      m_events(!m_live && !options.json) {
+  // https://no-color.org: present and not empty asks for no colour.
+  const char* noColour = std::getenv("NO_COLOR");
+  m_colour = m_live && (noColour == nullptr || noColour[0] == '\0');
+}
 
 void StationScreen::started(const std::string& name, size_t slots, bool singleKeys) {
   if (m_options.json) {
@@ -143,26 +192,27 @@ void StationScreen::draw(const StationSnapshot& station) {
     return;
   }
   const int columns = width();
-  size_t nameWidth = 0;
-  for (const SlotModel& slot : station.slots) {
-    nameWidth = std::max(nameWidth, columnsOf(slot.port));
+  const int rows = m_console.measureHeight ? m_console.measureHeight() : 24;
+  const std::vector<std::string> lines = stationScreenLines(station, columns, rows);
+  std::vector<std::string> colours;
+  for (size_t i = 0; m_colour && lines.size() > station.slots.size() && i < station.slots.size();
+       ++i) {
+    colours.push_back(slotColour(station.slots[i]));
   }
-  // A column short of the width: a line that fills it makes some terminals
-  // wrap before the next.
-  std::vector<std::string> lines;
-  for (const SlotModel& slot : station.slots) {
-    lines.push_back(formatSlotLine(slot, nameWidth, columns - 1, station.now));
-  }
-  lines.emplace_back(
-      firstColumns(formatStationFooter(station), static_cast<size_t>(std::max(1, columns - 1))));
-  m_console.err << m_drawing.redraw(lines, columns) << std::flush;
+  m_console.err << m_drawing.redraw(lines, columns, colours) << std::flush;
 }
 
 void StationScreen::finished(const StationSnapshot& station) {
-  if (!m_options.json) {
-    m_console.err << texts::cli::kStationStopped << formatStationFooter(station) << '\n'
-                  << std::flush;
+  if (m_options.json) {
+    return;
   }
+  m_console.err << texts::cli::kStationStopped << formatStationFooter(station) << '\n';
+  for (const SlotModel& slot : station.slots) {
+    if (slot.needsNewUpdate) {
+      m_console.err << texts::cli::needsNewUpdate(slot.port, slot.slot) << '\n';
+    }
+  }
+  m_console.err << std::flush;
 }
 
 }  // namespace kvcli

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "cli/single/options.h"
 #include "cli/single/run.h"
@@ -19,6 +20,12 @@ std::string formatSlotLine(const SlotModel& slot, size_t nameWidth, int width, S
 std::string formatStationFooter(const StationSnapshot& station);
 // What an event line says happened: "PASS", "updating (try 2)", ...
 std::string slotEventText(const SlotModel& slot, const SlotEvent& event);
+// The terminal's lines: one per slot and the footer; or, when the terminal
+// has fewer `rows` than that, one line that says so.
+std::vector<std::string> stationScreenLines(const StationSnapshot& station, int columns, int rows);
+// The SGR sequence a slot's line is drawn in: green for PASS, red for FAIL
+// and a held slot, none for the rest.
+std::string slotColour(const SlotModel& slot);
 // "2026-12-15T22:10:07.315Z COM1 (slot 1): PASS"
 std::string formatStationEvent(const SlotModel& slot, const std::string& what);
 
@@ -41,6 +48,7 @@ class StationScreen {
   const Options& m_options;
   bool m_live = false;
   bool m_events = false;
+  bool m_colour = false;  // PASS green and FAIL red, unless NO_COLOR asks for none
   LiveDrawing m_drawing;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/device_identity.h"
 #include "platform/port_selector.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
@@ -35,6 +36,15 @@ bool gone(kv::PortError error) {
 
 }  // namespace
 
+std::string portPlace(const std::string& port) {
+  const std::string device = deviceOf(port);
+  const std::string path = device.empty() ? std::string() : kv::resolvePortName(device);
+  if (path.empty()) {
+    return {};
+  }
+  return kv::deviceIdentity(path) + "|" + kv::readSerialDevice(path).serial;
+}
+
 BoardWatch::~BoardWatch() {
   m_stop = true;
   if (m_thread.joinable()) {
@@ -42,11 +52,12 @@ BoardWatch::~BoardWatch() {
   }
 }
 
-void BoardWatch::start() {
+void BoardWatch::start(std::string place) {
   m_stop = true;
   if (m_thread.joinable()) {
     m_thread.join();
   }
+  m_place = std::move(place);
   m_stop = false;
   m_done = false;
   m_left = false;
@@ -80,6 +91,11 @@ void BoardWatch::run() {
   }
   if (!opened.port) {
     m_left = !m_stop && gone(opened.error);
+    return;
+  }
+  if (portPlace(m_port) != m_place) {
+    m_left = true;  // the board went before the watch began, and another came
+    opened.port->close();
     return;
   }
   m_held = true;

@@ -13,6 +13,11 @@
 
 namespace kvcli {
 
+// Where a port name or selector leads now: the device and its adapter's
+// serial number; empty when it leads nowhere. A board whose port leads
+// elsewhere after its update (a new terminal, another adapter) has left.
+std::string portPlace(const std::string& port);
+
 class BoardWatch {
  public:
   explicit BoardWatch(std::string port) : m_port(std::move(port)) {}
@@ -20,8 +25,9 @@ class BoardWatch {
   BoardWatch(const BoardWatch&) = delete;
   BoardWatch& operator=(const BoardWatch&) = delete;
 
-  // Holds the port and watches it on a thread of its own.
-  void start();
+  // Holds the port and watches it on a thread of its own. `place`: where
+  // the port led when the board's update started (portPlace()).
+  void start(std::string place);
   // Asks the watch to end without waiting for it; busy() until it has let
   // go of the port.
   void stop();
@@ -39,6 +45,7 @@ class BoardWatch {
   void run();
 
   std::string m_port;
+  std::string m_place;
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_done{false};

@@ -180,7 +180,8 @@ std::string batchLogName(const std::string& port) {
   return logNameWith(tag.empty() ? "port" : tag);
 }
 
-BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir) {
+BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir,
+                    bool waitForAdapters) {
   BatchPlan plan;
   if (ports.empty()) {
     plan.error = texts::cli::kNoPortGiven;
@@ -195,12 +196,12 @@ BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& lo
     if (kv::isPortSelector(port)) {
       const kv::PortSelection selection =
           kv::selectPort(port, kv::listSerialDevices(kv::deviceSources()));
-      if (!selection.error.empty()) {
+      if (!selection.error.empty() && !(waitForAdapters && selection.noneMatched)) {
         plan.error = selection.error;
         plan.ports.clear();
         return plan;
       }
-      device = selection.device.devicePath;
+      device = selection.error.empty() ? selection.device.devicePath : port;
     }
     const auto [taken, fresh] = seen.emplace(deviceIdentity(device), port);
     if (!fresh) {

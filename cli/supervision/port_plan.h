@@ -42,6 +42,9 @@ std::string batchLogName(const std::string& port);
 inline constexpr size_t kMaxPortListBytes = 1024 * 1024;
 std::optional<std::vector<std::string>> portsOf(const Options& options, std::string& error);
 // Checks the ports (none twice, no device under two names) and names their logs.
-BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir);
+// `waitForAdapters`: a selector that matches no device yet is planned as it
+// is (the station's slot waits for its adapter); otherwise it is an error.
+BatchPlan planBatch(const std::vector<std::string>& ports, const std::string& logDir,
+                    bool waitForAdapters = false);
 
 }  // namespace kvcli

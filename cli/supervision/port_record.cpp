@@ -27,7 +27,10 @@ std::optional<std::string> keptLogOf(const std::string& logPath) {
 }
 
 std::string recordUnreported(const Options& options, const UnreportedEnd& end) {
-  UpdateRequest request{options.image, end.port, std::nullopt};
+  UpdateRequest request{imageSource(options), end.port, std::nullopt};
+  if (!options.imageCopy.empty()) {
+    request.imageName = options.image;
+  }
   request.record = !options.noRecord;
   request.recordPath = options.recordPath;
   request.program = "kvuploader-cli";

@@ -19,10 +19,23 @@ std::string LiveDrawing::upOver(int width) {
 }
 
 std::string LiveDrawing::redraw(const std::vector<std::string>& lines, int width) {
+  return redraw(lines, width, {});
+}
+
+std::string LiveDrawing::redraw(const std::vector<std::string>& lines, int width,
+                                const std::vector<std::string>& colours) {
   std::string text = upOver(width);
-  for (const std::string& line : lines) {
-    text.append(line).append("\x1b[K\n");
-    m_drawn.push_back(columnsOf(line));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool coloured = i < colours.size() && !colours[i].empty();
+    if (coloured) {
+      text.append(colours[i]);
+    }
+    text.append(lines[i]);
+    if (coloured) {
+      text.append("\x1b[0m");
+    }
+    text.append("\x1b[K\n");
+    m_drawn.push_back(columnsOf(lines[i]));
   }
   text.append("\x1b[J");
   return text;

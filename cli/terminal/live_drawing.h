@@ -15,6 +15,10 @@ class LiveDrawing {
   // wiped to its end and what a larger drawing left below wiped too.
   // `width`: the terminal's columns now.
   std::string redraw(const std::vector<std::string>& lines, int width);
+  // The same with each line in its colour: `colours[i]` is the SGR sequence
+  // that starts line i ("\x1b[32m"), empty for none. A colour takes no column.
+  std::string redraw(const std::vector<std::string>& lines, int width,
+                     const std::vector<std::string>& colours);
   // The escapes that take the last drawing away, so that a line that stays
   // (a warning) can take its place; nothing when nothing is drawn.
   std::string wipe(int width);

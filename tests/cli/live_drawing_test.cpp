@@ -35,6 +35,15 @@ TEST(LiveDrawing, GoesBackUpOverTheRowsTheLastDrawingTook) {
   }
 }
 
+// A line in colour is wrapped in its sequence and the reset, and the colour
+// takes no column: going back up counts the text alone.
+TEST(LiveDrawing, AColourTakesNoColumn) {
+  LiveDrawing drawing;
+  const std::string first = drawing.redraw({std::string(40, 'x'), "plain"}, 40, {"\x1b[32m", ""});
+  EXPECT_EQ(first, "\x1b[32m" + std::string(40, 'x') + "\x1b[0m\x1b[K\nplain\x1b[K\n\x1b[J");
+  EXPECT_EQ(drawing.redraw({"a"}, 40).substr(0, 5), "\r\x1b[2A");
+}
+
 TEST(LiveDrawing, WipeTakesTheDrawingAwayOnce) {
   LiveDrawing drawing;
   EXPECT_EQ(drawing.wipe(80), "");

@@ -132,6 +132,8 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--station", "--port", "COM1", "--dashboard", "http://x", "a.mot"},
        "--dashboard takes [ADDRESS:]PORT"},
       {{"--station", "--port", "COM1", "--dashboard=70000", "a.mot"}, "--dashboard takes"},
+      {{"--port", "COM1", "--station-copy", "c.mot", "a.mot"}, "belongs to a station's"},
+      {{"--station", "--port", "COM1", "--station-copy", "c.mot", "a.mot"}, "do not go with"},
       {{"--station", "--check", "a.mot"}, "not to --check"},
       // The record's database.
       {{"--record-db", "service=l3", "--no-record", "--port", "COM1", "a.mot"},
@@ -179,9 +181,12 @@ TEST(Options, StationCommandLines) {
   EXPECT_EQ(profile.options->profilePath, "station.json");
 
   // The station's process for one board says which slot and try it is.
-  const ParsedOptions child = parse({"--port", "COM1", "--json", "--status-lines", "--station-name",
-                                     "b", "--station-slot", "2", "--station-try", "3", "a.mot"});
+  const ParsedOptions child =
+      parse({"--port", "COM1", "--json", "--status-lines", "--station-name", "b", "--station-slot",
+             "2", "--station-try", "3", "--station-copy", "copy/a.mot", "a.mot"});
   ASSERT_TRUE(child.options) << child.error;
+  EXPECT_EQ(imageSource(*child.options), "copy/a.mot");  // read from the copy
+  EXPECT_EQ(child.options->image, "a.mot");              // named as given
   EXPECT_FALSE(child.options->station);
   EXPECT_EQ(child.options->slot, 2);
   EXPECT_EQ(child.options->tryNumber, 3);

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "cli/single/run.h"
 #include "image/image_facts.h"
+#include "platform/console.h"
 #include "testkit/test_image.h"
 
 namespace kvcli {
@@ -283,6 +286,91 @@ TEST_F(StationProfile, ImageChangedAfterLockingIsNamedWithWhatDiffers) {
   fs::remove(m_image);
   EXPECT_FALSE(stationImageUnchanged(options, error));
   EXPECT_EQ(error.rfind("cannot read the image " + m_image + ": ", 0), 0u) << error;
+}
+
+// An image with a fault the check refuses would fail every board without a
+// byte sent: it is neither locked in a profile nor started, and the refusal
+// names the line.
+TEST_F(StationProfile, AnImageTheCheckRefusesIsNeitherLockedNorStarted) {
+  kvtest::TestImage image;
+  image.header = "KQ-FW 1.0";
+  image.records = 8;
+  std::string text = kvtest::imageText(image);
+  size_t line3 = 0;
+  for (int i = 0; i < 2; ++i) {
+    line3 = text.find('\n', line3) + 1;
+  }
+  const size_t sum = text.find('\n', line3) - 1;  // the checksum's last digit
+  text[sum] = text[sum] == '0' ? '1' : '0';
+  write("fw.mot", text);
+  const std::string profile = m_dir + "/station.json";
+  const struct {
+    std::vector<std::string_view> extra;
+    const char* says;
+  } cases[] = {
+      {{"--write-profile", profile}, "no profile is written with it"},
+      {{}, "the station starts no board with it"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string_view> args = {"--station", "--port", "COM3", "--no-record"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.push_back(m_image);
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{out, err};
+    EXPECT_EQ(runMain(args, console), 20) << err.str();
+    EXPECT_NE(err.str().find(m_image + ":3: "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(profile));
+  }
+}
+
+// A record that cannot take a line is found before any slot starts.
+TEST_F(StationProfile, ARecordThatCannotBeWrittenStartsNoSlot) {
+  write("plain.txt", "not a folder");
+  fs::create_directory(m_dir + "/folder.jsonl");
+  const std::string records[] = {m_dir + "/folder.jsonl", m_dir + "/plain.txt/updates.jsonl"};
+  for (const std::string& record : records) {
+    const std::vector<std::string_view> args = {"--station", "--port", "COM3",
+                                                "--record",  record,   m_image};
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{out, err};
+    EXPECT_EQ(runMain(args, console), 1) << err.str();
+    EXPECT_NE(err.str().find("the record cannot be written ("), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the station starts no board without it"), std::string::npos);
+  }
+}
+
+// A slot that can never be a port is refused before any slot starts,
+// instead of waiting for ever.
+TEST_F(StationProfile, ASlotThatCanNeverBeAPortIsRefused) {
+  const std::string slots[] = {"COM300", "COM0", m_image, m_dir};
+  for (const std::string& slot : slots) {
+    const std::vector<std::string_view> args = {"--station", "--port", slot, "--no-record",
+                                                m_image};
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{out, err};
+    EXPECT_EQ(runMain(args, console), 1) << err.str();
+    EXPECT_NE(err.str().find(slot + " can never be a port"), std::string::npos) << err.str();
+  }
+}
+
+// A profile's COMn slot depends on the port map of whoever runs it: the
+// profile is written, with a warning naming where the slot leads now.
+TEST_F(StationProfile, AComSlotInAWrittenProfileIsWarnedOf) {
+  const std::string profile = m_dir + "/station.json";
+  const std::vector<std::string_view> args = {"--station",       "--port",       "COM3",
+                                              "--port",          "/dev/ttyUSB2", "--no-record",
+                                              "--write-profile", profile,        m_image};
+  std::ostringstream out;
+  std::ostringstream err;
+  Console console{out, err};
+  EXPECT_EQ(runMain(args, console), 0) << err.str();
+  EXPECT_TRUE(fs::exists(profile));
+  EXPECT_NE(err.str().find("warning: the slot COM3 leads to "), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("/dev/ttyUSB2 leads"), std::string::npos) << err.str();
 }
 
 }  // namespace

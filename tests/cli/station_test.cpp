@@ -279,11 +279,12 @@ TEST(StationView, SlotLinesAndFooter) {
   slot.tryStartedAt = 0s;
   slot.tryNumber = 2;
   slot.passed = 3;
-  EXPECT_EQ(formatSlotLine(slot, 6, 100, 12s),
-            "COM1    sending  25%   12 s (try 2)                   3 PASS 0 FAIL  no USB identity");
+  EXPECT_EQ(
+      formatSlotLine(slot, 6, 100, 12s),
+      "1 COM1    sending  25%   12 s (try 2)                   3 PASS 0 FAIL  no USB identity");
   slot.heldBySignalSince = 5s;  // its process stopped by SIGSTOP
   const std::string held = formatSlotLine(slot, 6, 100, 12s);
-  EXPECT_EQ(held.rfind("COM1    stopped by a signal since 7 s  ", 0), 0u) << held;
+  EXPECT_EQ(held.rfind("1 COM1    stopped by a signal since 7 s  ", 0), 0u) << held;
   EXPECT_NE(held.find("3 PASS 0 FAIL"), std::string::npos) << held;
   slot.heldBySignalSince.reset();
   slot.phase = SlotPhase::Failed;
@@ -301,6 +302,78 @@ TEST(StationView, SlotLinesAndFooter) {
   totals.firstBoardAt = 0s;
   totals.now = 3600s;
   EXPECT_EQ(formatStationFooter(totals), "4 boards: 3 PASS, 1 FAIL (75.0% pass), 4 boards/h");
+}
+
+// What a slot's line says in each of its states, from the model alone.
+TEST(StationView, EachStateOfASlot) {
+  SlotResult failed;
+  failed.message = "no answer";
+  SlotResult passed;
+  passed.passed = true;
+  const struct {
+    SlotPhase phase;
+    std::optional<SlotResult> last;
+    bool rearmedWithoutUnplug;
+    const char* says;
+  } cases[] = {
+      {SlotPhase::Waiting, std::nullopt, false, "waiting for a board "},
+      {SlotPhase::Waiting, passed, false, "waiting for a board (last: PASS)"},
+      {SlotPhase::Waiting, failed, false, "waiting for a board (last: FAIL)"},
+      {SlotPhase::WaitingForAdapter, std::nullopt, false, "waiting for its adapter"},
+      {SlotPhase::Settling, std::nullopt, false, "board found, starting "},
+      {SlotPhase::Settling, passed, true,
+       "board found, starting (re-armed by the timer, the board never left)"},
+      {SlotPhase::Updating, std::nullopt, false, "sending  25%   12 s (try 1)"},
+      {SlotPhase::RetryWait, failed, false, "FAIL, try 2 once it answers: no answer"},
+      {SlotPhase::Passed, passed, false, "PASS "},
+      {SlotPhase::Failed, failed, false, "FAIL: no answer"},
+      {SlotPhase::Held, failed, false, "held: 3 FAILs in a row, check the fixture"},
+  };
+  for (const auto& c : cases) {
+    SlotModel slot;
+    slot.slot = 4;
+    slot.port = "COM7";
+    slot.phase = c.phase;
+    slot.last = c.last;
+    slot.rearmedWithoutUnplug = c.rearmedWithoutUnplug;
+    slot.progress = {PortState::Sending, 50, 200};
+    slot.tryNumber = 1;
+    slot.failsInARow = 3;
+    const std::string line = formatSlotLine(slot, 4, 120, 12s);
+    EXPECT_EQ(line.rfind(std::string("4 COM7  ") + c.says, 0), 0u) << line;
+    EXPECT_NE(line.find("0 PASS 0 FAIL"), std::string::npos) << line;  // the counts stay
+    const bool red = c.phase == SlotPhase::Failed || c.phase == SlotPhase::Held;
+    EXPECT_EQ(slotColour(slot), c.phase == SlotPhase::Passed ? "\x1b[32m"
+                                : red                        ? "\x1b[31m"
+                                                             : "")
+        << line;
+  }
+}
+
+// Eight slots and a footer need nine rows: a terminal with fewer says so
+// in one line instead of scrolling copies of the drawing away.
+TEST(StationView, AScreenTooSmallForTheSlotsSaysSo) {
+  StationSnapshot station;
+  for (int i = 1; i <= 8; ++i) {
+    SlotModel slot;
+    slot.slot = i;
+    slot.port = "COM" + std::to_string(i);
+    station.slots.push_back(slot);
+  }
+  const struct {
+    int rows;
+    size_t lines;
+  } cases[] = {{6, 1}, {8, 1}, {9, 9}, {24, 9}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> lines = stationScreenLines(station, 80, c.rows);
+    ASSERT_EQ(lines.size(), c.lines) << c.rows;
+    if (c.lines == 1) {
+      EXPECT_EQ(lines[0], "the screen is too small: " + std::to_string(c.rows) +
+                              " rows, the slots need 9; make it taller");
+    } else {
+      EXPECT_EQ(lines[7].rfind("8 COM8", 0), 0u) << lines[7];
+    }
+  }
 }
 
 TEST(StationRecord, ATryNamesItsStationSlotAndTry) {
@@ -336,11 +409,12 @@ TEST(StationKeys, TerminalKeys) {
   struct Case {
     const char* name;
     std::string typed;
-    std::vector<StationKey> expected;
+    std::vector<StationKeyPress> expected;
   };
-  const auto N = StationKey::None;
-  const auto R = StationKey::Rearm;
-  const auto Q = StationKey::Quit;
+  const StationKeyPress N = StationKey::None;
+  const StationKeyPress R = StationKey::Rearm;
+  const StationKeyPress Q = StationKey::Quit;
+  const auto slot = [](int number) { return StationKeyPress(StationKey::RearmSlot, number); };
   const std::vector<Case> cases = {
       {"q needs no Enter", "q", {Q}},
       {"Q too", "Q", {Q}},
@@ -349,7 +423,10 @@ TEST(StationKeys, TerminalKeys) {
       {"Enter as CR LF is one", "\r\n", {R, N}},
       {"two Enters", "\n\n", {R, R}},
       {"two CR LFs", "\r\n\r\n", {R, N, R, N}},
-      {"other keys", "x 1", {N, N, N}},
+      {"other keys", "x 0", {N, N, N}},
+      {"a slot's own key", "1", {slot(1)}},
+      {"slots 1 to 9 have one", "92", {slot(9), slot(2)}},
+      {"a digit in a sequence is none", "\x1b[1~", {N, N, N, N}},
       {"an arrow", "\x1b[A", {N, N, N}},
       {"F2 is no Q", "\x1bOQ", {N, N, N}},
       {"a key with a modifier", "\x1b[1;5Q", {N, N, N, N, N, N}},
@@ -359,7 +436,7 @@ TEST(StationKeys, TerminalKeys) {
   };
   for (const Case& c : cases) {
     StationKeys keys;
-    std::vector<StationKey> got;
+    std::vector<StationKeyPress> got;
     for (const char key : c.typed) {
       got.push_back(keys.take(key));
     }
@@ -368,13 +445,22 @@ TEST(StationKeys, TerminalKeys) {
 }
 
 TEST(StationKeys, PipedLines) {
-  const std::vector<std::pair<std::string, StationKey>> cases = {
-      {"q", StationKey::Quit},   {"Q", StationKey::Quit},   {"q\r", StationKey::Quit},
-      {"", StationKey::Rearm},   {"\r", StationKey::Rearm}, {"quit", StationKey::Rearm},
+  const std::vector<std::pair<std::string, StationKeyPress>> cases = {
+      {"q", StationKey::Quit},
+      {"Q", StationKey::Quit},
+      {"q\r", StationKey::Quit},
+      {"", StationKey::Rearm},
+      {"\r", StationKey::Rearm},
+      {"quit", StationKey::Rearm},
       {" q", StationKey::Rearm},
+      {"3", {StationKey::RearmSlot, 3}},
+      {"3\r", {StationKey::RearmSlot, 3}},
+      {"0", StationKey::Rearm},
+      {"12", StationKey::Rearm},
   };
   for (const auto& [line, expected] : cases) {
-    EXPECT_EQ(stationLineKey(line), expected) << '"' << line << '"';
+    const StationKeyPress got = stationLineKey(line);
+    EXPECT_TRUE(got == expected) << '"' << line << '"';
   }
 }
 

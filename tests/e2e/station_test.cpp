@@ -59,6 +59,15 @@ class Station : public E2eTest {
     }
     return false;
   }
+  // Whether a slot's log has grown past `bytes`: its update is under way.
+  bool awaitLog(uintmax_t bytes) const {
+    for (const auto& entry : std::filesystem::directory_iterator(path("logs"))) {
+      if (entry.file_size() > bytes) {
+        return true;
+      }
+    }
+    return false;
+  }
   int stop() {
     m_station.signal(SIGINT);
     return m_station.wait(milliseconds(30'000));
@@ -153,6 +162,37 @@ TEST_F(Station, AChangedImageStopsTheStationBeforeTheNextBoard) {
   EXPECT_FALSE(fileExists(flashedPath("COM1")));
 }
 
+// The image is written over in place while a board is being updated: the
+// board still gets the bytes the station locked, the record names the image
+// with that SHA-256, and the station stops before the next board, naming
+// both hashes.
+TEST_F(Station, AnImageWrittenOverDuringAnUpdateNeverReachesTheBoard) {
+  m_image = makeImage(250);
+  std::filesystem::copy_file(m_image, path("locked.mot"));
+  startStation({"--port", "COM1"});
+  startDevice({"--baud", "115200", "--sector-size", "0", "--exit-after-reset"}, "COM1");
+  for (int i = 0; i < 400 && !awaitLog(2000); ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  makeImage(260);  // another image over it, in place, while the lines are sent
+  ASSERT_TRUE(awaitRecord(1, isTry)) << readFile(m_setup.stderrPath);
+  const json update = tries()[0];
+  EXPECT_EQ(update["resultName"], "updated") << update.dump();
+  EXPECT_EQ(update["image"], std::filesystem::absolute(m_image).string());
+  EXPECT_TRUE(sameImage(path("locked.mot"), flashedPath("COM1")));
+  std::filesystem::remove(flashedPath("COM1"));
+  m_devices.back()->waitExit(milliseconds(10'000));
+  startDevice({"--exit-after-reset"}, "COM1");
+  EXPECT_EQ(m_station.wait(milliseconds(30'000)), 2);
+  const std::string shown = readFile(m_setup.stderrPath);
+  EXPECT_NE(shown.find(m_image + " has changed: its SHA-256 is now "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(", not the locked " + update["sha256"].get<std::string>()),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(tries().size(), 1u);
+  EXPECT_FALSE(fileExists(flashedPath("COM1")));
+}
+
 // Ctrl-C, a closed terminal (SIGHUP) and a request to end (SIGTERM) each
 // stop the station without cutting a running update short.
 struct StationStop {
@@ -242,6 +282,37 @@ TEST_F(Station, EveryBoardSwappedInGetsItsOwnCycle) {
     EXPECT_EQ(ends[board]["passed"], true);
   }
   EXPECT_EQ(ends.back()["endedBy"], "station-stopped");
+  EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
+}
+
+// A slot with --max-fails FAILs in a row is held: a board seated after
+// them gets no update until the slot's key lets it go.
+TEST_F(Station, ASlotWithTooManyFailsInARowIsHeld) {
+  startStation({"--port", "COM1", "--max-fails", "2"});
+  for (size_t board = 1; board <= 2; ++board) {
+    startDevice({"--error-at", "3"}, "COM1");
+    ASSERT_TRUE(awaitRecord(board, isTry)) << readFile(m_setup.stderrPath);
+    m_devices.back()->terminate();
+  }
+  startDevice({}, "COM1");  // a good board, in a held slot
+  std::this_thread::sleep_for(milliseconds(4000));
+  EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
+  const std::vector<json> updates = tries();
+  ASSERT_EQ(updates.size(), 2u) << readFile(path("record.jsonl"));
+  for (const json& update : updates) {
+    EXPECT_EQ(update["resultName"], "transfer-failed");
+  }
+  EXPECT_FALSE(fileExists(flashedPath("COM1")));
+}
+
+// A slot named by what its adapter is waits for the adapter to be plugged
+// in, while the other slots work.
+TEST_F(Station, ASelectorThatMatchesNothingYetWaits) {
+  startStation({"--port", "usb:dead:beef", "--port", "COM1"});
+  startDevice({"--exit-after-reset"}, "COM1");
+  ASSERT_TRUE(awaitRecord(1, isCycleEnd)) << readFile(m_setup.stderrPath);
+  EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
+  EXPECT_EQ(tries().size(), 1u);
   EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
 }
 
