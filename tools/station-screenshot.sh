@@ -7,7 +7,8 @@
 #
 # Needs tmux and ImageMagick (convert) with the IPAGothic font. COM1 is paced
 # as a real line; COM2 answers line 30 with ERROR; COM3 hangs up at line 300
-# and is tried again once it answers; COM4 passes and stays seated.
+# and is tried again once it answers; COM4 passes and stays seated. A slot is
+# held after one FAIL (--max-fails 1), so COM2 shows its FAIL and then holds.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +32,7 @@ done
 cp "$root/samples/sample.mot" "$work/firmware.mot"
 
 pane_start 150 16 \
-  "$build/cli/kvuploader-cli --station --port COM1 --port COM2 --port COM3 --port COM4 --retry 1 --log-dir logs firmware.mot" \
+  "$build/cli/kvuploader-cli --station --port COM1 --port COM2 --port COM3 --port COM4 --retry 1 --max-fails 1 --log-dir logs firmware.mot" \
   "XDG_STATE_HOME=$work/state"
 
 sleep 12
