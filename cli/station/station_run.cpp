@@ -289,6 +289,12 @@ void startTry(Station& station, Slot& slot) {
   }
 }
 
+// The adapter's USB facts; none when the system knows no USB identity, so
+// that each view says so in its own words.
+std::string usbIdentity(const kv::SerialDevice& device) {
+  return device.usbId.empty() ? std::string() : kv::identityText(device);
+}
+
 // What the slot keeps of a try's end. `object`: the try's JSON object, when
 // it printed one.
 SlotResult tryResult(const std::optional<UpdateReport>& report, int status) {
@@ -652,7 +658,7 @@ int runStation(const Options& given, Console& console) {
     SlotModel model;
     model.slot = slot.number;
     model.port = slot.port.name;
-    model.identity = kv::identityText(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
+    model.identity = usbIdentity(kv::readSerialDevice(kv::resolvePortName(slot.port.name)));
     station.state.slots.push_back(std::move(model));
     station.slots.push_back(std::move(slot));
   }
