@@ -89,4 +89,8 @@ std::string profileWritten(const std::string& path);
 inline constexpr char kNoImageGiven[] = "no image given";
 inline constexpr char kNoSlots[] = "the station has no slots";
 
+// The terminal's word for a slot's adapter of which the system knows no USB
+// facts (the station leaves its identity empty).
+inline constexpr char kNoUsbIdentity[] = "no USB identity";
+
 }  // namespace texts::cli
