@@ -106,4 +106,8 @@ std::string stationImageFaults(const std::string& faults, bool firstOnly, const 
                                bool profile);
 inline constexpr char kNoSlots[] = "the station has no slots";
 
+// The terminal's word for a slot's adapter of which the system knows no USB
+// facts (the station leaves its identity empty).
+inline constexpr char kNoUsbIdentity[] = "no USB identity";
+
 }  // namespace texts::cli

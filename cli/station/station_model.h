@@ -51,9 +51,11 @@ struct SlotResult {
 };
 
 struct SlotModel {
-  int slot = 0;          // from 1
-  std::string port;      // as given
-  std::string identity;  // what the system knows of the adapter, read when its port appears
+  int slot = 0;      // from 1
+  std::string port;  // as given
+  // The adapter's USB facts, read when its port appears; empty when the
+  // system knows none.
+  std::string identity;
   SlotPhase phase = SlotPhase::Waiting;
   PortStatus progress;             // of the running update
   StationTime tryStartedAt{};      // of the running or last try

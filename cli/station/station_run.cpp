@@ -272,8 +272,14 @@ std::string impossibleSlot(const std::vector<std::string>& ports) {
   return {};
 }
 
+// The adapter's USB facts; none when the system knows no USB identity, so
+// that each view says so in its own words.
+std::string usbIdentity(const kv::SerialDevice& device) {
+  return device.usbId.empty() ? std::string() : kv::identityText(device);
+}
+
 std::string portIdentity(const std::string& port) {
-  return kv::identityText(kv::readSerialDevice(kv::resolvePortName(port)));
+  return usbIdentity(kv::readSerialDevice(kv::resolvePortName(port)));
 }
 
 std::string deviceSerial(const std::string& port) {

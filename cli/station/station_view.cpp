@@ -76,8 +76,9 @@ std::string formatSlotLine(const SlotModel& slot, size_t nameWidth, int width, S
     return std::string(firstColumns(line, room - counts.size() - 1)) + "~" + counts;
   }
   line += counts;
-  if (!slot.identity.empty() && columnsOf(line) + 2 < room) {
-    line += firstColumns("  " + slot.identity, room - columnsOf(line));
+  if (columnsOf(line) + 2 < room) {
+    const std::string identity = slot.identity.empty() ? texts::cli::kNoUsbIdentity : slot.identity;
+    line += firstColumns("  " + identity, room - columnsOf(line));
   }
   return std::string(firstColumns(line, room));
 }

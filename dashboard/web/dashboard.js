@@ -71,12 +71,21 @@ function drawHeader(state) {
 }
 
 // The cause in the page's language when it has words for it, else what the
-// station said.
-function failText(last) {
+// station said (in its own language).
+function causeText(last) {
   const known = (name) => (name ? words[`cause.${name}`] : undefined);
-  let text = known(last.cause) || known(last.resultName) || last.message || "";
-  if (typeof last.failingLine === "number") text += ` (${word("line")} ${last.failingLine})`;
-  return text;
+  return known(last.cause) || known(last.resultName) || last.message || "";
+}
+
+// Where the device stopped, when the station knows the line.
+function lineText(last) {
+  if (typeof last.failingLine !== "number") return "";
+  const pattern = last.cause === "device-silent" ? word("silentFromLine") : word("atLine");
+  return pattern.replace("{n}", String(last.failingLine));
+}
+
+function failText(last) {
+  return [causeText(last), lineText(last)].filter(Boolean).join(" · ");
 }
 
 function stateOf(slot) {
@@ -85,8 +94,8 @@ function stateOf(slot) {
     return { className: "pass", big: word("pass"), detail: word("unplug") };
   }
   if (slot.state === "fail") {
-    const note = failText(last) !== last.message ? last.message : "";
-    return { className: "fail", big: word("fail"), detail: `${failText(last)} · ${word("unplug")}`, note };
+    return { className: "fail", big: word("fail"), cause: causeText(last), line: lineText(last),
+             detail: word("unplug"), title: last.message || "" };
   }
   if (slot.state === "held") {
     return { className: "fail", big: word("fail"), detail: word("held") };
@@ -117,7 +126,8 @@ function drawTile(slot) {
   tile.dataset.state = look.className;
   const port = element("div", "port");
   port.append(element("span", "number", `${word("slot")} ${slot.slot}`), element("span", "name", slot.port));
-  tile.append(port, element("div", "identity", slot.identity || ""));
+  // The station leaves the identity empty when the system knows no USB facts.
+  tile.append(port, element("div", "identity", slot.identity || word("noUsbIdentity")));
   tile.append(element("div", "state", look.big));
   if (look.bar !== undefined) {
     const bar = element("div", "bar");
@@ -126,8 +136,10 @@ function drawTile(slot) {
     bar.append(fill);
     tile.append(bar);
   }
+  if (look.cause) tile.append(element("div", "cause", look.cause));
+  if (look.line) tile.append(element("div", "line", look.line));
   tile.append(element("div", "detail", look.detail));
-  if (look.note) tile.append(element("div", "note", look.note));
+  if (look.title) tile.title = look.title;
   const counts = word("counts").replace("{p}", slot.passed ?? 0).replace("{f}", slot.failed ?? 0);
   tile.append(element("div", "counts", counts));
   return tile;
@@ -140,14 +152,15 @@ function drawRecent(recent) {
     const passed = entry.result === "PASS";
     row.append(element("td", "", localTime(entry.end)),
                element("td", "", `${entry.slot} ${entry.port || ""}`),
-               element("td", passed ? "pass" : "fail", word(passed ? "pass" : "fail")),
+               element("td", passed ? "pass" : "fail", passed ? word("pass") : word("fail")),
+               element("td", "cause", passed ? "" : failText(entry)),
                element("td", "log", baseName(entry.log)));
     return row;
   });
   if (rows.length === 0) {
     const row = element("tr");
     const cell = element("td", "", word("noResults"));
-    cell.colSpan = 4;
+    cell.colSpan = 5;
     row.append(cell);
     rows.push(row);
   }

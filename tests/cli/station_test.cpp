@@ -273,7 +273,7 @@ TEST(StationView, SlotLinesAndFooter) {
   SlotModel slot;
   slot.slot = 1;
   slot.port = "COM1";
-  slot.identity = "no USB identity";
+  slot.identity = "";  // as the station leaves it for a pty
   slot.phase = SlotPhase::Updating;
   slot.progress = {PortState::Sending, 50, 200};
   slot.tryStartedAt = 0s;

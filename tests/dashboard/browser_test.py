@@ -144,6 +144,25 @@ def check_page(driver):
         fail("the port's name is not shown as given: %r" % ports)
 
 
+def check_fail_tile(driver, last):
+    """The FAIL of a board that answered ERROR: its tile and its recent row
+    name the cause and the line in Japanese; a pty has no USB identity."""
+    if last.get("cause") != "device-error" or not isinstance(last.get("failingLine"), int):
+        fail("the FAIL's result is %r" % last)
+    tile = driver.execute_script(
+        "const t = document.querySelector('#slots .tile[data-slot=\"2\"]');"
+        "const text = (c) => (t.querySelector(c) || {}).textContent;"
+        "return {cause: text('.cause'), line: text('.line'), identity: text('.identity')};")
+    wanted = {"cause": "機器から ERROR を受信しました",
+              "line": "%d 行目" % last["failingLine"], "identity": "USB の情報なし"}
+    if tile != wanted:
+        fail("the FAIL tile shows %r, not %r" % (tile, wanted))
+    row = driver.execute_script(
+        "return [...document.querySelectorAll('#recent td.cause')].map(c => c.textContent)")
+    if wanted["cause"] + " · " + wanted["line"] not in row:
+        fail("the recent results name no cause and line: %r" % row)
+
+
 def short_image(image, folder, lines=300):
     """The first data lines of `image` and its end record: a board's update in
     a second or two."""
@@ -197,6 +216,7 @@ def run(cli, kvsim, image, screenshot):
             "return fetch('/api/state').then(r => r.text())"))
         if (state["totals"]["passed"], state["totals"]["failed"]) != (1, 1):
             fail("the totals are %r" % state["totals"])
+        check_fail_tile(driver, state["slots"][1]["last"])
         driver.save_screenshot(screenshot)
         print("screenshot: " + screenshot)
     finally:
