@@ -105,8 +105,10 @@ void BoardWatch::run() {
     if (port.waitReadable(kWatchSlice)) {
       uint8_t buffer[256];
       port.read(buffer, sizeof buffer);  // what a restarting board says is no answer
-    } else if (port.lastError() != kv::PortError::None) {
-      m_left = true;  // hung up, or gone with its adapter
+    }
+    // A wait or a read that failed: hung up, or gone with its adapter.
+    if (port.lastError() != kv::PortError::None) {
+      m_left = true;
       break;
     }
     if (kv::clock().now() < nextQuestion) {

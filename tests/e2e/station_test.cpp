@@ -182,6 +182,10 @@ TEST_F(Station, AnImageWrittenOverDuringAnUpdateNeverReachesTheBoard) {
   EXPECT_TRUE(sameImage(path("locked.mot"), flashedPath("COM1")));
   std::filesystem::remove(flashedPath("COM1"));
   m_devices.back()->waitExit(milliseconds(10'000));
+  // The next board is seated once the station has seen this one leave: a
+  // new pseudo-terminal at once may take the number the old one had, and
+  // then looks to the station like the same board still seated.
+  ASSERT_TRUE(awaitRecord(1, isCycleEnd)) << readFile(m_setup.stderrPath);
   startDevice({"--exit-after-reset"}, "COM1");
   EXPECT_EQ(m_station.wait(milliseconds(30'000)), 2);
   const std::string shown = readFile(m_setup.stderrPath);
