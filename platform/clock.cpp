@@ -16,6 +16,12 @@ class SystemClock final : public Clock {
       std::this_thread::sleep_for(duration);
     }
   }
+  void waitFor(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+               std::chrono::milliseconds most) override {
+    if (most.count() > 0) {
+      changed.wait_for(lock, most);
+    }
+  }
   int64_t calendarSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -38,6 +39,8 @@ struct Forwarder::Worker {
 
   void run();
   void report(const ForwardResult& result);
+  void pause(std::unique_lock<std::mutex>& guard, Clock::duration length);
+  bool drained() const { return draining && Clock::now() >= drainBy; }
 };
 
 void Forwarder::Worker::report(const ForwardResult& result) {
@@ -50,9 +53,24 @@ void Forwarder::Worker::report(const ForwardResult& result) {
   news.backlog = result.left;
 }
 
+// Ended early by a wake or a stop. The clock's own wait: a virtual clock
+// moves on by the pause, so that a test sees the worker's time pass as it
+// would. While finishing, no pause outlasts the finish's bound.
+void Forwarder::Worker::pause(std::unique_lock<std::mutex>& guard, Clock::duration length) {
+  Clock::time_point until = Clock::now() + length;
+  if (draining) {
+    until = std::min(until, drainBy);
+  }
+  for (auto left = leftUntil(until); !woken && !stopping && left.count() > 0;
+       left = leftUntil(until)) {
+    kv::clock().waitFor(changed, guard, left);
+  }
+}
+
 void Forwarder::Worker::run() {
   std::unique_lock guard(lock);
-  while (!stopping) {
+  // A finish whose bound has passed wants no further pass.
+  while (!stopping && !drained()) {
     woken = false;
     const uint64_t answering = asked;
     Clock::time_point deadline = Clock::now() + kPassBound;
@@ -67,9 +85,9 @@ void Forwarder::Worker::run() {
       caughtUp = answering;
     }
     changed.notify_all();
-    const auto pause = result.error.empty() ? kLookAgain : std::chrono::seconds(kRetrySeconds);
-    changed.wait_for(guard, pause, [this] { return woken || stopping; });
+    pause(guard, result.error.empty() ? kLookAgain : std::chrono::seconds(kRetrySeconds));
   }
+  changed.notify_all();
 }
 
 Forwarder::Forwarder(std::string conninfo, std::string record)
@@ -105,9 +123,12 @@ ForwardNews Forwarder::finish(std::chrono::milliseconds bound) {
     const uint64_t ask = ++worker.asked;
     worker.changed.notify_all();
     // A whole pass that started after this call, so that the lines written
-    // just before it are in it.
-    worker.changed.wait_until(guard, worker.drainBy,
-                              [&worker, ask] { return worker.caughtUp >= ask; });
+    // just before it are in it. Only the worker's pauses move the clock on
+    // (a virtual one too), and the worker tells after each pass and when it
+    // ends: here the time is read, not spent.
+    while (worker.caughtUp < ask && !worker.drained()) {
+      worker.changed.wait_for(guard, leftUntil(worker.drainBy));
+    }
     worker.stopping = true;
     worker.changed.notify_all();
     guard.unlock();

@@ -16,7 +16,7 @@ constexpr auto kConnectBound = std::chrono::seconds(10);
 constexpr auto kAnswerBound = std::chrono::seconds(30);
 
 PgSession::Deadline boundedBy(PgSession::Deadline deadline, std::chrono::seconds most) {
-  return std::min(deadline, std::chrono::steady_clock::now() + most);
+  return std::min(deadline, Clock::now() + most);
 }
 
 std::string trimmed(const char* text) {
@@ -61,8 +61,7 @@ void PgSession::close() {
 bool PgSession::waitFor(bool writing, Deadline deadline) {
   pollfd entry{PQsocket(m_conn), static_cast<short>(writing ? POLLOUT : POLLIN), 0};
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const std::chrono::milliseconds left = leftUntil(deadline);
     if (left.count() <= 0 || entry.fd < 0) {
       return false;
     }
@@ -70,7 +69,9 @@ bool PgSession::waitFor(bool writing, Deadline deadline) {
     if (n > 0) {
       return true;
     }
-    if (n < 0 && errno != EINTR) {
+    // A poll that ran out waited all that was left. Not asked again: a
+    // virtual clock stands still meanwhile, and would have it wait for ever.
+    if (n == 0 || errno != EINTR) {
       return false;
     }
   }

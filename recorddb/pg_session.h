@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "recorddb/db_clock.h"
+
 namespace kv::recorddb {
 
 // How a statement ended, as the forwarding must tell it apart.
@@ -29,7 +31,9 @@ struct Answer {
 
 class PgSession {
  public:
-  using Deadline = std::chrono::steady_clock::time_point;
+  // On the program's clock; the socket is waited for in real time, at most
+  // what is left of it when the wait starts.
+  using Deadline = Clock::time_point;
   PgSession() = default;
   ~PgSession();
   PgSession(const PgSession&) = delete;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/history_query.h"
+#include "recorddb/db_clock.h"
 
 namespace kv::recorddb {
 
@@ -40,8 +41,6 @@ struct ForwardResult {
   std::string error;                  // why not, when not (masked)
   Backlog left;
 };
-
-using Clock = std::chrono::steady_clock;
 
 // One pass over the record from where the last one stopped (or from the start
 // with `fromStart`): sends what is there, until the record ends, the server

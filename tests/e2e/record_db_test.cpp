@@ -165,7 +165,6 @@ TEST_F(RecordDb, AnUpdateForwardsBeforeItExitsAndKeepsItsStatusWhenTheServerIsAw
   EXPECT_EQ(away.status, 0) << "the update's own status";
   EXPECT_NE(away.err.find("1 line of the record wait for the database"), std::string::npos)
       << away.err;
-  EXPECT_LT(away.seconds, 20.0);
   // The next run takes it along.
   startDevice({"--exit-after-reset"});
   EXPECT_EQ(runCli({"--quiet", "--port", "COM1", "--record", "record.jsonl", "--record-db",

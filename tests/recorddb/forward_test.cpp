@@ -1,12 +1,15 @@
 // The record forwarded to a real PostgreSQL server: every line once, in
-// order, through the server's absence, a refused line skipped for good, and
-// several forwarders at once.
+// order, through the server's absence, a refused line skipped for good,
+// several forwarders at once, and the bounded waits for an absent server.
 
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "cli/single/options.h"
+#include "cli/single/record_forwarding.h"
 #include "recorddb/record_db.h"
+#include "testkit/virtual_clock.h"
 #include "tests/recorddb/record_db_fixture.h"
 
 namespace kvdbtest {
@@ -168,20 +171,55 @@ TEST_F(Forward, TwoStationsAtOnceIntoAnEmptyDatabase) {
   EXPECT_EQ(sql("SELECT max(version) FROM kv_schema_version"), "1");
 }
 
-TEST_F(Forward, TheWorkerGivesUpOnAnAbsentServerWithinItsBound) {
+// In virtual time: the worker's pauses move the clock, the finish only reads
+// it, so the time spent is the bound's (the last pause may have begun before
+// the finish was asked).
+TEST_F(Forward, AFinishAgainstAnAbsentServerReturnsAtItsBound) {
   const std::string record = m_dir + "/updates.jsonl";
   append(record, updateLine(0));
   append(record, updateLine(1));
   ASSERT_TRUE(server().stop());
-  const auto started = std::chrono::steady_clock::now();
-  rdb::Forwarder forwarder(conninfo(), record);
-  const rdb::ForwardNews news = forwarder.finish(std::chrono::milliseconds(500));
-  const auto took = std::chrono::steady_clock::now() - started;
+  const std::chrono::milliseconds pause = std::chrono::seconds(rdb::kRetrySeconds);
+  for (const std::chrono::milliseconds bound :
+       {std::chrono::milliseconds(500),
+        std::chrono::milliseconds(rdb::kForwardBeforeExitSeconds * 1000)}) {
+    SCOPED_TRACE(bound.count());
+    kvtest::ScopedVirtualClock clock;
+    rdb::Forwarder forwarder(conninfo(), record);
+    const std::chrono::nanoseconds started = clock->now();
+    const rdb::ForwardNews news = forwarder.finish(bound);
+    const std::chrono::nanoseconds spent = clock->now() - started;
+    EXPECT_GE(spent, bound);
+    EXPECT_LE(spent, bound + pause);
+    EXPECT_EQ(news.backlog.lines, 2u);
+    ASSERT_EQ(news.warnings.size(), 1u) << "the outage told once";
+    EXPECT_NE(news.warnings.back().find("cannot be used"), std::string::npos);
+  }
   ASSERT_TRUE(server().start());
-  EXPECT_EQ(news.backlog.lines, 2u);
-  ASSERT_FALSE(news.warnings.empty());
-  EXPECT_NE(news.warnings.back().find("cannot be used"), std::string::npos);
-  EXPECT_LT(took, std::chrono::seconds(rdb::kForwardBeforeExitSeconds + 1));
+}
+
+// A single update waits once for the server, within its bound, and says
+// what waits in the record.
+TEST_F(Forward, AnUpdateIsNotHeldBeyondItsBoundWhenTheServerIsAway) {
+  const std::string record = m_dir + "/updates.jsonl";
+  append(record, updateLine(0));
+  ASSERT_TRUE(server().stop());
+  kvcli::Options options;
+  options.recordDb = conninfo();
+  options.recordPath = record;
+  std::vector<std::string> warnings;
+  std::chrono::nanoseconds spent{};
+  {
+    kvtest::ScopedVirtualClock clock;
+    warnings = kvcli::forwardBeforeExit(options);
+    spent = clock->now();
+  }
+  ASSERT_TRUE(server().start());
+  EXPECT_LE(spent, std::chrono::seconds(rdb::kForwardBeforeExitSeconds));
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("cannot be used"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("1 line of the record wait for the database"), std::string::npos)
+      << warnings[1];
 }
 
 }  // namespace
