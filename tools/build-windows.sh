@@ -16,7 +16,7 @@ cmake --build "$build" -j "$jobs"
 
 # Only DLLs that every Windows has: the compiler's runtime must be inside,
 # and nothing may need a DLL that would have to be shipped next to the exe.
-system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|msvcrt|setupapi|bcrypt)\.dll$'
+system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|msvcrt|setupapi|bcrypt|ws2_32|mswsock)\.dll$'
 for exe in "$build/app/win32/kvuploader.exe" "$build/cli/kvuploader-cli.exe"; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
   # shellcheck disable=SC2086 # one line
