@@ -105,6 +105,11 @@ std::string stationRecordUnwritable(const std::string& why) {
   return "the record cannot be written (" + why + "): the station starts no board without it";
 }
 
+std::string recordFailing(const std::string& error, bool required) {
+  return error + (required ? "; no new board starts until the record takes a line"
+                           : "; the boards' lines are missing from the record");
+}
+
 std::string impossibleSlot(const std::string& port) {
   return port +
          " can never be a port: a slot is COM1 to COM256, a serial device's path or a "

@@ -117,7 +117,8 @@ std::vector<std::string> stationScreenLines(const StationSnapshot& station, int 
   // A column short of the width: a line that fills it makes some terminals
   // wrap before the next.
   const size_t room = static_cast<size_t>(std::max(1, columns - 1));
-  const size_t wanted = station.slots.size() + 1;
+  const bool recordFailing = !station.recordError.empty();
+  const size_t wanted = station.slots.size() + 1 + (recordFailing ? 1 : 0);
   if (rows > 0 && static_cast<size_t>(rows) < wanted) {
     // Drawn over again, more lines than rows would scroll away and leave stale copies.
     return {std::string(firstColumns(texts::cli::screenTooSmall(rows, wanted), room))};
@@ -131,6 +132,11 @@ std::vector<std::string> stationScreenLines(const StationSnapshot& station, int 
     lines.push_back(formatSlotLine(slot, nameWidth, columns - 1, station.now));
   }
   lines.emplace_back(firstColumns(formatStationFooter(station), room));
+  if (recordFailing) {
+    // Its own line, kept while the record takes none: a warning above would scroll away.
+    lines.emplace_back(
+        firstColumns(texts::cli::recordFailing(station.recordError, station.recordRequired), room));
+  }
   return lines;
 }
 

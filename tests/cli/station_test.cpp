@@ -376,6 +376,31 @@ TEST(StationView, AScreenTooSmallForTheSlotsSaysSo) {
   }
 }
 
+// A record that takes no line stays in sight on a line of its own below the
+// footer, saying whether boards are held for it, until a line is written.
+TEST(StationView, ARecordThatTakesNoLineStaysOnTheScreen) {
+  StationSnapshot station;
+  SlotModel slot;
+  slot.slot = 1;
+  slot.port = "COM1";
+  station.slots.push_back(slot);
+  EXPECT_EQ(stationScreenLines(station, 120, 24).size(), 2u);
+  station.recordError = "the update record could not be written: \"r.jsonl\": Is a directory";
+  const struct {
+    bool required;
+    const char* says;
+  } cases[] = {{true, "no new board starts until the record takes a line"},
+               {false, "the boards' lines are missing from the record"}};
+  for (const auto& c : cases) {
+    station.recordRequired = c.required;
+    const std::vector<std::string> lines = stationScreenLines(station, 160, 24);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], station.recordError + "; " + c.says);
+    // Its line counts among the rows the screen needs.
+    EXPECT_EQ(stationScreenLines(station, 160, 2).size(), 1u);
+  }
+}
+
 TEST(StationRecord, ATryNamesItsStationSlotAndTry) {
   UpdateRecordEntry entry;
   EXPECT_EQ(recordLine(entry).find("\"slot\""), std::string::npos);  // not a station's
