@@ -85,8 +85,8 @@ std::string slotUpdating(const char* state, int percent, double seconds, int try
   return text;
 }
 
-std::string slotRetryWait(int nextTry, const std::string& reason) {
-  return "FAIL, try " + std::to_string(nextTry) + " once it answers: " + reason;
+std::string slotRetryWait(int nextTry) {
+  return "FAIL, try " + std::to_string(nextTry) + " once it answers";
 }
 
 std::string stationImageFaults(const std::string& faults, bool firstOnly, const std::string& image,

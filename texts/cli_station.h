@@ -70,12 +70,12 @@ inline constexpr char kRecordRequiredWithout[] =
     "--record-required needs a record: it cannot be combined with --no-record";
 // After a stop: the board in a slot whose update was cut short.
 std::string needsNewUpdate(const std::string& port, int slot);
-inline constexpr char kRearmedWithoutUnplug[] = " (re-armed by the timer, the board never left)";
+inline constexpr char kRearmedWithoutUnplug[] = "re-armed by the timer, the board never left";
 // A slot held after `fails` FAILs in a row.
 std::string heldAfterFails(int fails);
 // A slot's update: its state ("sending"), percent, seconds and try.
 std::string slotUpdating(const char* state, int percent, double seconds, int tryNumber);
-std::string slotRetryWait(int nextTry, const std::string& reason);
+std::string slotRetryWait(int nextTry);
 inline constexpr char kPass[] = "PASS";
 inline constexpr char kFail[] = "FAIL";
 std::string failBecause(const std::string& reason);

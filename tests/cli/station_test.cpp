@@ -292,9 +292,13 @@ TEST(StationView, SlotLinesAndFooter) {
   slot.last->message = "no answer from the device on COM1 and a long tail of words";
   const std::string narrow = formatSlotLine(slot, 4, 50, 12s);
   EXPECT_EQ(narrow.size(), 50u) << narrow;
-  EXPECT_NE(narrow.find("FAIL: no answer"), std::string::npos) << narrow;
+  EXPECT_EQ(narrow.rfind("1 COM1  FAIL ", 0), 0u) << narrow;
   EXPECT_EQ(narrow.substr(narrow.size() - 13), "3 PASS 0 FAIL");
   EXPECT_EQ(formatSlotLine(slot, 4, 30, 12s).size(), 30u);
+  // The reason below, under the state's column, broken at blanks.
+  EXPECT_EQ(slotNoteLines(slot, 4, 50, 2),
+            (std::vector<std::string>{"        no answer from the device on COM1 and a",
+                                      "        long tail of words"}));
 
   StationSnapshot totals;
   totals.passed = 3;
@@ -315,19 +319,20 @@ TEST(StationView, EachStateOfASlot) {
     std::optional<SlotResult> last;
     bool rearmedWithoutUnplug;
     const char* says;
+    const char* note;  // on the lines below
   } cases[] = {
-      {SlotPhase::Waiting, std::nullopt, false, "waiting for a board "},
-      {SlotPhase::Waiting, passed, false, "waiting for a board (last: PASS)"},
-      {SlotPhase::Waiting, failed, false, "waiting for a board (last: FAIL)"},
-      {SlotPhase::WaitingForAdapter, std::nullopt, false, "waiting for its adapter"},
-      {SlotPhase::Settling, std::nullopt, false, "board found, starting "},
-      {SlotPhase::Settling, passed, true,
-       "board found, starting (re-armed by the timer, the board never left)"},
-      {SlotPhase::Updating, std::nullopt, false, "sending  25%   12 s (try 1)"},
-      {SlotPhase::RetryWait, failed, false, "FAIL, try 2 once it answers: no answer"},
-      {SlotPhase::Passed, passed, false, "PASS "},
-      {SlotPhase::Failed, failed, false, "FAIL: no answer"},
-      {SlotPhase::Held, failed, false, "held: 3 FAILs in a row, check the fixture"},
+      {SlotPhase::Waiting, std::nullopt, false, "waiting for a board ", ""},
+      {SlotPhase::Waiting, passed, false, "waiting for a board (last: PASS)", ""},
+      {SlotPhase::Waiting, failed, false, "waiting for a board (last: FAIL)", ""},
+      {SlotPhase::WaitingForAdapter, std::nullopt, false, "waiting for its adapter", ""},
+      {SlotPhase::Settling, std::nullopt, false, "board found, starting ", ""},
+      {SlotPhase::Settling, passed, true, "board found, starting ",
+       "re-armed by the timer, the board never left"},
+      {SlotPhase::Updating, std::nullopt, false, "sending  25%   12 s (try 1)", ""},
+      {SlotPhase::RetryWait, failed, false, "FAIL, try 2 once it answers ", "no answer"},
+      {SlotPhase::Passed, passed, false, "PASS ", ""},
+      {SlotPhase::Failed, failed, false, "FAIL ", "no answer"},
+      {SlotPhase::Held, failed, false, "held: 3 FAILs in a row, check the fixture", "no answer"},
   };
   for (const auto& c : cases) {
     SlotModel slot;
@@ -341,7 +346,13 @@ TEST(StationView, EachStateOfASlot) {
     slot.failsInARow = 3;
     const std::string line = formatSlotLine(slot, 4, 120, 12s);
     EXPECT_EQ(line.rfind(std::string("4 COM7  ") + c.says, 0), 0u) << line;
-    EXPECT_NE(line.find("0 PASS 0 FAIL"), std::string::npos) << line;  // the counts stay
+    // The counts keep their column in every state, whatever the reason's length.
+    EXPECT_EQ(line.find("0 PASS 0 FAIL"), 54u) << line;
+    EXPECT_EQ(slotNote(slot), c.note);
+    if (slot.last) {
+      slot.last->message = std::string(300, 'x');
+      EXPECT_EQ(formatSlotLine(slot, 4, 120, 12s), line);
+    }
     const bool red = c.phase == SlotPhase::Failed || c.phase == SlotPhase::Held;
     EXPECT_EQ(slotColour(slot), c.phase == SlotPhase::Passed ? "\x1b[32m"
                                 : red                        ? "\x1b[31m"
@@ -399,6 +410,47 @@ TEST(StationView, ARecordThatTakesNoLineStaysOnTheScreen) {
     // Its line counts among the rows the screen needs.
     EXPECT_EQ(stationScreenLines(station, 160, 2).size(), 1u);
   }
+}
+
+// A FAIL's reason takes lines of its own below its slot as the rows allow:
+// two each, then one each, then for the first slots; never a slot or the
+// footer less.
+TEST(StationView, ReasonsTakeTheRowsThatAreLeft) {
+  StationSnapshot station;
+  for (int i = 1; i <= 3; ++i) {
+    SlotModel slot;
+    slot.slot = i;
+    slot.port = "COM" + std::to_string(i);
+    if (i != 2) {
+      slot.phase = SlotPhase::Failed;
+      slot.last = SlotResult{};
+      slot.last->message =
+          "the device reported ERROR for line 830 of the image, which it "
+          "could not write into its flash";
+    }
+    station.slots.push_back(slot);
+  }
+  const struct {
+    int rows;
+    std::vector<int> slotOfLine;  // 0: the footer
+  } cases[] = {
+      {24, {1, 1, 1, 2, 3, 3, 3, 0}},
+      {6, {1, 1, 2, 3, 3, 0}},
+      {5, {1, 1, 2, 3, 0}},
+      {4, {1, 2, 3, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ScreenLine> lines = stationScreen(station, 81, c.rows);
+    ASSERT_EQ(lines.size(), c.slotOfLine.size()) << c.rows;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].slot ? lines[i].slot->slot : 0, c.slotOfLine[i]) << c.rows << " " << i;
+      EXPECT_LE(lines[i].text.size(), 80u) << lines[i].text;
+    }
+    if (c.slotOfLine[1] == 1) {
+      EXPECT_EQ(lines[1].text.rfind("        the device reported ERROR", 0), 0u) << lines[1].text;
+    }
+  }
+  EXPECT_EQ(stationScreen(station, 81, 3).size(), 1u);  // too small, as without reasons
 }
 
 TEST(StationRecord, ATryNamesItsStationSlotAndTry) {
