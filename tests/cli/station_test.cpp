@@ -124,6 +124,45 @@ TEST(StationSlot, APortThatHungUpEndsAResultAtOnce) {
   EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
 }
 
+// Once the watch saw a board leave, the next one is looked for four times a
+// second for a few seconds, then once a second again; it still starts only
+// after a steady second of answers.
+TEST(StationSlot, ABoardSeenLeavingIsFollowedByQuickProbes) {
+  SlotDriver driver(0, std::nullopt);
+  const auto seated = [&] {
+    driver.run(3s, [](StationTime) { return Probe::Answering; });
+    driver.slot.ended(true, false, driver.clock->now());
+    driver.slot.left();
+  };
+  seated();
+  const StationTime left = driver.clock->now();
+  // The next board is seated 0.2 s later, found at the next quick probe and
+  // started a steady second after that: 1.6 s, where once-a-second probes
+  // took 2.1 s.
+  EXPECT_EQ(driver.run(1700ms,
+                       [&](StationTime now) {
+                         return now - left < 200ms ? Probe::Absent : Probe::Answering;
+                       }),
+            1);
+  // No board comes: quick probes for a few seconds, then once a second.
+  seated();
+  int before = driver.probes;
+  driver.run(5s, [](StationTime) { return Probe::Absent; });
+  EXPECT_GE(driver.probes - before, 15);
+  driver.run(10s, [](StationTime) { return Probe::Absent; });
+  before = driver.probes;
+  driver.run(10s, [](StationTime) { return Probe::Absent; });
+  EXPECT_EQ(driver.probes - before, 10);
+  // A bouncing contact seen by the quick probes gets no update until it holds.
+  seated();
+  int calls = 0;
+  EXPECT_EQ(
+      driver.run(3s,
+                 [&](StationTime) { return ++calls % 3 == 0 ? Probe::Absent : Probe::Answering; }),
+      0);
+  EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
+}
+
 TEST(StationSlot, OperatorAndTimerReArm) {
   SlotDriver driver(0, std::nullopt);
   EXPECT_FALSE(driver.slot.rearm());  // nothing to re-arm while waiting
