@@ -427,8 +427,9 @@ namespace {
 ParsedOptions parseLine(std::span<const std::string_view> args) {
   Parser parser;
   parser.args = args;
-  parser.historyLine =
-      std::find(args.begin(), std::find(args.begin(), args.end(), "--"), "--history") != args.end();
+  // Only before "--": after it, "--history" is an image's name.
+  const auto operands = std::find(args.begin(), args.end(), "--");
+  parser.historyLine = std::find(args.begin(), operands, "--history") != operands;
   bool operandsOnly = false;
   while (parser.next < args.size()) {
     const std::string_view arg = args[parser.next++];
