@@ -1,4 +1,5 @@
-// kvbench_station [--boards N] [--slots N] [--data-kib N] [--dashboard-clients N] [--keep]:
+// kvbench_station [--boards N] [--slots N] [--data-kib N | --image FILE] [--dashboard-clients N]
+// [--keep]:
 // the station's soak, with N browsers reading its dashboard's events if asked. One
 // kvuploader-cli --station with a slot per kvsim link; boards are plugged in (kvsim started on
 // the link) and pulled out (kvsim ended, the link gone) as an operator would, a few of them
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -50,6 +52,7 @@ struct Config {
   int boards = 200;
   int slots = 4;
   int dataKiB = 8;
+  std::string imageFile;  // an image of one's own (the bundled sample) instead of a made one
   int dashboardClients = 0;
   bool keep = false;
 };
@@ -391,12 +394,14 @@ Config parseConfig(int argc, char** argv) {
       number(config.slots);
     } else if (arg == "--data-kib" && i + 1 < argc) {
       number(config.dataKiB);
+    } else if (arg == "--image" && i + 1 < argc) {
+      config.imageFile = argv[++i];
     } else if (arg == "--dashboard-clients" && i + 1 < argc) {
       number(config.dashboardClients);
     } else if (arg == "--keep") {
       config.keep = true;
     } else {
-      die("usage: kvbench_station [--boards N] [--slots N] [--data-kib N] "
+      die("usage: kvbench_station [--boards N] [--slots N] [--data-kib N | --image FILE] "
           "[--dashboard-clients N] [--keep]");
     }
   }
@@ -427,9 +432,32 @@ double singleUpdateSeconds(const Run& run) {
   return std::chrono::duration<double>(ended.ended - cli.started()).count();
 }
 
+// A copy of `file` in the run's folder, with its lines and the data bytes
+// its S1 to S3 records carry.
+bool copyImage(const std::string& file, const std::string& dir, Image& image) {
+  image.path = dir + "/station.mot";
+  std::error_code error;
+  if (!std::filesystem::copy_file(file, image.path, error)) {
+    return false;
+  }
+  std::ifstream text(image.path);
+  for (std::string line; std::getline(text, line); ++image.lines) {
+    const int address = line.size() > 4 && line[1] >= '1' && line[1] <= '3' ? line[1] - '0' + 1 : 0;
+    if (address > 0) {
+      image.dataBytes += std::stoi(line.substr(2, 2), nullptr, 16) - address - 1;
+    }
+  }
+  return true;
+}
+
 void setUp(Run& run) {
   std::string error;
-  if (!makeImage(run.dir, "station.mot", int64_t(run.config.dataKiB) * 1024, run.image, error)) {
+  if (!run.config.imageFile.empty()) {
+    if (!copyImage(run.config.imageFile, run.dir, run.image)) {
+      die("cannot copy the image " + run.config.imageFile);
+    }
+  } else if (!makeImage(run.dir, "station.mot", int64_t(run.config.dataKiB) * 1024, run.image,
+                        error)) {
     die(error);
   }
   run.boards = soakBoards(run.config.boards);

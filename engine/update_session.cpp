@@ -144,6 +144,7 @@ void writeRecord(UpdateOutcome& outcome, const std::string& resultName = {},
   context.written = true;
   if (std::string error = appendRecord(context.request.recordPath, entry, outcome.recordPath);
       !error.empty()) {
+    outcome.recordWriteError = error;
     outcome.warnings.push_back(std::move(error));
   }
 }

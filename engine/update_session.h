@@ -88,6 +88,9 @@ struct UpdateOutcome {
   // Where this update's line of the record went; a record that could not be
   // written is one of the warnings (the update's result stands).
   std::string recordPath = {};
+  // Why that line could not be written (the same text as its warning); empty
+  // when it was, or when no record was asked for.
+  std::string recordWriteError = {};
   // Why it ended so, from the facts above (causeOf()); set by the engine on
   // every outcome it hands back.
   UpdateCause cause = UpdateCause::None;

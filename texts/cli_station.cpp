@@ -85,8 +85,8 @@ std::string slotUpdating(const char* state, int percent, double seconds, int try
   return text;
 }
 
-std::string slotRetryWait(int nextTry, const std::string& reason) {
-  return "FAIL, try " + std::to_string(nextTry) + " once it answers: " + reason;
+std::string slotRetryWait(int nextTry) {
+  return "FAIL, try " + std::to_string(nextTry) + " once it answers";
 }
 
 std::string stationImageFaults(const std::string& faults, bool firstOnly, const std::string& image,
@@ -103,6 +103,11 @@ std::string needsNewUpdate(const std::string& port, int slot) {
 
 std::string stationRecordUnwritable(const std::string& why) {
   return "the record cannot be written (" + why + "): the station starts no board without it";
+}
+
+std::string recordFailing(const std::string& error, bool required) {
+  return error + (required ? "; no new board starts until the record takes a line"
+                           : "; the boards' lines are missing from the record");
 }
 
 std::string impossibleSlot(const std::string& port) {

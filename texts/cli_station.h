@@ -24,6 +24,7 @@ inline constexpr char kNonEmptyString[] = "a string, not empty";
 inline constexpr char kSha256Wanted[] = "the image's SHA-256: 64 hexadecimal digits";
 inline constexpr char kSlotsWanted[] = "a list of port names, device paths or selectors, not empty";
 inline constexpr char kRecordWanted[] = "the record file's path, or false for no record";
+inline constexpr char kTrueOrFalseWanted[] = "true or false";
 inline constexpr char kDashboardWanted[] = "a port up to 65535, or \"ADDRESS:PORT\"";
 std::string wholeNumberUpTo(int most);
 std::string rearmWanted(int mostSeconds);
@@ -63,14 +64,18 @@ std::string screenTooSmall(int rows, size_t wanted);
 std::string impossibleSlot(const std::string& port);
 // The record refused a line at the start: `why` names it and the reason.
 std::string stationRecordUnwritable(const std::string& why);
+// The screen's line while the record takes no line: `error` says why.
+std::string recordFailing(const std::string& error, bool required);
+inline constexpr char kRecordRequiredWithout[] =
+    "--record-required needs a record: it cannot be combined with --no-record";
 // After a stop: the board in a slot whose update was cut short.
 std::string needsNewUpdate(const std::string& port, int slot);
-inline constexpr char kRearmedWithoutUnplug[] = " (re-armed by the timer, the board never left)";
+inline constexpr char kRearmedWithoutUnplug[] = "re-armed by the timer, the board never left";
 // A slot held after `fails` FAILs in a row.
 std::string heldAfterFails(int fails);
 // A slot's update: its state ("sending"), percent, seconds and try.
 std::string slotUpdating(const char* state, int percent, double seconds, int tryNumber);
-std::string slotRetryWait(int nextTry, const std::string& reason);
+std::string slotRetryWait(int nextTry);
 inline constexpr char kPass[] = "PASS";
 inline constexpr char kFail[] = "FAIL";
 std::string failBecause(const std::string& reason);

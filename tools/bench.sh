@@ -8,7 +8,7 @@
 #   --quick  small images and one round: checks the set-up, not for the table
 #   --keep   keep the scratch folder (images, logs, the probe's notes)
 #   --wire   only the updater against the floor client (figures 1, 1a, 1b, 1f)
-# Or: tools/bench.sh --station [--boards N] [--slots N] [--data-kib N] [--keep]
+# Or: tools/bench.sh --station [--boards N] [--slots N] [--data-kib N | --image FILE] [--keep]
 #   the station's soak: a station of 4 slots, 200 boards plugged in and out
 #   (kvsim links made and removed), a few faulty; about 10 minutes
 # Or: tools/bench.sh --history [--mib N] [--keep]

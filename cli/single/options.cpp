@@ -95,6 +95,10 @@ bool Parser::takeStation(std::string_view arg, bool& taken) {
   if (is("--retry")) {
     return number(arg, "--retry", 0, kMostRetries, options.retries);
   }
+  if (arg == "--record-required") {
+    options.recordRequired = true;
+    return true;
+  }
   if (is("--max-fails")) {
     return number(arg, "--max-fails", 0, kMostFailsInARow, options.maxFailsInARow);
   }
@@ -281,7 +285,7 @@ bool Parser::finish() {
     options.image = operands[0];
   }
   if (options.retries > 0 || options.maxFailsInARow > 0 || options.rearmAfterSeconds ||
-      !options.profilePath.empty() || !options.writeProfilePath.empty() ||
+      options.recordRequired || !options.profilePath.empty() || !options.writeProfilePath.empty() ||
       !options.dashboard.empty()) {
     return fail(texts::cli::kStationOptionsAlone);
   }
@@ -423,8 +427,9 @@ namespace {
 ParsedOptions parseLine(std::span<const std::string_view> args) {
   Parser parser;
   parser.args = args;
-  parser.historyLine =
-      std::find(args.begin(), std::find(args.begin(), args.end(), "--"), "--history") != args.end();
+  // Only before "--": after it, "--history" is an image's name.
+  const auto operands = std::find(args.begin(), args.end(), "--");
+  parser.historyLine = std::find(args.begin(), operands, "--history") != operands;
   bool operandsOnly = false;
   while (parser.next < args.size()) {
     const std::string_view arg = args[parser.next++];

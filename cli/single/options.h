@@ -48,6 +48,7 @@ struct Options {
   bool station = false;
   int retries = 0;                       // --retry N: tries after a curable failure
   int maxFailsInARow = 0;                // --max-fails N: a slot held after N FAILs; 0: never
+  bool recordRequired = false;           // --record-required: no board starts while a line fails
   std::optional<int> rearmAfterSeconds;  // --rearm auto[=N]; none: re-arm on unplug or Enter
   std::string stationName;               // --station-name; the host's name when empty
   std::string expectedHeader;            // the S0 text the image must carry; empty: any

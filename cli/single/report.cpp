@@ -74,6 +74,9 @@ kv::JsonValue reportJson(const UpdateReport& report) {
   if (!report.warnings.empty()) {
     object["warnings"] = report.warnings;
   }
+  if (!report.recordError.empty()) {
+    object["recordError"] = report.recordError;
+  }
   return object;
 }
 

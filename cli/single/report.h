@@ -56,6 +56,9 @@ struct UpdateReport {
   // not be kept, a slow adapter, a record that could not be written): printed
   // on stderr as they happen, and in the JSON object when there are some.
   std::vector<std::string> warnings;
+  // The update's line of the record could not be written: why (also one of
+  // the warnings), so that a program that runs this one sees it as a fact.
+  std::string recordError;
 };
 
 using ::outcomeName;

@@ -58,6 +58,7 @@ std::optional<UpdateReport> parseReport(std::string_view text) {
       }
     }
   }
+  report.recordError = textOf(object, "recordError");
   return report;
 }
 

@@ -145,6 +145,8 @@ std::string stopReason(int signal) {
   report.linesTotal = g_job.m_nLineTotal.load();
   report.seconds = secondsSince(g_start);
   report.warnings = recordStoppedAtOnce(report.message, signal == 0 ? "" : signalName(signal));
+  // Its only warning is the record's line not written.
+  report.recordError = report.warnings.empty() ? std::string() : report.warnings.front();
   std::error_code error;
   if (std::filesystem::exists(fsPath(options.logPath), error)) {
     report.log = absolutePath(options.logPath);
@@ -408,6 +410,7 @@ int finishRun(bool workerStarted, UpdateReport& report, const Options& options, 
     report.reason = report.detail;
   }
   report.log = keptLog(options, result == UploadResult::Updated && outcome.logDeleted);
+  report.recordError = outcome.recordWriteError;
   for (const std::string& warning : outcome.warnings) {
     warn(warning, report, console);
   }
@@ -438,6 +441,7 @@ int concludeStart(const UpdateOutcome& started, Clock::time_point start, UpdateR
   report.linesTotal = started.linesTotal;
   report.seconds = secondsSince(start);
   report.log = keptLog(options, started.start == StartOutcome::NoImage);
+  report.recordError = started.recordWriteError;
   if (!options.json) {
     console.err << report.message << '\n';
   }
@@ -493,8 +497,10 @@ int runUpdate(const Options& given, Console& console) {
     std::optional<int> faultLine;
     if (std::optional<UpdateReport> refused = imageRefusal(options, faultLine)) {
       refused->warnings.insert(refused->warnings.begin(), notes.begin(), notes.end());
-      for (const std::string& warning :
-           recordRefusedImage(updateRequest(options), refused->message, faultLine).warnings) {
+      const UpdateOutcome recorded =
+          recordRefusedImage(updateRequest(options), refused->message, faultLine);
+      refused->recordError = recorded.recordWriteError;
+      for (const std::string& warning : recorded.warnings) {
         warn(warning, *refused, console);
       }
       return conclude(*refused, options, console);

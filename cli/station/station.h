@@ -42,6 +42,12 @@ const char* cycleEndName(CycleEnd end);
 // anything is sent: a seated board whose contacts flicker gets one update.
 inline constexpr std::chrono::seconds kProbePeriod{1};
 inline constexpr std::chrono::seconds kSteadyTime{1};
+// Once the watch over a result has seen its board leave, the operator is
+// seating the next one: the port is probed this often for a few seconds, so
+// the new board is found as it is seated, not up to a second later. The
+// steady second stays: a bouncing contact still gets one update.
+inline constexpr std::chrono::milliseconds kQuickProbePeriod{250};
+inline constexpr int kQuickProbes = 20;
 // A board that went away or fell silent after a failure that another try
 // could cure, and does not answer again within this time, gets no retry: its
 // failure stands.
@@ -55,7 +61,7 @@ class StationSlot {
   SlotState state() const { return m_state; }
   // Whether the port should be probed now; the caller probes, then tells probed().
   bool probeDue(StationTime now) const;
-  void probeStarted(StationTime now) { m_lastProbe = now; }
+  void probeStarted(StationTime now);
   void probed(Probe probe, StationTime now);
   // The watch over a slot showing a result saw its port hang up or go: the
   // board has left, whatever is seated next.
@@ -90,6 +96,7 @@ class StationSlot {
   std::optional<StationTime> m_goneSince;
   StationTime m_resultAt{};
   bool m_answering = false;  // the last probe found it answering, since m_answeringSince
+  int m_quickProbes = 0;     // left at kQuickProbePeriod, after the board was seen to leave
   bool m_ready = false;
   int m_try = 0;
   std::optional<bool> m_lastPassed;

@@ -107,6 +107,10 @@ struct StationSnapshot {
   // the oldest of them waits (empty when none does).
   size_t recordWaiting = 0;
   std::string recordWaitingSince;
+  // Why the record's last line could not be written; empty once a line is.
+  // With `recordRequired` no new board starts while it is not.
+  std::string recordError;
+  bool recordRequired = false;
 
   // Percent of the boards counted that passed; none before the first.
   std::optional<double> passRate() const;

@@ -130,6 +130,9 @@ std::optional<std::pair<const char*, const char*>> clash(const Options& line,
       line.maxFailsInARow != *profile.maxFailsInARow) {
     return std::pair("--max-fails", "maxFailsInARow");
   }
+  if (profile.recordRequired && line.recordRequired && !*profile.recordRequired) {
+    return std::pair("--record-required", "recordRequired");
+  }
   if (profile.rearm && line.rearmAfterSeconds && line.rearmAfterSeconds != *profile.rearm) {
     return std::pair("--rearm", "rearm");
   }
@@ -160,6 +163,7 @@ void take(const ProfileValues& profile, Options& options) {
   set(profile.logDir, options.logDir);
   set(profile.retries, options.retries);
   set(profile.maxFailsInARow, options.maxFailsInARow);
+  set(profile.recordRequired, options.recordRequired);
   set(profile.rearm, options.rearmAfterSeconds);
   set(profile.stationName, options.stationName);
   set(profile.recordDb, options.recordDb);

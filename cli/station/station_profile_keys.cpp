@@ -92,6 +92,13 @@ struct KeyReader {
     return value.is_string() ? path(value, key, out) : wrong(key, texts::cli::kRecordWanted);
   }
   // The command line's bounds for the same settings (--retry, --rearm auto=N).
+  bool flag(const json& value, const std::string& key, std::optional<bool>& out) {
+    if (!value.is_boolean()) {
+      return wrong(key, texts::cli::kTrueOrFalseWanted);
+    }
+    out = value.get<bool>();
+    return true;
+  }
   bool count(const json& value, const std::string& key, std::optional<int>& out, int most) {
     if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > most) {
       return wrong(key, texts::cli::wholeNumberUpTo(most));
@@ -138,6 +145,8 @@ const std::pair<const char*, ReadKey> kKeys[] = {
      [](auto& r, auto& v, auto& k, auto& p) { return r.count(v, k, p.retries, kMostRetries); }},
     {"maxFailsInARow", [](auto& r, auto& v, auto& k,
                           auto& p) { return r.count(v, k, p.maxFailsInARow, kMostFailsInARow); }},
+    {"recordRequired",
+     [](auto& r, auto& v, auto& k, auto& p) { return r.flag(v, k, p.recordRequired); }},
     {"rearm", [](auto& r, auto& v, auto& k, auto& p) { return r.rearm(v, k, p.rearm); }},
     {"stationName", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.stationName); }},
     {"recordDb", [](auto& r, auto& v, auto& k, auto& p) { return r.text(v, k, p.recordDb); }},
@@ -205,6 +214,7 @@ bool writeProfileKeys(const Options& options, const std::string& sha256, std::st
   }
   profile["retries"] = options.retries;
   profile["maxFailsInARow"] = options.maxFailsInARow;
+  profile["recordRequired"] = options.recordRequired;
   using Value = nlohmann::ordered_json;
   profile["rearm"] =
       options.rearmAfterSeconds ? Value(*options.rearmAfterSeconds) : Value("unplug");

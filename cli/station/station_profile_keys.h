@@ -21,6 +21,7 @@ struct ProfileValues {
   std::optional<std::string> logDir;
   std::optional<int> retries;
   std::optional<int> maxFailsInARow;
+  std::optional<bool> recordRequired;
   std::optional<std::optional<int>> rearm;  // the inner none: on unplug or Enter
   std::optional<std::string> stationName;
   std::optional<std::string> recordDb;

@@ -131,7 +131,10 @@ struct Station {
   std::unique_ptr<kv::recorddb::Forwarder> forwarder;  // with --record-db
   bool stopping = false;
   int exitStatus = 0;
+  StationTime recordRetryAt{};  // with --record-required, while the record takes no line
 };
+
+constexpr std::chrono::seconds kRecordRetryPeriod{1};
 
 StationTime now() {
   return kv::clock().now();
@@ -185,6 +188,19 @@ void countBoard(Station& station, Slot& slot, bool passed) {
   slot.held = most > 0 && model.failsInARow >= most;
 }
 
+// What the last attempt at a line of the record gave: the error stays on the
+// screen until a line is written again.
+void noteRecord(Station& station, const std::string& error) {
+  if (error == station.state.recordError) {
+    return;
+  }
+  if (!error.empty()) {
+    station.screen->warn(texts::cli::recordFailing(error, station.options.recordRequired));
+  }
+  station.state.recordError = error;
+  station.changed = true;
+}
+
 void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
   if (station.options.noRecord) {
     return;
@@ -211,9 +227,9 @@ void recordCycleEnd(Station& station, Slot& slot, CycleEnd end) {
   const std::string path =
       station.options.recordPath.empty() ? kv::defaultRecordPath() : station.options.recordPath;
   const std::string text = kv::dumpJson(line);
-  if (!kv::appendLineDurably(path, text + "\n", error)) {
-    station.screen->warn(texts::en::recordNotWritten(error));
-  } else if (station.forwarder) {
+  const bool written = kv::appendLineDurably(path, text + "\n", error);
+  noteRecord(station, written ? std::string() : texts::en::recordNotWritten(error));
+  if (written && station.forwarder) {
     station.forwarder->wake();
   }
   if (station.options.json) {
@@ -242,15 +258,33 @@ void closeCycles(Station& station, Slot& slot) {
 // A record that cannot take a line would leave boards flashed without a
 // trace: found before any slot starts (an empty line adds nothing, but
 // opens, locks and syncs the file as every board's line will).
-std::string recordUnwritable(const Options& options) {
+bool recordTakesLines(const Options& options, std::string& error) {
   if (options.noRecord) {
-    return {};
+    return true;
   }
   const std::string path =
       options.recordPath.empty() ? kv::defaultRecordPath() : options.recordPath;
+  return kv::appendLineDurably(path, "", error);
+}
+
+std::string recordUnwritable(const Options& options) {
   std::string error;
-  return kv::appendLineDurably(path, "", error) ? std::string()
-                                                : texts::cli::stationRecordUnwritable(error);
+  return recordTakesLines(options, error) ? std::string()
+                                          : texts::cli::stationRecordUnwritable(error);
+}
+
+// With --record-required a record that took no line is tried again, a
+// second apart, until it takes one: only then may boards start again.
+void retryRecord(Station& station) {
+  if (!station.options.recordRequired || station.state.recordError.empty() ||
+      now() < station.recordRetryAt) {
+    return;
+  }
+  station.recordRetryAt = now() + kRecordRetryPeriod;
+  std::string error;
+  if (recordTakesLines(station.options, error)) {
+    noteRecord(station, {});
+  }
 }
 
 // A slot that can never be a port would wait for ever: a name that maps to
@@ -306,10 +340,7 @@ void recordUnreportedTry(Station& station, Slot& slot, UnreportedEnd end) {
   end.stationName = station.name;
   end.slot = slot.number;
   end.tryNumber = shown(station, slot).tryNumber;
-  const std::string error = recordUnreported(station.options, end);
-  if (!error.empty()) {
-    station.screen->warn(error);
-  }
+  noteRecord(station, recordUnreported(station.options, end));
 }
 
 void startTry(Station& station, Slot& slot) {
@@ -381,6 +412,9 @@ void tryEnded(Station& station, Slot& slot) {
   const int signal = station.processes.endSignal(*slot.child);
   slot.child.reset();
   const std::optional<UpdateReport> report = parseReport(slot.rawReport);
+  if (report && !station.options.noRecord) {
+    noteRecord(station, report->recordError);
+  }
   if (!report && signal != 0) {
     UnreportedEnd end = killedEnd(slot.port.name, slot.tryStartedAt, signal, status,
                                   shown(station, slot).progress.linesDone);
@@ -540,6 +574,12 @@ void rearmSlot(Station& station, Slot& slot, bool all, bool own) {
   }
 }
 
+// With --record-required, a record that takes no line holds every board
+// that has not started yet.
+bool recordHolds(const Station& station) {
+  return station.options.recordRequired && !station.state.recordError.empty();
+}
+
 void stepSlot(Station& station, Slot& slot, bool all, bool own) {
   const StationTime time = now();
   hearPort(slot, time);
@@ -552,7 +592,7 @@ void stepSlot(Station& station, Slot& slot, bool all, bool own) {
   watchResult(station, slot);
   const bool portFree = !slot.prober->busy() && !slot.watch->busy() && !slot.held;
   if (slot.machine.startDue() && !station.stopping && !slot.child && portFree &&
-      imageUnchanged(station)) {
+      !recordHolds(station) && imageUnchanged(station)) {
     startTry(station, slot);
   } else if (!station.stopping && portFree && slot.machine.state() != SlotState::Result &&
              slot.machine.probeDue(time)) {
@@ -634,6 +674,7 @@ void runLoop(Station& station) {
       stepSlot(station, slot, rearms > rearmsSeen, own);
     }
     rearmsSeen = rearms;
+    retryRecord(station);
     showForwarding(station);
     if (station.changed || station.state.stopping != station.stopping) {
       station.state.stopping = station.stopping;
@@ -752,6 +793,9 @@ int runStation(const Options& given, Console& console) {
     return refuse(options, console, exitstatus::kUsage,
                   options.image.empty() ? texts::cli::kNoImageGiven : texts::cli::kNoSlots);
   }
+  if (options.recordRequired && options.noRecord) {
+    return refuse(options, console, exitstatus::kUsage, texts::cli::kRecordRequiredWithout);
+  }
   if (const std::string clash = recordClash(options); !clash.empty()) {
     return refuse(options, console, exitstatus::kUsage, clash);
   }
@@ -792,6 +836,7 @@ int runStation(const Options& given, Console& console) {
   station.state.station = station.name;
   station.state.image = {options.image, options.imageSha256, facts.header};
   station.state.startedAt = std::chrono::system_clock::now();
+  station.state.recordRequired = options.recordRequired;
   addSlots(station, plan);
   // Before any slot starts: a port that is taken stops the station here.
   if (!options.dashboard.empty()) {

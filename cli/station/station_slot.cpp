@@ -2,6 +2,7 @@
 // starts over. Time comes in from the caller (the clock seam), so that the
 // debounce, the retries and the re-arm timer are tested in virtual time.
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -32,7 +33,14 @@ bool StationSlot::probeDue(StationTime now) const {
   const bool watching = m_state == SlotState::Waiting || m_state == SlotState::Settling ||
                         m_state == SlotState::RetryWait ||
                         (m_state == SlotState::Result && !m_rearmAfter);
-  return watching && !m_ready && (!m_lastProbe || now - *m_lastProbe >= kProbePeriod);
+  const std::chrono::nanoseconds period =
+      m_quickProbes > 0 ? std::chrono::nanoseconds(kQuickProbePeriod) : kProbePeriod;
+  return watching && !m_ready && (!m_lastProbe || now - *m_lastProbe >= period);
+}
+
+void StationSlot::probeStarted(StationTime now) {
+  m_lastProbe = now;
+  m_quickProbes = std::max(0, m_quickProbes - 1);
 }
 
 void StationSlot::probed(Probe probe, StationTime now) {
@@ -81,11 +89,13 @@ void StationSlot::probed(Probe probe, StationTime now) {
 void StationSlot::left() {
   if (m_state == SlotState::Result) {
     endCycle(CycleEnd::Unplug);
+    m_quickProbes = kQuickProbes;
   }
 }
 
 void StationSlot::started() {
   m_ready = false;
+  m_quickProbes = 0;
   m_answering = false;
   m_state = SlotState::Updating;
   ++m_try;

@@ -77,6 +77,9 @@ nlohmann::ordered_json stationStateJson(const StationSnapshot& snapshot) {
         {"failed", snapshot.failed},
         {"passRate", passRate ? json(tenths(*passRate)) : json()},
         {"boardsPerHour", tenths(snapshot.boardsPerHour())}}},
+      // Why the record took no line lately (none once it does).
+      {"recordError", optionalText(snapshot.recordError)},
+      {"recordRequired", snapshot.recordRequired},
       // The record's lines that wait for the database of --record-db.
       {"recordWaiting",
        {{"lines", snapshot.recordWaiting}, {"since", optionalText(snapshot.recordWaitingSince)}}},

@@ -17,13 +17,13 @@ namespace kvcli {
 namespace {
 
 constexpr size_t kStateWidth = 44;  // "waiting for the verdict 100%  999 s (try 2)"
+constexpr size_t kNoteLines = 2;    // of a slot's reason, at most
 
 double secondsBetween(StationTime from, StationTime to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
 std::string phaseText(const SlotModel& slot, StationTime now) {
-  const std::string reason = slot.last ? slot.last->message : std::string();
   switch (slot.phase) {
     case SlotPhase::Waiting:
       // The last board's result stays in sight until the next board starts.
@@ -43,33 +43,54 @@ std::string phaseText(const SlotModel& slot, StationTime now) {
       return texts::cli::slotUpdating(stateLabel(slot.progress.state), slot.percent(),
                                       secondsBetween(slot.tryStartedAt, now), slot.tryNumber);
     case SlotPhase::RetryWait:
-      return texts::cli::slotRetryWait(slot.tryNumber + 1, reason);
+      return texts::cli::slotRetryWait(slot.tryNumber + 1);
     case SlotPhase::Passed:
       return texts::cli::kPass;
     case SlotPhase::Failed:
-      return texts::cli::failBecause(reason);
+      return texts::cli::kFail;
   }
   return {};
 }
 
+// "1 COM3  ": the slot's number and its port, in columns of their own.
+std::string slotHead(const SlotModel& slot, size_t nameWidth) {
+  return std::to_string(slot.slot) + " " +
+         fitColumns(slot.port, std::max(nameWidth, columnsOf(slot.port))) + "  ";
+}
+
 }  // namespace
 
-std::string stateText(const SlotModel& slot, StationTime now) {
-  std::string text = phaseText(slot, now);
-  if (slot.rearmedWithoutUnplug &&
-      (slot.phase == SlotPhase::Settling || slot.phase == SlotPhase::Updating)) {
-    text += texts::cli::kRearmedWithoutUnplug;
+std::string slotNote(const SlotModel& slot) {
+  const bool running = slot.phase == SlotPhase::Settling || slot.phase == SlotPhase::Updating;
+  if (slot.rearmedWithoutUnplug && running) {
+    return texts::cli::kRearmedWithoutUnplug;
   }
-  return text;
+  const bool failing = slot.phase == SlotPhase::Failed || slot.phase == SlotPhase::RetryWait ||
+                       slot.phase == SlotPhase::Held;
+  return failing && slot.last && !slot.last->passed ? slot.last->message : std::string();
+}
+
+std::vector<std::string> slotNoteLines(const SlotModel& slot, size_t nameWidth, int width,
+                                       size_t maxLines) {
+  const std::string note = slotNote(slot);
+  const std::string indent(columnsOf(slotHead(slot, nameWidth)), ' ');
+  const size_t room = width > 0 ? static_cast<size_t>(width) : 0;
+  if (note.empty() || maxLines == 0 || room <= indent.size() + 1) {
+    return {};
+  }
+  std::vector<std::string> lines = wrapWords(note, room - indent.size(), maxLines);
+  for (std::string& line : lines) {
+    line = indent + line;
+  }
+  return lines;
 }
 
 std::string formatSlotLine(const SlotModel& slot, size_t nameWidth, int width, StationTime now) {
-  std::string line = std::to_string(slot.slot) + " " +
-                     fitColumns(slot.port, std::max(nameWidth, columnsOf(slot.port)));
+  std::string line = slotHead(slot, nameWidth);
   const std::string counts = texts::cli::slotCounts(slot.passed, slot.failed);
-  // Padded so that the counts stand in a column while the states change.
-  const std::string state = stateText(slot, now);
-  line += "  " + fitColumns(state, std::max(columnsOf(state), kStateWidth));
+  // Padded and cut, so that the counts stand in a column whatever the state;
+  // the reason has lines of its own (slotNoteLines).
+  line += fitColumns(phaseText(slot, now), kStateWidth);
   // The state matters most; the identity comes last, in what room is left.
   const size_t room = width > 0 ? static_cast<size_t>(width) : 0;
   if (columnsOf(line) + counts.size() > room && room > counts.size() + 1) {
@@ -114,25 +135,69 @@ std::string slotEventText(const SlotModel& slot, const SlotEvent& event) {
   return {};
 }
 
-std::vector<std::string> stationScreenLines(const StationSnapshot& station, int columns, int rows) {
+namespace {
+
+// How many lines each slot's note may take in `spare` rows: two each when
+// they fit, else one each, else one for the first slots only.
+std::vector<size_t> noteBudget(const StationSnapshot& station, size_t spare) {
+  std::vector<size_t> budget(station.slots.size(), 0);
+  size_t noted = 0;
+  for (size_t i = 0; i < station.slots.size(); ++i) {
+    noted += slotNote(station.slots[i]).empty() ? 0 : 1;
+  }
+  const size_t each = noted * kNoteLines <= spare ? kNoteLines : 1;
+  for (size_t i = 0; i < station.slots.size(); ++i) {
+    if (!slotNote(station.slots[i]).empty() && spare > 0) {
+      budget[i] = std::min(each, spare);
+      spare -= budget[i];
+    }
+  }
+  return budget;
+}
+
+}  // namespace
+
+std::vector<ScreenLine> stationScreen(const StationSnapshot& station, int columns, int rows) {
   // A column short of the width: a line that fills it makes some terminals
   // wrap before the next.
   const size_t room = static_cast<size_t>(std::max(1, columns - 1));
-  const size_t wanted = station.slots.size() + 1;
+  const bool recordFailing = !station.recordError.empty();
+  const size_t wanted = station.slots.size() + 1 + (recordFailing ? 1 : 0);
   if (rows > 0 && static_cast<size_t>(rows) < wanted) {
     // Drawn over again, more lines than rows would scroll away and leave stale copies.
-    return {std::string(firstColumns(texts::cli::screenTooSmall(rows, wanted), room))};
+    return {{std::string(firstColumns(texts::cli::screenTooSmall(rows, wanted), room)), nullptr}};
   }
   size_t nameWidth = 0;
   for (const SlotModel& slot : station.slots) {
     nameWidth = std::max(nameWidth, columnsOf(slot.port));
   }
-  std::vector<std::string> lines;
-  for (const SlotModel& slot : station.slots) {
-    lines.push_back(formatSlotLine(slot, nameWidth, columns - 1, station.now));
+  const size_t spare = rows > 0 ? static_cast<size_t>(rows) - wanted : kNoteLines * wanted;
+  const std::vector<size_t> budget = noteBudget(station, spare);
+  std::vector<ScreenLine> lines;
+  for (size_t i = 0; i < station.slots.size(); ++i) {
+    const SlotModel& slot = station.slots[i];
+    lines.push_back({formatSlotLine(slot, nameWidth, columns - 1, station.now), &slot});
+    for (std::string& note : slotNoteLines(slot, nameWidth, columns - 1, budget[i])) {
+      lines.push_back({std::move(note), &slot});
+    }
   }
-  lines.emplace_back(firstColumns(formatStationFooter(station), room));
+  lines.push_back({std::string(firstColumns(formatStationFooter(station), room)), nullptr});
+  if (recordFailing) {
+    // Its own line, kept while the record takes none: a warning above would scroll away.
+    lines.push_back(
+        {std::string(firstColumns(
+             texts::cli::recordFailing(station.recordError, station.recordRequired), room)),
+         nullptr});
+  }
   return lines;
+}
+
+std::vector<std::string> stationScreenLines(const StationSnapshot& station, int columns, int rows) {
+  std::vector<std::string> texts;
+  for (ScreenLine& line : stationScreen(station, columns, rows)) {
+    texts.push_back(std::move(line.text));
+  }
+  return texts;
 }
 
 std::string slotColour(const SlotModel& slot) {
@@ -194,11 +259,11 @@ void StationScreen::draw(const StationSnapshot& station) {
   }
   const int columns = width();
   const int rows = m_console.measureHeight ? m_console.measureHeight() : 24;
-  const std::vector<std::string> lines = stationScreenLines(station, columns, rows);
+  std::vector<std::string> lines;
   std::vector<std::string> colours;
-  for (size_t i = 0; m_colour && lines.size() > station.slots.size() && i < station.slots.size();
-       ++i) {
-    colours.push_back(slotColour(station.slots[i]));
+  for (ScreenLine& line : stationScreen(station, columns, rows)) {
+    lines.push_back(std::move(line.text));
+    colours.push_back(m_colour && line.slot != nullptr ? slotColour(*line.slot) : std::string());
   }
   m_console.err << m_drawing.redraw(lines, columns, colours) << std::flush;
 }

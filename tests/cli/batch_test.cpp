@@ -228,6 +228,12 @@ TEST(Batch, ReportComesBackFromItsJson) {
   EXPECT_NE(toJson(report).find(",\"cause\":\"device-error\",\"failingLine\":50,"),
             std::string::npos);
   EXPECT_EQ(toJson(*facts), toJson(report));
+  // A record that took no line, as a fact the station holds its boards on.
+  EXPECT_EQ(toJson(report).find("recordError"), std::string::npos);
+  report.recordError = "the update record could not be written: \"x\": Is a directory";
+  const auto unrecorded = parseReport(toJson(report));
+  ASSERT_TRUE(unrecorded);
+  EXPECT_EQ(unrecorded->recordError, report.recordError);
   EXPECT_FALSE(parseReport("status sending 1 2"));
   EXPECT_FALSE(parseReport("{\"outcome\":\"x\""));
 }

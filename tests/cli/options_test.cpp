@@ -155,11 +155,29 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
 }
 
 TEST(Options, StationCommandLines) {
-  const ParsedOptions full =
-      parse({"--station", "--port", "COM1", "--port", "usb:0403:6001", "--retry", "2", "--rearm",
-             "auto=7", "--station-name", "bench-3", "--record", "r.jsonl", "--log-dir", "logs",
-             "--json", "--dashboard", "0.0.0.0:8080", "a.mot"});
+  const ParsedOptions full = parse({"--station",
+                                    "--port",
+                                    "COM1",
+                                    "--port",
+                                    "usb:0403:6001",
+                                    "--retry",
+                                    "2",
+                                    "--rearm",
+                                    "auto=7",
+                                    "--station-name",
+                                    "bench-3",
+                                    "--record",
+                                    "r.jsonl",
+                                    "--log-dir",
+                                    "logs",
+                                    "--json",
+                                    "--dashboard",
+                                    "0.0.0.0:8080",
+                                    "--record-required",
+                                    "--",
+                                    "a.mot"});
   ASSERT_TRUE(full.options) << full.error;
+  EXPECT_TRUE(full.options->recordRequired);
   EXPECT_TRUE(full.options->station);
   EXPECT_FALSE(full.options->batch);
   EXPECT_EQ(full.options->ports, (std::vector<std::string>{"COM1", "usb:0403:6001"}));
@@ -174,6 +192,10 @@ TEST(Options, StationCommandLines) {
   ASSERT_TRUE(rearm.options) << rearm.error;
   EXPECT_EQ(rearm.options->rearmAfterSeconds, kDefaultRearmSeconds);
   EXPECT_EQ(rearm.options->retries, 0);
+  // After "--" a name is an image, even one spelt as an option of --history.
+  const ParsedOptions named = parse({"--station", "--port", "COM1", "--", "--history"});
+  ASSERT_TRUE(named.options) << named.error;
+  EXPECT_EQ(named.options->image, "--history");
 
   // The profile may give the image and the slots.
   const ParsedOptions profile = parse({"--station", "--profile", "station.json"});

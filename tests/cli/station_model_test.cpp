@@ -57,6 +57,8 @@ TEST(StationStateJson, TheWholeObject) {
   station.firstBoardAt = 0s;
   station.now = 1800s;
   addRecentResult(station, {2, "COM3", failure()});
+  station.recordError = "the update record could not be written: disk full";
+  station.recordRequired = true;
 
   const json last = {{"result", "FAIL"},
                      {"resultName", "transfer-failed"},
@@ -82,6 +84,8 @@ TEST(StationStateJson, TheWholeObject) {
          {"failed", 1},
          {"last", last}}}},
       {"totals", {{"passed", 2}, {"failed", 1}, {"passRate", 66.7}, {"boardsPerHour", 6.0}}},
+      {"recordError", "the update record could not be written: disk full"},
+      {"recordRequired", true},
       {"recordWaiting", {{"lines", 0}, {"since", nullptr}}},
       {"recent", {recent}}};
   EXPECT_EQ(stationStateJson(station).dump(2), expected.dump(2));

@@ -71,6 +71,7 @@ TEST_F(StationProfile, RefusesBadProfilesNamingTheKeyOrFile) {
       {{{"slots", json::array()}}, "\"slots\" must be a list"},
       {{{"slots", {"COM3", 4}}}, "\"slots\" must be a list"},
       {{{"slots", {"COM3", ""}}}, "\"slots\" must be a list"},
+      {{{"recordRequired", "yes"}}, "\"recordRequired\" must be true or false"},
       {{{"rearm", "auto"}}, "\"rearm\" must be \"unplug\", or the seconds"},
       {{{"rearm", -5}}, "\"rearm\" must be \"unplug\""},
       {{{"rearm", 3601}}, "\"rearm\" must be \"unplug\""},
@@ -167,6 +168,7 @@ TEST_F(StationProfile, CommandLineMayNotChangeWhatTheProfileSets) {
       {[](Options& o, const std::string&) { o.portsFrom = "ports.txt"; }, "--ports-from"},
       {[](Options& o, const std::string&) { o.noRecord = true; }, "--record/--no-record"},
       {[](Options& o, const std::string&) { o.rearmAfterSeconds = 5; }, "--rearm"},
+      {[](Options& o, const std::string&) { o.recordRequired = true; }, ""},
       {[](Options& o, const std::string&) { o.stationName = "bench-9"; }, "--station-name"},
       {[](Options& o, const std::string&) { o.dashboard = "8081"; }, "--dashboard"},
       {[](Options& o, const std::string&) { o.dashboard = "8080"; }, ""},
@@ -177,7 +179,8 @@ TEST_F(StationProfile, CommandLineMayNotChangeWhatTheProfileSets) {
                                           {"rearm", "unplug"},
                                           {"record", "r.jsonl"},
                                           {"stationName", "bench-1"},
-                                          {"dashboard", 8080}});
+                                          {"dashboard", 8080},
+                                          {"recordRequired", true}});
     Options options;
     test.line(options, m_dir);
     std::string error;
@@ -194,6 +197,7 @@ TEST_F(StationProfile, CommandLineMayNotChangeWhatTheProfileSets) {
       EXPECT_EQ(options.recordPath, m_dir + "/r.jsonl");
       EXPECT_EQ(options.stationName, "bench-1");
       EXPECT_EQ(options.dashboard, "8080");
+      EXPECT_TRUE(options.recordRequired);
     }
   }
 }
@@ -255,6 +259,7 @@ TEST_F(StationProfile, WrittenPathsAreAbsolute) {
   EXPECT_EQ(profile["image"], m_image);
   EXPECT_EQ(profile["logDir"], m_dir + "/logs");
   EXPECT_EQ(profile["rearm"], "unplug");
+  EXPECT_EQ(profile["recordRequired"], false);
   EXPECT_FALSE(profile.contains("record"));  // the default place
 }
 
@@ -340,6 +345,17 @@ TEST_F(StationProfile, ARecordThatCannotBeWrittenStartsNoSlot) {
     EXPECT_NE(err.str().find("the record cannot be written ("), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("the station starts no board without it"), std::string::npos);
   }
+}
+
+// A record required and none asked for cannot both hold.
+TEST_F(StationProfile, ARecordRequiredWithNoRecordIsRefused) {
+  const std::vector<std::string_view> args = {"--station",         "--port", "COM3", "--no-record",
+                                              "--record-required", m_image};
+  std::ostringstream out;
+  std::ostringstream err;
+  Console console{out, err};
+  EXPECT_EQ(runMain(args, console), 1) << err.str();
+  EXPECT_NE(err.str().find("--record-required needs a record"), std::string::npos) << err.str();
 }
 
 // A slot that can never be a port is refused before any slot starts,

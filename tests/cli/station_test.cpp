@@ -124,6 +124,45 @@ TEST(StationSlot, APortThatHungUpEndsAResultAtOnce) {
   EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
 }
 
+// Once the watch saw a board leave, the next one is looked for four times a
+// second for a few seconds, then once a second again; it still starts only
+// after a steady second of answers.
+TEST(StationSlot, ABoardSeenLeavingIsFollowedByQuickProbes) {
+  SlotDriver driver(0, std::nullopt);
+  const auto seated = [&] {
+    driver.run(3s, [](StationTime) { return Probe::Answering; });
+    driver.slot.ended(true, false, driver.clock->now());
+    driver.slot.left();
+  };
+  seated();
+  const StationTime left = driver.clock->now();
+  // The next board is seated 0.2 s later, found at the next quick probe and
+  // started a steady second after that: 1.6 s, where once-a-second probes
+  // took 2.1 s.
+  EXPECT_EQ(driver.run(1700ms,
+                       [&](StationTime now) {
+                         return now - left < 200ms ? Probe::Absent : Probe::Answering;
+                       }),
+            1);
+  // No board comes: quick probes for a few seconds, then once a second.
+  seated();
+  int before = driver.probes;
+  driver.run(5s, [](StationTime) { return Probe::Absent; });
+  EXPECT_GE(driver.probes - before, 15);
+  driver.run(10s, [](StationTime) { return Probe::Absent; });
+  before = driver.probes;
+  driver.run(10s, [](StationTime) { return Probe::Absent; });
+  EXPECT_EQ(driver.probes - before, 10);
+  // A bouncing contact seen by the quick probes gets no update until it holds.
+  seated();
+  int calls = 0;
+  EXPECT_EQ(
+      driver.run(3s,
+                 [&](StationTime) { return ++calls % 3 == 0 ? Probe::Absent : Probe::Answering; }),
+      0);
+  EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
+}
+
 TEST(StationSlot, OperatorAndTimerReArm) {
   SlotDriver driver(0, std::nullopt);
   EXPECT_FALSE(driver.slot.rearm());  // nothing to re-arm while waiting
@@ -292,9 +331,13 @@ TEST(StationView, SlotLinesAndFooter) {
   slot.last->message = "no answer from the device on COM1 and a long tail of words";
   const std::string narrow = formatSlotLine(slot, 4, 50, 12s);
   EXPECT_EQ(narrow.size(), 50u) << narrow;
-  EXPECT_NE(narrow.find("FAIL: no answer"), std::string::npos) << narrow;
+  EXPECT_EQ(narrow.rfind("1 COM1  FAIL ", 0), 0u) << narrow;
   EXPECT_EQ(narrow.substr(narrow.size() - 13), "3 PASS 0 FAIL");
   EXPECT_EQ(formatSlotLine(slot, 4, 30, 12s).size(), 30u);
+  // The reason below, under the state's column, broken at blanks.
+  EXPECT_EQ(slotNoteLines(slot, 4, 50, 2),
+            (std::vector<std::string>{"        no answer from the device on COM1 and a",
+                                      "        long tail of words"}));
 
   StationSnapshot totals;
   totals.passed = 3;
@@ -315,19 +358,20 @@ TEST(StationView, EachStateOfASlot) {
     std::optional<SlotResult> last;
     bool rearmedWithoutUnplug;
     const char* says;
+    const char* note;  // on the lines below
   } cases[] = {
-      {SlotPhase::Waiting, std::nullopt, false, "waiting for a board "},
-      {SlotPhase::Waiting, passed, false, "waiting for a board (last: PASS)"},
-      {SlotPhase::Waiting, failed, false, "waiting for a board (last: FAIL)"},
-      {SlotPhase::WaitingForAdapter, std::nullopt, false, "waiting for its adapter"},
-      {SlotPhase::Settling, std::nullopt, false, "board found, starting "},
-      {SlotPhase::Settling, passed, true,
-       "board found, starting (re-armed by the timer, the board never left)"},
-      {SlotPhase::Updating, std::nullopt, false, "sending  25%   12 s (try 1)"},
-      {SlotPhase::RetryWait, failed, false, "FAIL, try 2 once it answers: no answer"},
-      {SlotPhase::Passed, passed, false, "PASS "},
-      {SlotPhase::Failed, failed, false, "FAIL: no answer"},
-      {SlotPhase::Held, failed, false, "held: 3 FAILs in a row, check the fixture"},
+      {SlotPhase::Waiting, std::nullopt, false, "waiting for a board ", ""},
+      {SlotPhase::Waiting, passed, false, "waiting for a board (last: PASS)", ""},
+      {SlotPhase::Waiting, failed, false, "waiting for a board (last: FAIL)", ""},
+      {SlotPhase::WaitingForAdapter, std::nullopt, false, "waiting for its adapter", ""},
+      {SlotPhase::Settling, std::nullopt, false, "board found, starting ", ""},
+      {SlotPhase::Settling, passed, true, "board found, starting ",
+       "re-armed by the timer, the board never left"},
+      {SlotPhase::Updating, std::nullopt, false, "sending  25%   12 s (try 1)", ""},
+      {SlotPhase::RetryWait, failed, false, "FAIL, try 2 once it answers ", "no answer"},
+      {SlotPhase::Passed, passed, false, "PASS ", ""},
+      {SlotPhase::Failed, failed, false, "FAIL ", "no answer"},
+      {SlotPhase::Held, failed, false, "held: 3 FAILs in a row, check the fixture", "no answer"},
   };
   for (const auto& c : cases) {
     SlotModel slot;
@@ -341,7 +385,13 @@ TEST(StationView, EachStateOfASlot) {
     slot.failsInARow = 3;
     const std::string line = formatSlotLine(slot, 4, 120, 12s);
     EXPECT_EQ(line.rfind(std::string("4 COM7  ") + c.says, 0), 0u) << line;
-    EXPECT_NE(line.find("0 PASS 0 FAIL"), std::string::npos) << line;  // the counts stay
+    // The counts keep their column in every state, whatever the reason's length.
+    EXPECT_EQ(line.find("0 PASS 0 FAIL"), 54u) << line;
+    EXPECT_EQ(slotNote(slot), c.note);
+    if (slot.last) {
+      slot.last->message = std::string(300, 'x');
+      EXPECT_EQ(formatSlotLine(slot, 4, 120, 12s), line);
+    }
     const bool red = c.phase == SlotPhase::Failed || c.phase == SlotPhase::Held;
     EXPECT_EQ(slotColour(slot), c.phase == SlotPhase::Passed ? "\x1b[32m"
                                 : red                        ? "\x1b[31m"
@@ -374,6 +424,72 @@ TEST(StationView, AScreenTooSmallForTheSlotsSaysSo) {
       EXPECT_EQ(lines[7].rfind("8 COM8", 0), 0u) << lines[7];
     }
   }
+}
+
+// A record that takes no line stays in sight on a line of its own below the
+// footer, saying whether boards are held for it, until a line is written.
+TEST(StationView, ARecordThatTakesNoLineStaysOnTheScreen) {
+  StationSnapshot station;
+  SlotModel slot;
+  slot.slot = 1;
+  slot.port = "COM1";
+  station.slots.push_back(slot);
+  EXPECT_EQ(stationScreenLines(station, 120, 24).size(), 2u);
+  station.recordError = "the update record could not be written: \"r.jsonl\": Is a directory";
+  const struct {
+    bool required;
+    const char* says;
+  } cases[] = {{true, "no new board starts until the record takes a line"},
+               {false, "the boards' lines are missing from the record"}};
+  for (const auto& c : cases) {
+    station.recordRequired = c.required;
+    const std::vector<std::string> lines = stationScreenLines(station, 160, 24);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], station.recordError + "; " + c.says);
+    // Its line counts among the rows the screen needs.
+    EXPECT_EQ(stationScreenLines(station, 160, 2).size(), 1u);
+  }
+}
+
+// A FAIL's reason takes lines of its own below its slot as the rows allow:
+// two each, then one each, then for the first slots; never a slot or the
+// footer less.
+TEST(StationView, ReasonsTakeTheRowsThatAreLeft) {
+  StationSnapshot station;
+  for (int i = 1; i <= 3; ++i) {
+    SlotModel slot;
+    slot.slot = i;
+    slot.port = "COM" + std::to_string(i);
+    if (i != 2) {
+      slot.phase = SlotPhase::Failed;
+      slot.last = SlotResult{};
+      slot.last->message =
+          "the device reported ERROR for line 830 of the image, which it "
+          "could not write into its flash";
+    }
+    station.slots.push_back(slot);
+  }
+  const struct {
+    int rows;
+    std::vector<int> slotOfLine;  // 0: the footer
+  } cases[] = {
+      {24, {1, 1, 1, 2, 3, 3, 3, 0}},
+      {6, {1, 1, 2, 3, 3, 0}},
+      {5, {1, 1, 2, 3, 0}},
+      {4, {1, 2, 3, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ScreenLine> lines = stationScreen(station, 81, c.rows);
+    ASSERT_EQ(lines.size(), c.slotOfLine.size()) << c.rows;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].slot ? lines[i].slot->slot : 0, c.slotOfLine[i]) << c.rows << " " << i;
+      EXPECT_LE(lines[i].text.size(), 80u) << lines[i].text;
+    }
+    if (c.slotOfLine[1] == 1) {
+      EXPECT_EQ(lines[1].text.rfind("        the device reported ERROR", 0), 0u) << lines[1].text;
+    }
+  }
+  EXPECT_EQ(stationScreen(station, 81, 3).size(), 1u);  // too small, as without reasons
 }
 
 TEST(StationRecord, ATryNamesItsStationSlotAndTry) {

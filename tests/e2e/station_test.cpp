@@ -341,5 +341,34 @@ TEST_F(Station, AFlickeringLinkStartsOneUpdate) {
   EXPECT_EQ(updates[0]["resultName"], "updated");
 }
 
+// With --record-required a try whose line the record refused holds every
+// slot: the next board waits, unflashed, until the record takes lines again.
+TEST_F(Station, ARecordRequiredThatTakesNoLineHoldsTheNextBoard) {
+  startStation({"--port", "COM1", "--record-required"});
+  std::this_thread::sleep_for(milliseconds(500));  // past the start's check of the record
+  std::filesystem::remove(path("record.jsonl"));
+  std::filesystem::create_directory(path("record.jsonl"));
+  startDevice({"--exit-after-reset"}, "COM1");
+  std::vector<json> reported;
+  for (int i = 0; i < 600 && reported.empty(); ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+    reported = lines(m_setup.stdoutPath, isTry);
+  }
+  ASSERT_EQ(reported.size(), 1u) << readFile(m_setup.stderrPath);
+  EXPECT_NE(reported[0].value("recordError", "").find("could not be written"), std::string::npos)
+      << reported[0].dump();
+  m_devices.back()->waitExit(milliseconds(10'000));
+  std::filesystem::remove(flashedPath("COM1"));
+  startDevice({"--exit-after-reset"}, "COM1");
+  std::this_thread::sleep_for(milliseconds(4000));
+  EXPECT_FALSE(fileExists(flashedPath("COM1"))) << readFile(m_setup.stderrPath);
+  std::filesystem::remove(path("record.jsonl"));
+  ASSERT_TRUE(awaitRecord(1, isTry)) << readFile(m_setup.stderrPath);
+  EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
+  EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
+  EXPECT_NE(readFile(m_setup.stderrPath).find("no new board starts until the record takes a line"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace kve2e
