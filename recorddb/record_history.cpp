@@ -25,18 +25,23 @@ struct Clause {
     params.push_back(value);
     std::string numbered = condition;
     for (size_t at = 0; (at = numbered.find('?', at)) != std::string::npos;) {
-      const std::string place = "$" + std::to_string(params.size());
+      // Appended, not "$" + ...: g++ 12 at -O3 warns falsely (-Wrestrict) on that form.
+      std::string place(1, '$');
+      place += std::to_string(params.size());
       numbered.replace(at, 1, place);
       at += place.size();
     }
-    where += (where.empty() ? " WHERE " : " AND ") + numbered;
+    where += where.empty() ? " WHERE " : " AND ";
+    where += numbered;
   }
 };
 
 std::string textArray(const std::vector<std::string>& values) {
   std::string array = "{";
   for (const std::string& value : values) {
-    array += (array.size() > 1 ? ",\"" : "\"") + value + "\"";  // result names: no quotes in them
+    array += array.size() > 1 ? ",\"" : "\"";
+    array += value;  // result names: no quotes in them
+    array += '"';
   }
   return array + "}";
 }
