@@ -125,6 +125,12 @@ std::string slotReason(const UpdateReport& report);
 std::string stationLogPath(const std::string& folder, const std::string& port, int slot,
                            std::chrono::system_clock::time_point time, const std::string& serial);
 
+// Whether a slot's path can never lead to a serial port, however long the
+// slot waits: missing, directly under /dev, and named as one of the kernel's
+// other devices or a slip of one (/dev/nul). A missing /dev/ttyUSB9, a
+// /dev/serial/ link or a fixture's own link may yet appear: never refused.
+bool neverASerialPath(const std::string& path, bool exists);
+
 // The attention command on `port` (a name, path or selector): whether it is
 // there and a device answers "at" with "OK". Holds the port only for that.
 Probe probeAttention(const std::string& port);

@@ -209,6 +209,30 @@ TEST(StationSlot, ASeatedBoardAfterALeaveStartsSoonerThanABouncingOne) {
   }
 }
 
+// Only what no adapter plugged in later can make is refused; the rest waits.
+TEST(StationSlot, RefusesOnlyAPathThatCanNeverBeAPort) {
+  const struct {
+    const char* path;
+    bool exists;
+    bool never;
+  } cases[] = {
+      {"/dev/nul", false, true},
+      {"/dev/zero1", false, true},
+      {"/dev/sda", false, true},
+      {"/dev/null", true, false},  // there: opening it says what it is
+      {"/dev/ttyUSB9", false, false},
+      {"/dev/ttyACM0", false, false},
+      {"/dev/serial/by-id/usb-KV_adapter-if00-port0", false, false},
+      {"/dev/kvslot1", false, false},  // a fixture's own udev link
+      {"/dev/", false, false},
+      {"/tmp/nul", false, false},
+      {"COM3", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(neverASerialPath(c.path, c.exists), c.never) << c.path;
+  }
+}
+
 TEST(StationSlot, OperatorAndTimerReArm) {
   SlotDriver driver(0, std::nullopt);
   EXPECT_FALSE(driver.slot.rearm());  // nothing to re-arm while waiting
