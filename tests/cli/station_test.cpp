@@ -225,7 +225,7 @@ TEST(StationSlot, RefusesOnlyAPathThatCanNeverBeAPort) {
       {"/dev/serial/by-id/usb-KV_adapter-if00-port0", false, false},
       {"/dev/kvslot1", false, false},  // a fixture's own udev link
       {"/dev/", false, false},
-      {"/tmp/nul", false, false},
+      {"/var/nul", false, false},
       {"COM3", false, false},
   };
   for (const auto& c : cases) {
