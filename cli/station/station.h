@@ -28,7 +28,7 @@ enum class Probe { Absent, Silent, Answering, NoAdapter };
 
 enum class SlotState {
   Waiting,    // for a board that answers
-  Settling,   // a board answers; it must keep answering a second before its update
+  Settling,   // a board answers; it must keep answering a while before its update
   Updating,   // its update runs
   RetryWait,  // its update failed in a way another try may cure; waiting for it to answer again
   Result,     // PASS or FAIL shown, until the board goes or the operator re-arms
@@ -44,10 +44,15 @@ inline constexpr std::chrono::seconds kProbePeriod{1};
 inline constexpr std::chrono::seconds kSteadyTime{1};
 // Once the watch over a result has seen its board leave, the operator is
 // seating the next one: the port is probed this often for a few seconds, so
-// the new board is found as it is seated, not up to a second later. The
-// steady second stays: a bouncing contact still gets one update.
+// the new board is found as it is seated, not up to a second later.
 inline constexpr std::chrono::milliseconds kQuickProbePeriod{250};
 inline constexpr int kQuickProbes = 20;
+// And that board is taken as seated when it answers two quick probes this far
+// apart without a silence between: the slot saw the last board go, so this is
+// the next one pressed in. A port that first appears, a board back for its
+// retry, or one whose contact went silent once while settling keeps the full
+// steady second: a bouncing contact still gets one update.
+inline constexpr std::chrono::milliseconds kSeatedSteadyTime{300};
 // A board that went away or fell silent after a failure that another try
 // could cure, and does not answer again within this time, gets no retry: its
 // failure stands.
@@ -87,6 +92,7 @@ class StationSlot {
 
  private:
   void endCycle(CycleEnd end);
+  std::chrono::milliseconds steadyTime() const;
 
   int m_retries;
   std::optional<int> m_rearmAfter;
@@ -95,8 +101,9 @@ class StationSlot {
   StationTime m_answeringSince{};
   std::optional<StationTime> m_goneSince;
   StationTime m_resultAt{};
-  bool m_answering = false;  // the last probe found it answering, since m_answeringSince
-  int m_quickProbes = 0;     // left at kQuickProbePeriod, after the board was seen to leave
+  bool m_answering = false;   // the last probe found it answering, since m_answeringSince
+  int m_quickProbes = 0;      // left at kQuickProbePeriod, after the board was seen to leave
+  bool m_afterLeave = false;  // the watch saw the last board leave; none settled since
   bool m_ready = false;
   int m_try = 0;
   std::optional<bool> m_lastPassed;
@@ -117,6 +124,12 @@ std::string slotReason(const UpdateReport& report);
 // before ".txt" when one does); the serial number only when known.
 std::string stationLogPath(const std::string& folder, const std::string& port, int slot,
                            std::chrono::system_clock::time_point time, const std::string& serial);
+
+// Whether a slot's path can never lead to a serial port, however long the
+// slot waits: missing, directly under /dev, and named as one of the kernel's
+// other devices or a slip of one (/dev/nul). A missing /dev/ttyUSB9, a
+// /dev/serial/ link or a fixture's own link may yet appear: never refused.
+bool neverASerialPath(const std::string& path, bool exists);
 
 // The attention command on `port` (a name, path or selector): whether it is
 // there and a device answers "at" with "OK". Holds the port only for that.

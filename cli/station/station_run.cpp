@@ -288,7 +288,8 @@ void retryRecord(Station& station) {
 }
 
 // A slot that can never be a port would wait for ever: a name that maps to
-// no device (COM300), or a path to a file or a folder. A device that is not
+// no device (COM300), a path to a file or a folder, or one under /dev that
+// no serial device takes (/dev/nul). A device that is not
 // there yet, or a selector that matches nothing yet, waits for its board.
 std::string impossibleSlot(const std::vector<std::string>& ports) {
   for (const std::string& port : ports) {
@@ -299,7 +300,8 @@ std::string impossibleSlot(const std::vector<std::string>& ports) {
     std::error_code error;
     const auto status = std::filesystem::status(kv::fsPath(path), error);
     if (path.empty() || std::filesystem::is_regular_file(status) ||
-        std::filesystem::is_directory(status)) {
+        std::filesystem::is_directory(status) ||
+        neverASerialPath(path, std::filesystem::exists(status))) {
       return texts::cli::impossibleSlot(port);
     }
   }

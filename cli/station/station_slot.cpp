@@ -50,6 +50,9 @@ void StationSlot::probed(Probe probe, StationTime now) {
     case SlotState::Settling:
     case SlotState::RetryWait:
       if (!answering) {
+        if (m_answering) {
+          m_afterLeave = false;  // a contact that went silent once earns the full second
+        }
         m_answering = false;
         if (m_state == SlotState::Settling) {
           m_state = SlotState::Waiting;
@@ -66,7 +69,7 @@ void StationSlot::probed(Probe probe, StationTime now) {
       if (!m_answering) {
         m_answering = true;
         m_answeringSince = now;
-      } else if (now - m_answeringSince >= kSteadyTime) {
+      } else if (now - m_answeringSince >= steadyTime()) {
         m_ready = true;
       }
       return;
@@ -90,11 +93,20 @@ void StationSlot::left() {
   if (m_state == SlotState::Result) {
     endCycle(CycleEnd::Unplug);
     m_quickProbes = kQuickProbes;
+    m_afterLeave = true;
   }
+}
+
+std::chrono::milliseconds StationSlot::steadyTime() const {
+  if (m_afterLeave && m_state == SlotState::Settling) {
+    return kSeatedSteadyTime;
+  }
+  return kSteadyTime;
 }
 
 void StationSlot::started() {
   m_ready = false;
+  m_afterLeave = false;
   m_quickProbes = 0;
   m_answering = false;
   m_state = SlotState::Updating;
@@ -157,6 +169,7 @@ void StationSlot::endCycle(CycleEnd end) {
   m_try = 0;
   m_ready = false;
   m_answering = false;
+  m_afterLeave = false;
   m_goneSince.reset();
 }
 

@@ -361,7 +361,7 @@ TEST_F(StationProfile, ARecordRequiredWithNoRecordIsRefused) {
 // A slot that can never be a port is refused before any slot starts,
 // instead of waiting for ever.
 TEST_F(StationProfile, ASlotThatCanNeverBeAPortIsRefused) {
-  const std::string slots[] = {"COM300", "COM0", m_image, m_dir};
+  const std::string slots[] = {"COM300", "COM0", "/dev/nul", m_image, m_dir};
   for (const std::string& slot : slots) {
     const std::vector<std::string_view> args = {"--station", "--port", slot, "--no-record",
                                                 m_image};

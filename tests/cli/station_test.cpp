@@ -35,6 +35,7 @@ class SlotDriver {
       slot.tick(now);
       if (slot.startDue()) {
         slot.started();
+        startedAt.push_back(now);
         ++starts;
       } else if (slot.probeDue(now)) {
         slot.probeStarted(now);
@@ -52,6 +53,7 @@ class SlotDriver {
   kvtest::ScopedVirtualClock clock;
   StationSlot slot;
   std::vector<CycleEnd> ends;
+  std::vector<StationTime> startedAt;
   int probes = 0;
 };
 
@@ -137,9 +139,9 @@ TEST(StationSlot, ABoardSeenLeavingIsFollowedByQuickProbes) {
   seated();
   const StationTime left = driver.clock->now();
   // The next board is seated 0.2 s later, found at the next quick probe and
-  // started a steady second after that: 1.6 s, where once-a-second probes
-  // took 2.1 s.
-  EXPECT_EQ(driver.run(1700ms,
+  // taken as seated at the next quick answer 0.3 s on: 0.7 s, where
+  // once-a-second probes and a steady second took 2.1 s.
+  EXPECT_EQ(driver.run(800ms,
                        [&](StationTime now) {
                          return now - left < 200ms ? Probe::Absent : Probe::Answering;
                        }),
@@ -153,14 +155,82 @@ TEST(StationSlot, ABoardSeenLeavingIsFollowedByQuickProbes) {
   before = driver.probes;
   driver.run(10s, [](StationTime) { return Probe::Absent; });
   EXPECT_EQ(driver.probes - before, 10);
-  // A bouncing contact seen by the quick probes gets no update until it holds.
+  // A bouncing contact seen by the quick probes gets no update until it holds:
+  // once it went silent, two answers in a row no longer do.
   seated();
   int calls = 0;
   EXPECT_EQ(
       driver.run(3s,
-                 [&](StationTime) { return ++calls % 3 == 0 ? Probe::Absent : Probe::Answering; }),
+                 [&](StationTime) { return ++calls % 3 == 2 ? Probe::Absent : Probe::Answering; }),
       0);
   EXPECT_EQ(driver.run(3s, [](StationTime) { return Probe::Answering; }), 1);
+}
+
+// How long a board must answer before its update, by what came before it:
+// only a board seated after the watch saw the last one leave, answering
+// without a break, is taken after two quick answers; a port seen for the
+// first time, a board back for its retry and a contact that bounced once
+// wait the full second. Every case gets exactly one update.
+TEST(StationSlot, ASeatedBoardAfterALeaveStartsSoonerThanABouncingOne) {
+  enum class Before { FirstSeen, WatchSawLeave, RetryWait };
+  struct Case {
+    const char* name;
+    Before before;
+    bool bounces;  // answers, goes silent once, answers again
+    std::chrono::milliseconds atMost;
+    std::chrono::milliseconds atLeast;
+  };
+  const Case cases[] = {
+      {"first seen", Before::FirstSeen, false, 2100ms, kSteadyTime},
+      {"after a leave", Before::WatchSawLeave, false, 800ms, kSeatedSteadyTime},
+      {"after a leave, bouncing", Before::WatchSawLeave, true, 2500ms, kSteadyTime},
+      {"for its retry", Before::RetryWait, false, 2100ms, kSteadyTime},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SlotDriver driver(1, std::nullopt);
+    if (c.before != Before::FirstSeen) {
+      driver.run(3s, [](StationTime) { return Probe::Answering; });
+      driver.slot.ended(false, c.before == Before::RetryWait, driver.clock->now());
+      driver.slot.left();
+    }
+    const StationTime seated = driver.clock->now();
+    int calls = 0;
+    EXPECT_EQ(driver.run(6s,
+                         [&](StationTime) {
+                           ++calls;
+                           return c.bounces && calls == 2 ? Probe::Silent : Probe::Answering;
+                         }),
+              1);
+    ASSERT_FALSE(driver.startedAt.empty());
+    const auto took = driver.startedAt.back() - seated;
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LE(took, c.atMost);
+  }
+}
+
+// Only what no adapter plugged in later can make is refused; the rest waits.
+TEST(StationSlot, RefusesOnlyAPathThatCanNeverBeAPort) {
+  const struct {
+    const char* path;
+    bool exists;
+    bool never;
+  } cases[] = {
+      {"/dev/nul", false, true},
+      {"/dev/zero1", false, true},
+      {"/dev/sda", false, true},
+      {"/dev/null", true, false},  // there: opening it says what it is
+      {"/dev/ttyUSB9", false, false},
+      {"/dev/ttyACM0", false, false},
+      {"/dev/serial/by-id/usb-KV_adapter-if00-port0", false, false},
+      {"/dev/kvslot1", false, false},  // a fixture's own udev link
+      {"/dev/", false, false},
+      {"/var/nul", false, false},
+      {"COM3", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(neverASerialPath(c.path, c.exists), c.never) << c.path;
+  }
 }
 
 TEST(StationSlot, OperatorAndTimerReArm) {
