@@ -86,14 +86,34 @@ pid_t spawnWith(std::vector<std::string> args, int control, int out, int& error)
 
 struct ChildProcesses::Impl {
   std::vector<Child> children;
+  // A byte in this pipe ends a wait early; without the pipe the waits just
+  // run their course.
+  int wakeRead = -1;
+  int wakeWrite = -1;
 };
 
-ChildProcesses::ChildProcesses() : m_impl(std::make_unique<Impl>()) {}
+ChildProcesses::ChildProcesses() : m_impl(std::make_unique<Impl>()) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    m_impl->wakeRead = fds[0];
+    m_impl->wakeWrite = fds[1];
+  }
+}
 
 ChildProcesses::~ChildProcesses() {
   for (Child& child : m_impl->children) {
     closeFd(child.fd);
     closeFd(child.control);
+  }
+  closeFd(m_impl->wakeRead);
+  closeFd(m_impl->wakeWrite);
+}
+
+void ChildProcesses::wake() {
+  if (m_impl->wakeWrite >= 0) {
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = ::write(m_impl->wakeWrite, &byte, 1);
   }
 }
 
@@ -139,13 +159,22 @@ std::vector<size_t> ChildProcesses::wait(int ms) {
       owners.push_back(i);
     }
   }
+  const size_t children = waits.size();
+  if (m_impl->wakeRead >= 0) {
+    waits.push_back({m_impl->wakeRead, POLLIN, 0});
+  }
   std::vector<size_t> ready;
   if (::poll(waits.data(), waits.size(), ms) <= 0) {
     return ready;
   }
-  for (size_t w = 0; w < waits.size(); ++w) {
+  for (size_t w = 0; w < children; ++w) {
     if (waits[w].revents != 0) {
       ready.push_back(owners[w]);
+    }
+  }
+  if (waits.size() > children && waits.back().revents != 0) {
+    char bytes[64];
+    while (::read(m_impl->wakeRead, bytes, sizeof bytes) > 0) {
     }
   }
   return ready;

@@ -109,6 +109,8 @@ bool readable(const Child& child) {
 
 struct ChildProcesses::Impl {
   std::vector<Child> children;
+  // Set to end a wait early; an auto-reset event, so one wake ends one wait.
+  HANDLE wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
   std::vector<size_t> readableNow() const {
     std::vector<size_t> ready;
@@ -128,6 +130,13 @@ ChildProcesses::~ChildProcesses() {
     closeHandle(child.out);
     closeHandle(child.in);
     closeHandle(child.process);
+  }
+  closeHandle(m_impl->wake);
+}
+
+void ChildProcesses::wake() {
+  if (m_impl->wake != nullptr) {
+    ::SetEvent(m_impl->wake);
   }
 }
 
@@ -162,11 +171,15 @@ bool ChildProcesses::start(const std::vector<std::string>& args, std::string& er
 }
 
 // Anonymous pipes cannot be waited on with the processes: they are looked
-// into every `ms`, the display's period anyway.
+// into every `ms`, the display's period anyway, or at once after a wake().
 std::vector<size_t> ChildProcesses::wait(int ms) {
   std::vector<size_t> ready = m_impl->readableNow();
   if (ready.empty()) {
-    ::Sleep(static_cast<DWORD>(ms));
+    if (m_impl->wake == nullptr) {
+      ::Sleep(static_cast<DWORD>(ms));
+    } else {
+      ::WaitForSingleObject(m_impl->wake, static_cast<DWORD>(ms));
+    }
     ready = m_impl->readableNow();
   }
   return ready;
