@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -45,8 +46,8 @@ inline constexpr std::chrono::seconds kSteadyTime{1};
 // Once the watch over a result has seen its board leave, the operator is
 // seating the next one: the port is probed this often for a few seconds, so
 // the new board is found as it is seated, not up to a second later.
-inline constexpr std::chrono::milliseconds kQuickProbePeriod{250};
-inline constexpr int kQuickProbes = 20;
+inline constexpr std::chrono::milliseconds kQuickProbePeriod{100};
+inline constexpr int kQuickProbes = 50;
 // And that board is taken as seated when it answers two quick probes this far
 // apart without a silence between: the slot saw the last board go, so this is
 // the next one pressed in. A port that first appears, a board back for its
@@ -74,6 +75,9 @@ class StationSlot {
   // Whether the board's next try may start now.
   bool startDue() const { return m_ready; }
   void started();
+  // Its start is held back (the record takes no line): the board is asked
+  // again, and starts only when it still answers once nothing holds it.
+  void holdBack() { m_ready = false; }
   // The try's end: updated, or not and whether another try may cure it.
   void ended(bool passed, bool curable, StationTime now);
   // The operator's Enter: a slot showing a result, or waiting for a board to
@@ -139,11 +143,17 @@ Probe probeAttention(const std::string& port);
 // for at most half a second of the clock in force.
 bool answersAttention(kv::SerialPort& port);
 
+// Told, on the thread that has it, when a probe or a watch has news for the
+// station's loop, so that the loop acts on it at once.
+using SlotNews = std::function<void()>;
+
 // Probes one port on a thread of its own, when asked, so that a port that
 // keeps quiet holds up neither the other slots nor the screen.
+
 class Prober {
  public:
-  explicit Prober(std::string port) : m_port(std::move(port)) {}
+  explicit Prober(std::string port, SlotNews news = {})
+      : m_port(std::move(port)), m_news(std::move(news)) {}
   ~Prober();  // waits for the probe under way, which takes at most half a second
   Prober(const Prober&) = delete;
   Prober& operator=(const Prober&) = delete;
@@ -154,6 +164,7 @@ class Prober {
 
  private:
   std::string m_port;
+  SlotNews m_news;
   std::thread m_thread;
   std::atomic<bool> m_done{false};
   std::atomic<Probe> m_result{Probe::Absent};

@@ -86,6 +86,9 @@ void Prober::start() {
   m_thread = std::thread([this] {
     m_result = probeAttention(m_port);
     m_done = true;
+    if (m_news) {
+      m_news();
+    }
   });
 }
 

@@ -90,12 +90,12 @@ bool readKeys(kv::InputThread& lines) {
 }
 
 struct Slot {
-  Slot(int slotNumber, BatchPort batchPort, const Options& options)
+  Slot(int slotNumber, BatchPort batchPort, const Options& options, const SlotNews& news)
       : number(slotNumber),
         port(std::move(batchPort)),
         machine(options.retries, options.rearmAfterSeconds),
-        prober(std::make_unique<Prober>(port.name)),
-        watch(std::make_unique<BoardWatch>(port.name)) {}
+        prober(std::make_unique<Prober>(port.name, news)),
+        watch(std::make_unique<BoardWatch>(port.name, news)) {}
   int number = 0;  // from 1
   BatchPort port;
   StationSlot machine;
@@ -118,8 +118,10 @@ struct Station {
   Options options;
   Console& console;
   std::string name;
-  std::vector<Slot> slots;
+  // Before the slots, so that it outlives their probes' and watches' threads,
+  // which wake its wait.
   ChildProcesses processes;
+  std::vector<Slot> slots;
   std::unique_ptr<StationScreen> screen;
   // The loop's own state, published to the model's views after each change.
   StationSnapshot state;
@@ -593,8 +595,13 @@ void stepSlot(Station& station, Slot& slot, bool all, bool own) {
   closeCycles(station, slot);
   watchResult(station, slot);
   const bool portFree = !slot.prober->busy() && !slot.watch->busy() && !slot.held;
-  if (slot.machine.startDue() && !station.stopping && !slot.child && portFree &&
-      !recordHolds(station) && imageUnchanged(station)) {
+  const bool startable = slot.machine.startDue() && !station.stopping && !slot.child && portFree;
+  if (startable && recordHolds(station)) {
+    // Probed on while held, so that a board taken out meanwhile is not
+    // started when the record takes lines again.
+    slot.machine.holdBack();
+  }
+  if (startable && !recordHolds(station) && imageUnchanged(station)) {
     startTry(station, slot);
   } else if (!station.stopping && portFree && slot.machine.state() != SlotState::Result &&
              slot.machine.probeDue(time)) {
@@ -768,7 +775,8 @@ std::string recordClash(const Options& options) {
 
 void addSlots(Station& station, const BatchPlan& plan) {
   for (size_t i = 0; i < plan.ports.size(); ++i) {
-    Slot slot(static_cast<int>(i + 1), plan.ports[i], station.options);
+    Slot slot(static_cast<int>(i + 1), plan.ports[i], station.options,
+              [&processes = station.processes] { processes.wake(); });
     SlotModel model;
     model.slot = slot.number;
     model.port = slot.port.name;

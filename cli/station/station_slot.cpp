@@ -35,7 +35,17 @@ bool StationSlot::probeDue(StationTime now) const {
                         (m_state == SlotState::Result && !m_rearmAfter);
   const std::chrono::nanoseconds period =
       m_quickProbes > 0 ? std::chrono::nanoseconds(kQuickProbePeriod) : kProbePeriod;
-  return watching && !m_ready && (!m_lastProbe || now - *m_lastProbe >= period);
+  if (!watching || m_ready) {
+    return false;
+  }
+  if (!m_lastProbe || now - *m_lastProbe >= period) {
+    return true;
+  }
+  // A board that has answered since long enough is asked again the moment
+  // its steady time is up, not at the next period after it.
+  const bool settling = m_state == SlotState::Settling || m_state == SlotState::RetryWait;
+  return settling && m_answering && now - m_answeringSince >= steadyTime() &&
+         *m_lastProbe < m_answeringSince + steadyTime();
 }
 
 void StationSlot::probeStarted(StationTime now) {

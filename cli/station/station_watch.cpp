@@ -66,7 +66,14 @@ void BoardWatch::start(std::string place) {
   m_thread = std::thread([this] {
     run();
     m_done = true;
+    tell();
   });
+}
+
+void BoardWatch::tell() const {
+  if (m_news) {
+    m_news();
+  }
 }
 
 void BoardWatch::stop() {
@@ -120,6 +127,7 @@ void BoardWatch::run() {
       break;
     }
     m_answer = static_cast<int>(answered ? Probe::Answering : Probe::Silent);
+    tell();
     nextQuestion = kv::clock().now() + kProbePeriod;
   }
   port.close();

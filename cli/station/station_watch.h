@@ -20,7 +20,8 @@ std::string portPlace(const std::string& port);
 
 class BoardWatch {
  public:
-  explicit BoardWatch(std::string port) : m_port(std::move(port)) {}
+  explicit BoardWatch(std::string port, SlotNews news = {})
+      : m_port(std::move(port)), m_news(std::move(news)) {}
   ~BoardWatch();  // ends the watch and waits for it: at most half a second
   BoardWatch(const BoardWatch&) = delete;
   BoardWatch& operator=(const BoardWatch&) = delete;
@@ -43,8 +44,10 @@ class BoardWatch {
 
  private:
   void run();
+  void tell() const;
 
   std::string m_port;
+  SlotNews m_news;
   std::string m_place;
   std::thread m_thread;
   std::atomic<bool> m_stop{false};

@@ -209,6 +209,80 @@ TEST(StationSlot, ASeatedBoardAfterALeaveStartsSoonerThanABouncingOne) {
   }
 }
 
+// A probe's answer reaches the slot a little after the probe began, and not
+// always equally late: a board that has answered long enough is asked again
+// the moment its steady time is up, not a whole probe period after it.
+TEST(StationSlot, ASettlingBoardIsAskedAgainWhenItsSteadyTimeIsUp) {
+  struct Case {
+    const char* name;
+    bool afterLeave;
+    std::chrono::milliseconds steady;
+    std::chrono::milliseconds period;
+  };
+  const Case cases[] = {
+      {"first seen", false, kSteadyTime, kProbePeriod},
+      {"after a leave", true, kSeatedSteadyTime, kQuickProbePeriod},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvtest::ScopedVirtualClock clock;
+    StationSlot slot(0, std::nullopt);
+    if (c.afterLeave) {
+      slot.probeStarted(clock->now());
+      slot.probed(Probe::Answering, clock->now());
+      clock->advance(kSteadyTime);
+      slot.probeStarted(clock->now());
+      slot.probed(Probe::Answering, clock->now());
+      slot.started();
+      slot.ended(true, false, clock->now());
+      slot.left();
+      clock->advance(kProbePeriod);
+    }
+    const StationTime t0 = clock->now();
+    ASSERT_TRUE(slot.probeDue(t0));
+    slot.probeStarted(t0);
+    slot.probed(Probe::Answering, t0 + 90ms);  // heard late
+    // The next probe, at its period, is heard at once: not yet steady.
+    ASSERT_TRUE(slot.probeDue(t0 + c.period));
+    slot.probeStarted(t0 + c.period);
+    slot.probed(Probe::Answering, t0 + c.period + 5ms);
+    const StationTime steadyAt = t0 + 90ms + c.steady;
+    EXPECT_FALSE(slot.startDue());
+    EXPECT_TRUE(slot.probeDue(steadyAt)) << "asked again when the steady time is up";
+    slot.probeStarted(steadyAt);
+    EXPECT_FALSE(slot.probeDue(steadyAt + 10ms)) << "once";
+    slot.probed(Probe::Answering, steadyAt + 5ms);
+    EXPECT_TRUE(slot.startDue());
+  }
+}
+
+// A board ready while its start is held back (the record takes no line) is
+// asked again: it starts once it still answers, never after it left.
+TEST(StationSlot, ABoardHeldBackIsAskedAgainBeforeItStarts) {
+  for (const bool stays : {true, false}) {
+    SCOPED_TRACE(stays ? "still seated" : "taken out while held");
+    SlotDriver driver(0, std::nullopt);
+    int calls = 0;
+    // Ready after a steady second; held back at each tick for three seconds.
+    for (int tick = 0; tick < 40; ++tick) {
+      const StationTime now = driver.clock->now();
+      if (driver.slot.startDue()) {
+        driver.slot.holdBack();
+      }
+      if (driver.slot.probeDue(now)) {
+        driver.slot.probeStarted(now);
+        ++calls;
+        driver.slot.probed(stays || calls < 3 ? Probe::Answering : Probe::Absent, now);
+      }
+      driver.clock->advance(100ms);
+    }
+    EXPECT_GE(calls, 4) << "probed on while held";
+    EXPECT_EQ(driver.slot.state(), stays ? SlotState::Settling : SlotState::Waiting);
+    const Probe now = stays ? Probe::Answering : Probe::Absent;
+    EXPECT_EQ(driver.run(1100ms, [&](StationTime) { return now; }), stays ? 1 : 0);
+  }
+}
+
 // Only what no adapter plugged in later can make is refused; the rest waits.
 TEST(StationSlot, RefusesOnlyAPathThatCanNeverBeAPort) {
   const struct {

@@ -362,7 +362,14 @@ TEST_F(Station, ARecordRequiredThatTakesNoLineHoldsTheNextBoard) {
   startDevice({"--exit-after-reset"}, "COM1");
   std::this_thread::sleep_for(milliseconds(4000));
   EXPECT_FALSE(fileExists(flashedPath("COM1"))) << readFile(m_setup.stderrPath);
+  // Taken out while held: when the record takes lines again, nothing starts.
+  m_devices.back()->terminate();
+  std::this_thread::sleep_for(milliseconds(1500));
   std::filesystem::remove(path("record.jsonl"));
+  std::this_thread::sleep_for(milliseconds(2500));
+  EXPECT_EQ(lines(m_setup.stdoutPath, isTry).size(), 1u) << readFile(m_setup.stderrPath);
+  // Seated again: flashed.
+  startDevice({"--exit-after-reset"}, "COM1");
   ASSERT_TRUE(awaitRecord(1, isTry)) << readFile(m_setup.stderrPath);
   EXPECT_EQ(stop(), 130) << readFile(m_setup.stderrPath);
   EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
