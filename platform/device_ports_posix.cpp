@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/device_ports.h"
+#include "platform/stable_port_name.h"
 
 namespace kv {
 
@@ -13,13 +14,6 @@ namespace {
 std::string interfaceOf(const std::string& location) {
   const size_t colon = location.rfind(':');
   return colon == std::string::npos ? std::string() : location.substr(colon + 1);
-}
-
-std::string stableName(const SerialDevice& device) {
-  if (!device.byId.empty()) {
-    return device.byId.front();
-  }
-  return device.byPath.empty() ? device.devicePath : device.byPath.front();
 }
 
 std::string deviceIdentity(const SerialDevice& device) {
@@ -36,7 +30,7 @@ std::string deviceIdentity(const SerialDevice& device) {
 std::vector<DevicePort> listDevicePorts(const DeviceSources& sources) {
   std::vector<DevicePort> ports;
   for (SerialDevice& device : listSerialDevices(sources)) {
-    DevicePort port{stableName(device), {}, deviceIdentity(device)};
+    DevicePort port{linkOrDevicePath(device), {}, deviceIdentity(device)};
     port.device = std::move(device);
     ports.push_back(std::move(port));
   }

@@ -13,6 +13,11 @@ struct PortMapping {
   std::string target;  // where the entry leads; empty when it leads nowhere
 };
 
+// Whether COMn means what this user's port directory maps it to (POSIX), so
+// that another user or machine may find another device behind it, rather
+// than a name the system gives its ports itself (Windows).
+extern const bool kPortNamesMappedPerUser;
+
 // COM1 to COM256 as far as the port directory names them.
 std::vector<PortMapping> listPortMappings();
 

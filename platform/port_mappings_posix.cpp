@@ -28,6 +28,8 @@ std::string shellQuoted(const std::string& text) {
 
 }  // namespace
 
+const bool kPortNamesMappedPerUser = true;
+
 std::vector<PortMapping> listPortMappings() {
   std::vector<PortMapping> mappings;
   for (int n = 1; n <= kv::kPortNameCount; ++n) {

@@ -6,6 +6,8 @@
 namespace kv {
 
 // Windows names its ports itself: there is no port directory.
+const bool kPortNamesMappedPerUser = false;
+
 std::vector<PortMapping> listPortMappings() {
   return {};
 }

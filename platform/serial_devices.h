@@ -3,6 +3,7 @@
 // which of the names COM1 to COM256 lead to one. One source per platform
 // (serial_devices_posix.cpp, serial_devices_win32.cpp).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ std::vector<SerialDevice> listSerialDevices(const DeviceSources& sources = {});
 // to one; a COM name on Windows) leads to; only the path when it knows nothing.
 SerialDevice readSerialDevice(const std::string& path,
                               const DeviceSources& sources = deviceSources());
+
+// The device that the port name `name` (COM1 to COM256) leads to now. On
+// POSIX through the port directory's entry, or without one /dev/ttyS<n-1>
+// when that is a real UART; none for an entry that leads nowhere. On Windows
+// the port the system lists by that name.
+std::optional<SerialDevice> portNameDevice(const std::string& name,
+                                           const DeviceSources& sources = deviceSources());
 
 // The latency timer above which an acknowledgement per line costs time.
 inline constexpr int kSlowLatencyTimerMs = 2;

@@ -119,39 +119,6 @@ std::vector<SerialDevice> listSerialDevices(const DeviceSources& sources) {
   return devices;
 }
 
-namespace {
-
-// A port directory entry: whatever it leads to, when that exists.
-std::optional<std::string> mappedPort(const std::vector<SerialDevice>& devices,
-                                      const std::string& entry) {
-  std::error_code error;
-  const fs::path target = fs::canonical(entry, error);
-  if (error) {
-    return std::nullopt;
-  }
-  for (const SerialDevice& device : devices) {
-    std::error_code deviceError;
-    if (fs::weakly_canonical(device.devicePath, deviceError) == target && !deviceError) {
-      return describeDevice(device);
-    }
-  }
-  return target.string();
-}
-
-// /dev/ttyS<n>: only when sysfs shows a real UART behind it and the node is there.
-std::optional<std::string> uartPort(const std::vector<SerialDevice>& devices,
-                                    const std::string& path) {
-  std::error_code error;
-  for (const SerialDevice& device : devices) {
-    if (device.devicePath == path && fs::exists(path, error)) {
-      return describeDevice(device);
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 SerialDevice readSerialDevice(const std::string& path, const DeviceSources& sources) {
   std::error_code error;
   // Links (by-id, by-path, a port directory entry) lead to the node, whose
@@ -176,18 +143,32 @@ std::string latencyAdvice(const SerialDevice& device) {
   return "echo 1 | sudo tee /sys/bus/usb-serial/devices/" + name + "/latency_timer";
 }
 
+std::optional<SerialDevice> portNameDevice(const std::string& name, const DeviceSources& sources) {
+  const int number = comPortNumber(name);
+  if (number == 0) {
+    return std::nullopt;
+  }
+  const std::string resolved = resolvePortName(name);
+  const std::string uart = "ttyS" + std::to_string(number - 1);
+  std::error_code error;
+  if (resolved == "/dev/" + uart) {
+    // Without a port directory entry the name stands for the ttyS device:
+    // only when sysfs shows a real UART behind it and the node is there.
+    std::optional<SerialDevice> device = readTty(fs::path(sources.ttyClass) / uart, sources);
+    return device && fs::exists(device->devicePath, error) ? device : std::nullopt;
+  }
+  if (!fs::exists(resolved, error)) {
+    return std::nullopt;  // an entry that leads nowhere
+  }
+  return readSerialDevice(resolved, sources);
+}
+
 std::vector<ExistingPort> listExistingPorts(const DeviceSources& sources) {
-  const std::vector<SerialDevice> devices = listSerialDevices(sources);
   std::vector<ExistingPort> ports;
   for (int n = 1; n <= kPortNameCount; ++n) {
-    const std::string uart = "ttyS" + std::to_string(n - 1);
-    const std::string resolved = resolvePortName("COM" + std::to_string(n));
-    // Without a port directory entry the name stands for the ttyS device.
-    const std::optional<std::string> description = resolved == "/dev/" + uart
-                                                       ? uartPort(devices, sources.dev + "/" + uart)
-                                                       : mappedPort(devices, resolved);
-    if (description) {
-      ports.push_back({n, *description});
+    if (const std::optional<SerialDevice> device =
+            portNameDevice("COM" + std::to_string(n), sources)) {
+      ports.push_back({n, describeDevice(*device)});
     }
   }
   return ports;

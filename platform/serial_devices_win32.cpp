@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,17 +52,33 @@ std::vector<SerialDevice> listSerialDevices(const DeviceSources& /*sources*/) {
   return devices;
 }
 
-SerialDevice readSerialDevice(const std::string& path, const DeviceSources& sources) {
-  // The port COM3 also goes by its device name, \\.\COM3.
-  const std::string name = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
+namespace {
+
+std::optional<SerialDevice> listedPort(const std::string& name, const DeviceSources& sources) {
   for (SerialDevice& device : listSerialDevices(sources)) {
     if (sameName(device.devicePath, name)) {
       return device;
     }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SerialDevice readSerialDevice(const std::string& path, const DeviceSources& sources) {
+  // The port COM3 also goes by its device name, \\.\COM3.
+  const std::string name = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
+  if (std::optional<SerialDevice> device = listedPort(name, sources)) {
+    return *device;
+  }
   SerialDevice unknown;
   unknown.devicePath = path;
   return unknown;
+}
+
+// COMn is the system's own name: it leads to the port the system lists by it.
+std::optional<SerialDevice> portNameDevice(const std::string& name, const DeviceSources& sources) {
+  return comPortNumber(name) == 0 ? std::nullopt : listedPort(name, sources);
 }
 
 // The adapters' latency timer is a driver setting in the Device Manager,

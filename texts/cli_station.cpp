@@ -194,10 +194,22 @@ std::string dashboardAt(const std::string& url) {
   return "dashboard: " + url;
 }
 
-std::string profileComSlot(const std::string& port, const std::string& device) {
+std::string profileComSlot(const std::string& port, const std::string& device,
+                           const std::string& stored, const char* lasting) {
   return "warning: the slot " + port + " leads to " + device +
-         " through this user's port map, which another user or machine may map elsewhere; a "
-         "device path or a selector (usb:..., serial:...) names the same adapter everywhere";
+         " through this user's port map; the profile names it " + stored + ", " + lasting;
+}
+
+std::string profileSlotNamed(const std::string& port, const std::string& stored,
+                             const char* lasting) {
+  return "the profile names the slot " + port + " " + stored + ", " + lasting;
+}
+
+std::string profileComSlotNowhere(const std::string& port, bool portMap) {
+  return "warning: the slot " + port + " leads to no port now" +
+         (portMap ? " through this user's port map" : "") + "; the profile keeps it as " + port +
+         ", and the station will wait for a port behind it" +
+         (portMap ? " in the port map of whoever runs it" : "");
 }
 
 }  // namespace texts::cli

@@ -102,8 +102,23 @@ std::string stationFinishingFirst(const std::string& signalName, int64_t seconds
 std::string stationHungUp(const std::string& signalName);
 std::string profileNotWritten(const std::string& path);
 std::string profileWritten(const std::string& path);
-// A profile's slot `port` (COMn) that leads to `device` through this user's port map.
-std::string profileComSlot(const std::string& port, const std::string& device);
+// What a name a profile stores for a slot goes on naming, by how lasting it is.
+inline constexpr char kNamesTheAdapterEverywhere[] = "the same adapter for every user and machine";
+inline constexpr char kNamesTheAdapterByItsLink[] =
+    "the adapter's own link, the same for every user and machine with udev";
+inline constexpr char kNamesTheSocket[] =
+    "whatever is plugged into that USB socket, for every user of this machine";
+inline constexpr char kNamesTheDevice[] = "the same device for every user of this machine";
+// A profile's slot `port` (COMn) that leads to `device` through this user's
+// port map, stored as `stored`, which names what `lasting` says.
+std::string profileComSlot(const std::string& port, const std::string& device,
+                           const std::string& stored, const char* lasting);
+// The same where COMn is the system's own name.
+std::string profileSlotNamed(const std::string& port, const std::string& stored,
+                             const char* lasting);
+// A COMn slot that leads to no device now, kept as it is; `portMap` when the
+// name leads through this user's port map.
+std::string profileComSlotNowhere(const std::string& port, bool portMap);
 inline constexpr char kNoImageGiven[] = "no image given";
 // An image the check refuses: `faults` a line each, `firstOnly` when there
 // may be more; `profile` when it was to be locked in a profile.

@@ -114,8 +114,8 @@ std::string usage() {
          "  --profile FILE     what the line locks down, as JSON: the image and its SHA-256,\n"
          "                    the slots, the record, the log folder, the retries, the re-arm\n"
          "                    rule, maxFailsInARow, recordRequired, the S0 header the image must "
-         "carry\n"
-         "  --write-profile FILE  write the profile of the options given, and end\n"
+         "carry\n" +
+         kWriteProfile +
          "  On a terminal a line per slot and a footer with totals, pass rate and boards\n"
          "  per hour; otherwise a timestamped line per event on stdout; --json: one object\n"
          "  per try (the update's object with station, slot and try) and one per board's\n"

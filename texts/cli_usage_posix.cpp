@@ -56,6 +56,12 @@ const char kStationExit[] =
     "  first (60 s at most). Exit status 0 after q, 130 after Ctrl-C, 128 + the\n"
     "  signal after SIGTERM or SIGHUP, 1 for a refused profile.\n";
 
+const char kWriteProfile[] =
+    "  --write-profile FILE  write the profile of the options given, and end; a COMn\n"
+    "                    slot is stored as what it leads to now: usb:VID:PID:SERIAL\n"
+    "                    when that names its adapter alone, else its by-id or by-path\n"
+    "                    link, else its device path\n";
+
 const char kListPorts[] =
     "  --list-ports      list serial devices (USB ids, serial number, place, stable\n"
     "                    names, latency timer) and the port directory's COMn entries;\n"

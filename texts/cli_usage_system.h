@@ -16,6 +16,8 @@ extern const char kBatchLogNames[];
 extern const char kBatchEnded[];
 extern const char kStationStop[];
 extern const char kStationExit[];
+// What --write-profile stores for a COMn slot.
+extern const char kWriteProfile[];
 extern const char kListPorts[];
 extern const char kInterrupt[];
 extern const char kInterruptExit[];

@@ -39,6 +39,11 @@ const char kStationExit[] =
     "  image changed on disk stops the station (exit 2). Exit status 0 after q, 130\n"
     "  after Ctrl-C or Ctrl-Break, 1 for a refused profile.\n";
 
+const char kWriteProfile[] =
+    "  --write-profile FILE  write the profile of the options given, and end; a COMn\n"
+    "                    slot is stored as usb:VID:PID:SERIAL when that names its\n"
+    "                    adapter alone\n";
+
 const char kListPorts[] =
     "  --list-ports      list serial devices (name, USB ids, serial number and the\n"
     "                    location as Windows reports it); --json prints them as one\n"

@@ -19,6 +19,7 @@
 #include "cli/station/station_image.h"
 #include "cli/station/station_lines.h"
 #include "cli/station/station_profile.h"
+#include "cli/station/station_profile_slots.h"
 #include "cli/station/station_view.h"
 #include "cli/station/station_watch.h"
 #include "cli/supervision/child_lines.h"
@@ -726,9 +727,16 @@ int refuseFaultyImage(const Options& options, Console& console, bool profile) {
       "image-faults");
 }
 
-int writeProfile(const Options& options, Console& console) {
-  if (const int status = refuseFaultyImage(options, console, true); status != 0) {
+int writeProfile(const Options& given, Console& console) {
+  if (const int status = refuseFaultyImage(given, console, true); status != 0) {
     return status;
+  }
+  // The slots of --port only: a port list file stays the line's own.
+  Options options = given;
+  const std::vector<ProfileSlot> slots =
+      given.portsFrom.empty() ? profileSlots(given.ports) : std::vector<ProfileSlot>();
+  for (size_t i = 0; i < slots.size(); ++i) {
+    options.ports[i] = slots[i].stored;
   }
   std::string text;
   std::string error;
@@ -743,12 +751,8 @@ int writeProfile(const Options& options, Console& console) {
                   texts::cli::profileNotWritten(options.writeProfilePath));
   }
   console.err << texts::cli::profileWritten(options.writeProfilePath) << '\n';
-  // A COMn slot means whatever this user's port map says, which another
-  // user or machine running the profile may map elsewhere.
-  for (const std::string& port : options.ports) {
-    if (kv::comPortNumber(port) > 0) {
-      console.err << texts::cli::profileComSlot(port, kv::resolvePortName(port)) << '\n';
-    }
+  for (const std::string& line : profileSlotLines(slots)) {
+    console.err << line << '\n';
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,10 @@
 #include "cli/single/run.h"
 #include "image/image_facts.h"
 #include "platform/console.h"
+#include "platform/serial_devices.h"
+#include "testkit/device_tree.h"
 #include "testkit/test_image.h"
+#include "tests/support/scoped_env.h"
 
 namespace kvcli {
 namespace {
@@ -374,19 +378,44 @@ TEST_F(StationProfile, ASlotThatCanNeverBeAPortIsRefused) {
 }
 
 // A profile's COMn slot depends on the port map of whoever runs it: the
-// profile is written, with a warning naming where the slot leads now.
-TEST_F(StationProfile, AComSlotInAWrittenProfileIsWarnedOf) {
+// profile names the adapter it leads to now, or keeps a slot that leads
+// nowhere and says so, and the station takes the profile as written.
+TEST_F(StationProfile, AComSlotInAWrittenProfileNamesItsAdapter) {
+  kvtest::DeviceTree tree(m_dir + "/tree");
+  tree.plug({"ttyUSB0", "1-1.4", "0403:6001", "FT232R", "FTDI", "A50285BI"});
+  // The station refuses a slot that is a plain file; a FIFO stands in for the node.
+  fs::remove(tree.path("dev/ttyUSB0"));
+  ASSERT_EQ(::mkfifo(tree.path("dev/ttyUSB0").c_str(), 0600), 0);
+  fs::create_directories(m_dir + "/ports");
+  fs::create_symlink(tree.path("dev/ttyUSB0"), m_dir + "/ports/COM3");
+  kvtest::ScopedEnv ports("KVUPLOADER_PORTS", m_dir + "/ports");
+  kv::setDeviceSources(tree.sources());
   const std::string profile = m_dir + "/station.json";
-  const std::vector<std::string_view> args = {"--station",       "--port",       "COM3",
-                                              "--port",          "/dev/ttyUSB2", "--no-record",
-                                              "--write-profile", profile,        m_image};
+  const std::vector<std::string_view> args = {
+      "--station",   "--port",          "COM3",  "--port", "COM4", "--port", "/dev/ttyUSB2",
+      "--no-record", "--write-profile", profile, m_image};
   std::ostringstream out;
   std::ostringstream err;
   Console console{out, err};
-  EXPECT_EQ(runMain(args, console), 0) << err.str();
-  EXPECT_TRUE(fs::exists(profile));
-  EXPECT_NE(err.str().find("warning: the slot COM3 leads to "), std::string::npos) << err.str();
-  EXPECT_EQ(err.str().find("/dev/ttyUSB2 leads"), std::string::npos) << err.str();
+  const int status = runMain(args, console);
+  kv::setDeviceSources({});
+  EXPECT_EQ(status, 0) << err.str();
+  const std::vector<std::string> stored = {"usb:0403:6001:A50285BI", "COM4", "/dev/ttyUSB2"};
+  std::ifstream file(profile);
+  EXPECT_EQ(json::parse(file).at("slots"), stored);
+  EXPECT_NE(err.str().find("warning: the slot COM3 leads to " + tree.path("dev/ttyUSB0") +
+                           " through this user's port map; the profile names it "
+                           "usb:0403:6001:A50285BI, the same adapter for every user and machine\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("warning: the slot COM4 leads to no port now"), std::string::npos)
+      << err.str();
+  EXPECT_EQ(err.str().find("/dev/ttyUSB2"), std::string::npos) << err.str();
+
+  Options options;
+  std::string error;
+  EXPECT_TRUE(applyStationProfile(profile, options, error)) << error;
+  EXPECT_EQ(options.ports, stored);
 }
 
 }  // namespace
