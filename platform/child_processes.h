@@ -31,9 +31,13 @@ class ChildProcesses {
   // Waits up to `ms` milliseconds for output (or its end) from any child that
   // is still being read; returns the numbers of those with something to read.
   std::vector<size_t> wait(int ms);
+  // Lets wake() end waits: a pipe of two descriptors (an event on Windows),
+  // which a loop that needs none does not spend. Before any thread may wake.
+  void allowWakes();
   // Makes the wait under way, or the next one, return at once: for a thread
   // of the caller's whose news its loop should act on now rather than at the
-  // end of the wait. Safe from any thread while this object lives.
+  // end of the wait. Safe from any thread while this object lives; nothing
+  // without allowWakes().
   void wake();
   // Appends what child `i` printed to `text`, perhaps nothing; false once it
   // has ended and everything it printed has been read.

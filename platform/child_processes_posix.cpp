@@ -92,9 +92,11 @@ struct ChildProcesses::Impl {
   int wakeWrite = -1;
 };
 
-ChildProcesses::ChildProcesses() : m_impl(std::make_unique<Impl>()) {
+ChildProcesses::ChildProcesses() : m_impl(std::make_unique<Impl>()) {}
+
+void ChildProcesses::allowWakes() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (m_impl->wakeRead < 0 && ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     m_impl->wakeRead = fds[0];
     m_impl->wakeWrite = fds[1];
   }

@@ -110,7 +110,7 @@ bool readable(const Child& child) {
 struct ChildProcesses::Impl {
   std::vector<Child> children;
   // Set to end a wait early; an auto-reset event, so one wake ends one wait.
-  HANDLE wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE wake = nullptr;
 
   std::vector<size_t> readableNow() const {
     std::vector<size_t> ready;
@@ -132,6 +132,12 @@ ChildProcesses::~ChildProcesses() {
     closeHandle(child.process);
   }
   closeHandle(m_impl->wake);
+}
+
+void ChildProcesses::allowWakes() {
+  if (m_impl->wake == nullptr) {
+    m_impl->wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  }
 }
 
 void ChildProcesses::wake() {

@@ -851,6 +851,7 @@ int runStation(const Options& given, Console& console) {
   station.state.image = {options.image, options.imageSha256, facts.header};
   station.state.startedAt = std::chrono::system_clock::now();
   station.state.recordRequired = options.recordRequired;
+  station.processes.allowWakes();  // before any probe or watch runs
   addSlots(station, plan);
   // Before any slot starts: a port that is taken stops the station here.
   if (!options.dashboard.empty()) {

@@ -18,6 +18,7 @@ constexpr int kLongWaitMs = 60000;
 
 TEST(ChildProcesses, AWakeEndsTheWaitUnderWayOrTheNextOne) {
   ChildProcesses processes;
+  processes.allowWakes();
   // Before the wait: the wait that follows returns at once.
   processes.wake();
   auto begun = Clock::now();
