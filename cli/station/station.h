@@ -46,8 +46,8 @@ inline constexpr std::chrono::seconds kSteadyTime{1};
 // Once the watch over a result has seen its board leave, the operator is
 // seating the next one: the port is probed this often for a few seconds, so
 // the new board is found as it is seated, not up to a second later.
-inline constexpr std::chrono::milliseconds kQuickProbePeriod{100};
-inline constexpr int kQuickProbes = 50;
+inline constexpr std::chrono::milliseconds kQuickProbePeriod{250};
+inline constexpr int kQuickProbes = 20;
 // And that board is taken as seated when it answers two quick probes this far
 // apart without a silence between: the slot saw the last board go, so this is
 // the next one pressed in. A port that first appears, a board back for its
