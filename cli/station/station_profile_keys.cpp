@@ -199,10 +199,12 @@ bool writeProfileKeys(const Options& options, const std::string& sha256, std::st
   if (!options.expectedHeader.empty()) {
     profile["header"] = options.expectedHeader;
   }
-  if (!options.ports.empty()) {
-    profile["slots"] = options.ports;
-  } else if (!options.portsFrom.empty()) {
+  // A port list stays the file the line keeps, though its ports have been
+  // read into `ports` by now.
+  if (!options.portsFrom.empty()) {
     profile["slotsFrom"] = kv::absolutePath(options.portsFrom);
+  } else if (!options.ports.empty()) {
+    profile["slots"] = options.ports;
   }
   if (options.noRecord) {
     profile["record"] = false;

@@ -418,5 +418,22 @@ TEST_F(StationProfile, AComSlotInAWrittenProfileNamesItsAdapter) {
   EXPECT_EQ(options.ports, stored);
 }
 
+// A profile written from a port list keeps the list's file, which the line
+// edits, rather than the ports it held when the profile was written.
+TEST_F(StationProfile, AProfileWrittenFromAPortListNamesTheList) {
+  const std::string list = write("ports.txt", "/dev/ttyUSB4\n/dev/ttyUSB5\n");
+  const std::string profile = m_dir + "/station.json";
+  const std::vector<std::string_view> args = {
+      "--station", "--ports-from", list, "--no-record", "--write-profile", profile, m_image};
+  std::ostringstream out;
+  std::ostringstream err;
+  Console console{out, err};
+  ASSERT_EQ(runMain(args, console), 0) << err.str();
+  std::ifstream file(profile);
+  const json written = json::parse(file);
+  EXPECT_EQ(written.value("slotsFrom", ""), list) << written.dump();
+  EXPECT_FALSE(written.contains("slots")) << written.dump();
+}
+
 }  // namespace
 }  // namespace kvcli
