@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/child_processes.h"
 #include "texts/cli.h"
@@ -29,11 +30,22 @@ struct Child {
   int signal = 0;    // the signal that ended it
 };
 
-std::string selfPath() {
+// The program's name for the child's argv[0]: its path, without the
+// " (deleted)" the kernel adds once the file has been replaced.
+std::string selfName() {
   std::error_code error;
-  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("kvuploader-cli") : path.string();
+  std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) {
+    path.resize(path.size() - kDeleted.size());
+  }
+  return error ? std::string("kvuploader-cli") : path;
 }
+
+// The running program itself, even after a newer version was installed over
+// its file: every board of a station or a batch is updated by the same
+// version as the one that started.
+constexpr const char* kSelf = "/proc/self/exe";
 
 void closeFd(int& fd) {
   if (fd >= 0) {
@@ -56,8 +68,7 @@ std::string startFailure(int code) {
 }
 
 pid_t spawnWith(std::vector<std::string> args, int control, int out, int& error) {
-  const std::string self = selfPath();
-  args.insert(args.begin(), self);
+  args.insert(args.begin(), selfName());
   std::vector<char*> argv;
   for (std::string& arg : args) {
     argv.push_back(arg.data());
@@ -75,7 +86,7 @@ pid_t spawnWith(std::vector<std::string> args, int control, int out, int& error)
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, self.c_str(), &actions, &attributes, argv.data(), environ);
+  const int failed = ::posix_spawn(&pid, kSelf, &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   error = failed;
