@@ -27,6 +27,7 @@
 #include "cli/supervision/port_record.h"
 #include "cli/supervision/stop_signals.h"
 #include "engine/file_clash.h"
+#include "engine/update_cause.h"
 #include "engine/update_record.h"
 #include "image/image_facts.h"
 #include "kv_version.h"
@@ -389,6 +390,19 @@ void startTry(Station& station, Slot& slot) {
     end.why = result.message;
     recordUnreportedTry(station, slot, end);
     slot.machine.ended(false, false, now());
+    if (options.json) {
+      // The try's object as for any other try: a reader of the lines hears
+      // of every board.
+      const kv::JsonValue object = {{"outcome", "process-failed"},
+                                    {"cause", causeName(UpdateCause::ProcessFailed)},
+                                    {"exitStatus", kv::kChildNotStarted},
+                                    {"message", result.message}};
+      station.console.out << stationTryJson(
+                                 kv::dumpJson(object), kv::kChildNotStarted, 0,
+                                 {station.name, slot.number, model.tryNumber, slot.port.name})
+                          << '\n'
+                          << std::flush;
+    }
     countBoard(station, slot, false);
     publish(station, slot, SlotEventKind::Failed);
   }
