@@ -1,5 +1,6 @@
 #include "cli/station/station_profile_slots.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "platform/serial_devices.h"
@@ -27,6 +28,22 @@ const char* lasting(StableNameKind kind) {
   return texts::cli::kNamesTheDevice;
 }
 
+// What a port-directory entry points at, as the user wrote it (made
+// absolute): for a device known by its node alone, a fixture's udev link or a
+// simulated device's link outlasts the node it leads to today (/dev/pts/7).
+std::string entryTarget(const std::string& given, const std::string& node) {
+  const std::filesystem::path entry = kv::resolvePortName(given);
+  std::error_code error;
+  if (!std::filesystem::is_symlink(entry, error)) {
+    return node;
+  }
+  const std::filesystem::path target = std::filesystem::read_symlink(entry, error);
+  if (error) {
+    return node;
+  }
+  return (target.is_absolute() ? target : entry.parent_path() / target).lexically_normal().string();
+}
+
 ProfileSlot comSlot(const std::string& given, const std::vector<kv::SerialDevice>& devices,
                     bool namesMappedPerUser) {
   ProfileSlot slot{given, given, true, {}, StableNameKind::DevicePath};
@@ -38,8 +55,10 @@ ProfileSlot comSlot(const std::string& given, const std::vector<kv::SerialDevice
   slot.ledTo = device->devicePath;
   slot.kind = name.kind;
   // Where the system names its ports, its COMn is as good as its node.
-  if (namesMappedPerUser || name.kind != StableNameKind::DevicePath) {
+  if (name.kind != StableNameKind::DevicePath) {
     slot.stored = name.name;
+  } else if (namesMappedPerUser) {
+    slot.stored = entryTarget(given, name.name);
   }
   return slot;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ class ProfileSlots : public testing::Test {
     map("COM6", dev("serial/by-path/" + DeviceTree::byPathName(kNoSerial)));
     map("COM7", dev("ttyS4"));
     map("COM8", dev("ttyUSB9"));  // an adapter unplugged since
+    // A device sysfs knows nothing of (a pseudo-terminal) behind a link of
+    // its own, as a simulated board or a fixture's udev rule makes.
+    fs::create_directories(dev("pts"));
+    std::ofstream(dev("pts/7")).put('\n');
+    fs::create_symlink(dev("pts/7"), m_root / "slot1");
+    map("COM9", "../slot1");
   }
   void TearDown() override {
     kv::setDeviceSources({});
@@ -87,6 +94,7 @@ TEST_F(ProfileSlots, AComSlotIsStoredByTheMostLastingNameOfWhatItLeadsTo) {
       {"com1", dev("ttyS0"), "com1", dev("ttyS0"), StableNameKind::DevicePath},
       {"COM2", "COM2", "COM2", "", StableNameKind::DevicePath},
       {"COM8", "COM8", "COM8", "", StableNameKind::DevicePath},
+      {"COM9", (m_root / "slot1").string(), "COM9", dev("pts/7"), StableNameKind::DevicePath},
       // Paths and selectors are the line's own choice.
       {dev("ttyUSB0"), dev("ttyUSB0"), dev("ttyUSB0"), "", StableNameKind::DevicePath},
       {"usb:dead:beef", "usb:dead:beef", "usb:dead:beef", "", StableNameKind::DevicePath},
