@@ -3,10 +3,12 @@
 // flashed board out).
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,65 @@ TEST_F(Station, TwoSlotsTwoBoardsEach) {
   EXPECT_EQ(lines(m_setup.stdoutPath, isTry).size(), 4u) << readFile(m_setup.stdoutPath);
   // Successful boards leave no log.
   EXPECT_TRUE(std::filesystem::is_empty(path("logs")));
+}
+
+// A newer version installed over the program's file while the station runs
+// (a package upgrade): the boards are still updated, by the version that
+// started the station.
+TEST_F(Station, AProgramReplacedOnDiskStillUpdatesEveryBoard) {
+  std::filesystem::create_directory(path("bin"));
+  const std::string program = path("bin/kvuploader-cli");
+  std::filesystem::copy_file(KVUPLOADER_CLI_PATH, program);
+  std::vector<std::string> args = {"--station", "--record", "record.jsonl", "--json",
+                                   "--port",    "COM1",     m_image};
+  m_setup = cliSetup(args, "station");
+  m_setup.argv[0] = program;
+  ASSERT_TRUE(m_station.start(m_setup));
+  std::this_thread::sleep_for(milliseconds(500));
+  std::filesystem::remove(program);
+  std::ofstream(program) << "#!/bin/sh\nexit 99\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  startDevice({"--exit-after-reset"}, "COM1");
+  ASSERT_TRUE(awaitRecord(1, isCycleEnd)) << readFile(m_setup.stderrPath);
+  EXPECT_EQ(stop(), 130);
+  const std::vector<json> updates = tries();
+  ASSERT_EQ(updates.size(), 1u) << readFile(path("record.jsonl"));
+  EXPECT_EQ(updates[0]["resultName"], "updated") << updates[0].dump();
+  EXPECT_TRUE(sameImage(m_image, flashedPath("COM1")));
+}
+
+// An update process that cannot be started (no descriptor left for its
+// pipes) is a FAIL like any other: in the record and in --json.
+TEST_F(Station, ATryThatCannotStartIsReportedInTheLines) {
+  startStation({"--port", "COM1"});
+  std::this_thread::sleep_for(milliseconds(1500));  // settled: probing a port that is not there
+  const std::string fds = "/proc/" + std::to_string(m_station.pid()) + "/fd";
+  std::set<rlim_t> open;
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    open.insert(std::stoul(entry.path().filename().string()));
+  }
+  // A new descriptor takes the lowest free number under the limit: leave two
+  // free, room for the probe's port but not for the update's two pipes.
+  rlim_t below = 0;
+  while (below - static_cast<rlim_t>(std::distance(open.begin(), open.lower_bound(below))) < 2) {
+    ++below;
+  }
+  const rlimit limit{below, below};
+  ASSERT_EQ(::prlimit(m_station.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+  startDevice({"--exit-after-reset"}, "COM1");
+  ASSERT_TRUE(awaitRecord(1, isTry)) << readFile(m_setup.stderrPath);
+  std::vector<json> reported;
+  for (int i = 0; i < 100 && reported.empty(); ++i) {
+    reported = lines(m_setup.stdoutPath, isTry);
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  EXPECT_EQ(stop(), 130);
+  ASSERT_EQ(reported.size(), 1u) << readFile(m_setup.stdoutPath);
+  EXPECT_EQ(reported[0]["outcome"], "process-failed") << reported[0].dump();
+  EXPECT_EQ(reported[0]["slot"], 1);
+  EXPECT_NE(reported[0].value("message", "").find("could not be started"), std::string::npos)
+      << reported[0].dump();
+  EXPECT_EQ(tries().at(0)["resultName"], "process-failed");
 }
 
 TEST_F(Station, ABoardFailingThenPassingOnItsRetry) {
