@@ -36,7 +36,7 @@ std::string selfName() {
   std::error_code error;
   std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
   constexpr std::string_view kDeleted = " (deleted)";
-  if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) {
+  if (path.ends_with(kDeleted)) {
     path.resize(path.size() - kDeleted.size());
   }
   return error ? std::string("kvuploader-cli") : path;

@@ -149,7 +149,6 @@ using SlotNews = std::function<void()>;
 
 // Probes one port on a thread of its own, when asked, so that a port that
 // keeps quiet holds up neither the other slots nor the screen.
-
 class Prober {
  public:
   explicit Prober(std::string port, SlotNews news = {})

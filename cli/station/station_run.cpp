@@ -1,8 +1,8 @@
-// The station's loop: each slot's port probed (on a thread of its own, at
-// most once a second), each board updated by a process of this program
-// started as the batch starts its ports, the screen or the event lines, the
-// operator's keys and Ctrl-Cs, and a line in the record when a board's cycle
-// ends.
+// The station's loop: each slot's port probed on a thread of its own (which
+// wakes the loop when it has an answer), each board updated by a process of
+// this program started as the batch starts its ports, the screen or the event
+// lines, the operator's keys and Ctrl-Cs, and a line in the record when a
+// board's cycle ends.
 
 #include <algorithm>
 #include <array>
