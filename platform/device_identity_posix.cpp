@@ -24,4 +24,28 @@ std::string deviceIdentity(const std::string& port) {
   return "path:" + (error ? resolved : real.string());
 }
 
+std::string deviceInstance(const std::string& path) {
+  // As many links as the system itself follows before it gives up.
+  constexpr int kMostLinks = 40;
+  std::filesystem::path at = path;
+  std::string instance;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) {
+      break;
+    }
+    instance += (instance.empty() ? "" : ",") + std::to_string(info.st_ino);
+    if (!S_ISLNK(info.st_mode)) {
+      break;
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+    if (error) {
+      break;
+    }
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return instance;
+}
+
 }  // namespace kv

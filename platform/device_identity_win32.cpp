@@ -25,4 +25,8 @@ std::string deviceIdentity(const std::string& port) {
   return windowsPortIdentity(kv::narrow(full));
 }
 
+std::string deviceInstance(const std::string& /*path*/) {
+  return {};
+}
+
 }  // namespace kv

@@ -42,7 +42,8 @@ std::string portPlace(const std::string& port) {
   if (path.empty()) {
     return {};
   }
-  return kv::deviceIdentity(path) + "|" + kv::readSerialDevice(path).serial;
+  return kv::deviceIdentity(path) + "|" + kv::readSerialDevice(path).serial + "|" +
+         kv::deviceInstance(path);
 }
 
 BoardWatch::~BoardWatch() {

@@ -13,9 +13,11 @@
 
 namespace kvcli {
 
-// Where a port name or selector leads now: the device and its adapter's
-// serial number; empty when it leads nowhere. A board whose port leads
-// elsewhere after its update (a new terminal, another adapter) has left.
+// Where a port name or selector leads now: the device, its adapter's serial
+// number and this plugging-in of it; empty when it leads nowhere. A board
+// whose port leads elsewhere after its update (a new terminal, another
+// adapter, the same adapter plugged in again) has left, even when it went
+// and came back before the watch began.
 std::string portPlace(const std::string& port);
 
 class BoardWatch {

@@ -2,11 +2,15 @@
 // /dev/serial (fixtures/ports): an FTDI adapter with a serial number, a CH340
 // without one, and a pseudo-terminal, which has no hardware behind it.
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/device_identity.h"
 #include "platform/port_selector.h"
 #include "platform/serial_devices.h"
 
@@ -117,6 +121,32 @@ TEST(PortSelector, SeveralMatchesAreRefused) {
   EXPECT_TRUE(isPortSelector("location:1-1"));
   EXPECT_FALSE(isPortSelector("COM3"));
   EXPECT_FALSE(isPortSelector("/dev/ttyUSB0"));
+}
+
+// A device plugged in again under the same name gets a new node or link
+// (udev, a simulator): that tells it from the one that never went, which
+// its name and device number alone cannot.
+TEST(PortIdentity, APluggingInIsToldFromTheNext) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "kv-device-instance";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "dev");
+  std::ofstream(dir / "dev/ttyUSB0").put('\n');
+  fs::create_symlink("../dev/ttyUSB0", dir / "dev" / "by-id");
+  fs::create_symlink(dir / "dev/by-id", dir / "COM3");
+  const std::string first = deviceInstance((dir / "COM3").string());
+  EXPECT_EQ(std::count(first.begin(), first.end(), ','), 2) << first;  // two links and the node
+  EXPECT_EQ(deviceInstance((dir / "COM3").string()), first) << "the same plugging-in";
+  // Unplugged and plugged in again: udev makes the node and its link anew.
+  fs::remove(dir / "dev/by-id");
+  fs::remove(dir / "dev/ttyUSB0");
+  std::ofstream(dir / "dev/ttyUSB0.tmp")
+      .put('\n');  // keeps the old inode from being reused at once
+  std::ofstream(dir / "dev/ttyUSB0").put('\n');
+  fs::create_symlink("../dev/ttyUSB0", dir / "dev" / "by-id");
+  EXPECT_NE(deviceInstance((dir / "COM3").string()), first);
+  EXPECT_EQ(deviceInstance((dir / "missing").string()), "");
+  fs::remove_all(dir);
 }
 
 }  // namespace
