@@ -13,8 +13,8 @@ namespace kv {
 std::string deviceIdentity(const std::string& port);
 // What tells one plugging-in of a device from the next under the same name,
 // where the system makes its node and links anew each time (udev for a USB
-// adapter, a simulator for its terminal): on POSIX the inode numbers of the
-// links followed from `path` and of the node. Empty on Windows, where a port
+// adapter, a simulator for its terminal): on POSIX the inode number and
+// change time of each link followed from `path` and of the node. Empty on Windows, where a port
 // that went away fails its open instead.
 std::string deviceInstance(const std::string& path);
 // Windows' rule for it from the name alone: "COM3", "com3", "\\.\COM3" and

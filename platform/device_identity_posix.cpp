@@ -34,7 +34,10 @@ std::string deviceInstance(const std::string& path) {
     if (::lstat(at.c_str(), &info) != 0) {
       break;
     }
-    instance += (instance.empty() ? "" : ",") + std::to_string(info.st_ino);
+    // A freed inode number comes back at once on some filesystems: the
+    // change time, set when the node or link was made, tells them apart.
+    instance += (instance.empty() ? "" : ",") + std::to_string(info.st_ino) + "@" +
+                std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
     if (!S_ISLNK(info.st_mode)) {
       break;
     }

@@ -3,9 +3,11 @@
 // without one, and a pseudo-terminal, which has no hardware behind it.
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,10 +140,11 @@ TEST(PortIdentity, APluggingInIsToldFromTheNext) {
   EXPECT_EQ(std::count(first.begin(), first.end(), ','), 2) << first;  // two links and the node
   EXPECT_EQ(deviceInstance((dir / "COM3").string()), first) << "the same plugging-in";
   // Unplugged and plugged in again: udev makes the node and its link anew.
+  // The filesystem may hand the freed inode numbers straight back; a board
+  // is never seated again within the filesystem's clock tick.
   fs::remove(dir / "dev/by-id");
   fs::remove(dir / "dev/ttyUSB0");
-  std::ofstream(dir / "dev/ttyUSB0.tmp")
-      .put('\n');  // keeps the old inode from being reused at once
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::ofstream(dir / "dev/ttyUSB0").put('\n');
   fs::create_symlink("../dev/ttyUSB0", dir / "dev" / "by-id");
   EXPECT_NE(deviceInstance((dir / "COM3").string()), first);
