@@ -343,6 +343,12 @@ TEST_F(PtyPort, AWriteWithoutProgressFor5sFailsAndProgressRestartsTheBound) {
   const std::vector<uint8_t> block = pattern(1024 * 1024);
   auto writing =
       std::async(std::launch::async, [&] { return port->write(block.data(), block.size()); });
+  // Should a check below fail and return early, the writer still ends (its
+  // bound runs out) before the future waits for it, instead of hanging the run.
+  struct Unblock {
+    kvtest::ScopedVirtualClock& clock;
+    ~Unblock() { clock->advance(std::chrono::hours(1)); }
+  } unblock{clock};
   awaitStalledWriter();
   clock->advance(4900ms);
   EXPECT_EQ(writing.wait_for(300ms), std::future_status::timeout);
